@@ -1,0 +1,130 @@
+#pragma once
+
+#include "tags/code_page.h"
+#include "tags/id3v2_frame.h"
+#include "tags/result_codes.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+
+namespace jz {
+
+// The ID3v2 tag at the start of an MP3 file: version, header flags, size and
+// the ordered frames it owns.
+class TID3v2Tag {
+ public:
+  TID3v2Tag();
+  ~TID3v2Tag();
+  TID3v2Tag(const TID3v2Tag&) = delete;
+  TID3v2Tag& operator=(const TID3v2Tag&) = delete;
+
+  // ---- reading ----
+  TResultCode ReadFromFile(const QString& fileName);
+  // Always reads from offset 0; afterwards the position is inside the tag.
+  TResultCode ReadFromStream(QIODevice& stream);
+  // Reads the tag header and skips an extended header.
+  TResultCode ReadHeader(QIODevice& stream);
+  TResultCode ReadFrames(qint64 start, QIODevice& stream);
+  void Clear();
+
+  // The row's identifier for this tag's version; empty for other versions.
+  QByteArray FrameIDFor(int row) const;
+
+  bool UseCodePage() const { return UseCodePage_; }
+  // Sets the field and the field of every frame already in Frames.
+  void SetUseCodePage(bool on);
+
+  // ---- text (frame rows of frame_ids.h) ----
+  int IndexOfFrame(int row) const;
+  QString GetFrameText(int row) const;
+  void SetFrameText(int row, const QString& text);
+  int IndexOfLanguageFrame(int row, const QByteArray& language, const QString& description) const;
+  QString GetLanguageFrameText(int row, const QByteArray& language, const QString& description) const;
+  void SetLanguageFrameText(int row, const QByteArray& language, const QString& description, const QString& text);
+  static bool IsTextFrameID(QByteArrayView id);
+
+  QString Title() const;
+  void SetTitle(const QString& value);
+  QString Artist() const;
+  void SetArtist(const QString& value);
+  QString Album() const;
+  void SetAlbum(const QString& value);
+  QString Year() const;
+  void SetYear(const QString& value);
+  QString Genre() const;
+  void SetGenre(const QString& value);
+  QString Track() const;
+  void SetTrack(const QString& value);
+  QString Comment() const;
+  void SetComment(const QString& value);
+
+  // ---- pictures ----
+  // The picture frames in Frames order; the list does not own them.
+  std::vector<TID3v2Frame*> GetAllPictureFrames() const;
+  // Removes and destroys the frame; returns its former index, or -1.
+  int DeleteFrame(const TID3v2Frame* frame);
+  int IndexOfPictureFrame(const QString& description) const;
+  // source == nullptr means "no source".
+  void AddPicture(const QByteArray& mimeType, quint8 pictureType, QByteArray* source, const QString& description);
+
+  // ---- writing ----
+  TResultCode WriteToFile(const QString& fileName);
+  // On a file device the complete new file is written beside it and renamed
+  // over it when the tag does not fit; on a memory device the content is
+  // rewritten in memory.
+  TResultCode WriteToStream(QIODevice& stream);
+  static qint32 ClusterPadding(const QString& fileName, bool useClusterSize, qint64 totalSize);
+
+  // ---- fields ----
+  std::vector<std::unique_ptr<TID3v2Frame>> Frames;
+  bool Exists = false;
+  quint8 Version = 3;
+  quint8 Revision = 0;
+  bool Unsynchronised = false;
+  bool Compressed = false;
+  bool ExtendedHeader = false;
+  bool Experimental = false;
+  bool Footer = false;
+  bool UnknownFlags = false;
+  qint32 Padding = 0;
+  qint32 TagSize = 0;
+  qint32 WrittenSize = 0;
+  bool UsePadding = false;
+  bool UseClusterSize = true;
+  QString FileName;
+  bool AlwaysWriteUnicode = false;
+  TCodePage CodePage;
+
+  // What the last read found about the stream, so that a write never goes
+  // over a tag that was not read cleanly. Set by ReadFromStream (the stream
+  // facts) and ReadFromFile (the file facts); checked by WriteToFile.
+  struct TReadState {
+    bool FromFile = false;          // the last read was ReadFromFile and opened the file
+    QString Path;                   // the path it read
+    TResultCode Result = 0;         // its result code
+    qint64 FileSize = -1;           // the file's size then
+    QDateTime Modified;             // the file's modification time then
+    bool EndBeyondStream = false;   // the declared tag end lies beyond the end of the stream
+    bool PaddingNotZero = false;    // a byte between the last frame and the tag's end is not 0x00
+  } LastRead;
+
+ private:
+  bool UseCodePage_ = false;
+};
+
+// "(<index>)<genre>" for a genre of the genre list, else the genre unchanged.
+QString GenreToTagText(const QString& genre);
+// The genre that a "(<number>)" reference names, else the text unchanged.
+QString TagTextToGenre(const QString& text);
+
+// The 21 names of the ID3v2 picture types; type 3 is the front cover.
+extern const std::array<const char*, 21> PictureTypeNames;
+
+}  // namespace jz
