@@ -1,0 +1,47 @@
+#pragma once
+
+#include "audio/audio_file.h"
+#include "base/result.h"
+#include "tags/result_codes.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace jz {
+
+// A file that the embed or remove command could not change.
+struct TFileFailure {
+  QString Path;
+  TResultCode Code = rc::Success;
+  QString Reason;  // a short English text for the code
+};
+
+// The outcome of the embed or remove command over the chosen records.
+struct TFileJobReport {
+  QStringList Changed;               // written back successfully
+  QStringList Unchanged;             // nothing to do (remove: the file has no ID3v2 tag)
+  std::vector<TFileFailure> Failed;  // in list order
+};
+
+// The records a command works on: every record, or only those whose index is
+// in the set (out-of-range indices are ignored; the order is always the list's).
+using TRecordChoice = std::optional<std::vector<int>>;
+
+// Prepares the cover once (PrepareCover with the cover size index: 0 original,
+// 1 300, 2 240, 3 128, 4 64, any other 128) and embeds it into every chosen
+// record's file, going on after a file that fails. A cover that cannot be
+// read or decoded is a failure of the whole command, before any file is touched.
+TResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString& coverPath, int coverSizeIndex,
+                                      const TRecordChoice& choice = std::nullopt);
+
+// Removes every picture from the tag of each chosen record's file.
+TFileJobReport RemovePicturesJob(const TAudioFileList& files, const TRecordChoice& choice = std::nullopt);
+
+// A short English text for a tag library result code, for messages that name
+// the files that failed.
+QString DescribeResultCode(TResultCode code);
+
+}  // namespace jz
