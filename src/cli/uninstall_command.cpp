@@ -1,0 +1,48 @@
+#include "cli/command.h"
+#include "shell/file_type_registration.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace jz::cli {
+namespace {
+
+// Removes the folder context-menu entry, without the window's confirmation.
+// Removing an entry that does not exist is no failure.
+class TUninstallCommand : public TCommand {
+ public:
+  const char* Name() const override { return "uninstall"; }
+  const char* Synopsis() const override { return "uninstall                  remove the folder context-menu entry"; }
+
+  int Run(const QStringList& args) override {
+    if (!args.isEmpty()) {
+      std::fprintf(stderr, "usage: jacketizer-cli %s\n", Synopsis());
+      return kExitUsage;
+    }
+    TFileTypeRegistration registration;
+    if (registration.DataHome().isEmpty()) {
+      std::fprintf(stderr, "jacketizer-cli: no user data folder (set HOME or XDG_DATA_HOME)\n");
+      return kExitFailed;
+    }
+    const QString verb = QString::fromLatin1(kFolderVerb);
+#ifdef Q_OS_WIN
+    const bool existed = true;
+#else
+    const bool existed = QFileInfo::exists(registration.DesktopEntryPath(verb)) ||
+                         QFileInfo::exists(registration.ServiceMenuPath(verb));
+#endif
+    if (registration.RemoveFolderVerb(verb)) return kExitOk;
+    if (!existed) {
+      std::fprintf(stderr, "jacketizer-cli: no context-menu entry to remove\n");
+      return kExitOk;
+    }
+    std::fprintf(stderr, "jacketizer-cli: could not remove the context-menu entry\n");
+    return kExitFailed;
+  }
+};
+
+const TCommandRegistration kRegistration("uninstall", [] { return std::make_unique<TUninstallCommand>(); });
+
+}  // namespace
+}  // namespace jz::cli

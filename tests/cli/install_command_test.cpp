@@ -1,0 +1,106 @@
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace jz {
+namespace {
+
+using test::TTempDir;
+
+struct TRun {
+  int Exit = -1;
+  QString Out;
+  QString Err;
+};
+
+TRun RunCli(const QStringList& args, const QString& dataHome) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(JZ_CLI_PATH), args);
+  EXPECT_TRUE(p.waitForFinished(30000));
+  return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString MakeProgram(const TTempDir& dir, const QString& name) {
+  const QString path = dir.Write(name, "#!/bin/sh\n");
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return path;
+}
+
+TEST(InstallCommandTest, InstallAndUninstallManageTheTwoEntryFiles) {
+  TTempDir data;
+  TTempDir bin;
+  const QString program = MakeProgram(bin, QStringLiteral("my jacketizer"));
+  const QString app = data.File(QStringLiteral("applications/jacketize.desktop"));
+  const QString kde = data.File(QStringLiteral("kio/servicemenus/jacketize.desktop"));
+
+  const TRun install = RunCli({QStringLiteral("install"), QStringLiteral("--program"), program}, data.Path());
+  ASSERT_EQ(install.Exit, 0) << install.Err.toStdString();
+  EXPECT_EQ(install.Out, app + u'\n' + kde + u'\n');
+  const QString text = QString::fromUtf8(TTempDir::Read(app));
+  EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"") + program + QStringLiteral("\" %f\n"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("\nName=Im Jacketizer öffnen\n")));
+  EXPECT_TRUE(QFileInfo(kde).isExecutable());
+
+  const TRun uninstall = RunCli({QStringLiteral("uninstall")}, data.Path());
+  EXPECT_EQ(uninstall.Exit, 0) << uninstall.Err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(app));
+  EXPECT_FALSE(QFileInfo::exists(kde));
+
+  const TRun again = RunCli({QStringLiteral("uninstall")}, data.Path());
+  EXPECT_EQ(again.Exit, 0);
+  EXPECT_TRUE(again.Err.contains(QStringLiteral("no context-menu entry"))) << again.Err.toStdString();
+}
+
+TEST(InstallCommandTest, RelativeProgramPathIsStoredAbsolute) {
+  TTempDir data;
+  TTempDir bin;
+  MakeProgram(bin, QStringLiteral("jacketizer"));
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_DATA_HOME"), data.Path());
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(bin.Path());
+  p.start(QStringLiteral(JZ_CLI_PATH), {QStringLiteral("install"), QStringLiteral("--program"),
+                                        QStringLiteral("jacketizer")});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const QString text = QString::fromUtf8(TTempDir::Read(data.File(QStringLiteral("applications/jacketize.desktop"))));
+  EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"") + QFileInfo(bin.File("jacketizer")).absoluteFilePath() +
+                            QStringLiteral("\" %f\n")))
+      << text.toStdString();
+}
+
+TEST(InstallCommandTest, FailuresAndUsageErrorsWriteNothing) {
+  struct TCase {
+    QStringList Args;
+    int Exit;
+  };
+  TTempDir bin;
+  const QString notExecutable = bin.Write(QStringLiteral("plain"), "x");
+  const TCase cases[] = {
+      {{QStringLiteral("install"), QStringLiteral("--program"), bin.File(QStringLiteral("missing"))}, 1},
+      {{QStringLiteral("install"), QStringLiteral("--program"), notExecutable}, 1},
+      {{QStringLiteral("install"), QStringLiteral("--bogus")}, 2},
+      {{QStringLiteral("install"), QStringLiteral("--program")}, 2},
+      {{QStringLiteral("uninstall"), QStringLiteral("extra")}, 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args.join(u' ').toStdString());
+    TTempDir data;
+    const TRun run = RunCli(c.Args, data.Path());
+    EXPECT_EQ(run.Exit, c.Exit) << run.Err.toStdString();
+    EXPECT_FALSE(run.Err.isEmpty());
+    EXPECT_TRUE(data.Entries().isEmpty());
+  }
+}
+
+}  // namespace
+}  // namespace jz
