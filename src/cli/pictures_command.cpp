@@ -1,0 +1,152 @@
+// `pictures FILE [--extract DIR]`: lists the picture frames of a file's ID3v2
+// tag, one tab-separated line per frame (index from 0, "[type name]
+// description", MIME type, byte count), and with --extract writes each
+// picture's bytes to DIR as <index>.<jpg|png|bmp|bin>, never over an existing
+// file.
+
+#include "cli/command.h"
+#include "tags/id3v2_tag.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#include <cstdio>
+#include <memory>
+
+namespace jz::cli {
+namespace {
+
+// The file extension for a picture by its MIME type, as the picture decoder
+// chooses its format: the full MIME types exactly, the three-letter forms in
+// any letter case.
+const char* PictureExtension(const QByteArray& mime) {
+  const auto is = [&](const char* full, const char* shortForm) {
+    return mime == full || mime.compare(shortForm, Qt::CaseInsensitive) == 0;
+  };
+  if (is("image/jpeg", "JPG") || mime == "image/jpg") return "jpg";
+  if (is("image/png", "PNG")) return "png";
+  if (is("image/bmp", "BMP")) return "bmp";
+  return "bin";
+}
+
+// Tabs and line breaks inside a field would break the line format.
+QString Field(QString text) {
+  for (QChar& c : text) {
+    if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
+  }
+  return text;
+}
+
+void Out(const QString& line) {
+  const QByteArray bytes = line.toUtf8();
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+  std::fputc('\n', stdout);
+}
+
+void Err(const QString& line) {
+  const QByteArray bytes = line.toUtf8();
+  std::fprintf(stderr, "jacketizer-cli pictures: %s\n", bytes.constData());
+}
+
+class TPicturesCommand : public TCommand {
+ public:
+  const char* Name() const override { return "pictures"; }
+  const char* Synopsis() const override { return "pictures FILE [--extract DIR]"; }
+
+  int Run(const QStringList& args) override {
+    QString file;
+    QString extractDir;
+    bool extract = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+      const QString& arg = args[i];
+      if (arg == u"--extract") {
+        if (extract || i + 1 >= args.size()) return Usage();
+        extract = true;
+        extractDir = args[++i];
+        if (extractDir.isEmpty()) return Usage();
+      } else if (arg.startsWith(u'-') && arg != u"-") {
+        return Usage();
+      } else if (file.isEmpty()) {
+        file = arg;
+        if (file.isEmpty()) return Usage();
+      } else {
+        return Usage();
+      }
+    }
+    if (file.isEmpty()) return Usage();
+
+    TID3v2Tag tag;
+    const TResultCode read = tag.ReadFromFile(file);
+    if (read == rc::FileNotFound || read == rc::CannotOpen) {
+      Err(QStringLiteral("%1: %2").arg(file, read == rc::FileNotFound ? QStringLiteral("no such file")
+                                                                      : QStringLiteral("cannot be opened")));
+      return kExitFailed;
+    }
+    int status = kExitOk;
+    if (read != rc::Success && read != rc::NoTag && read != rc::UnsupportedVersion) {
+      Err(QStringLiteral("%1: the tag could not be read completely (code %2); listing the frames read before")
+              .arg(file)
+              .arg(read));
+      status = kExitFailed;
+    }
+    if (extract && !QDir().mkpath(extractDir)) {
+      Err(QStringLiteral("%1: the folder cannot be created").arg(extractDir));
+      return kExitFailed;
+    }
+
+    const std::vector<TID3v2Frame*> pictures = tag.GetAllPictureFrames();
+    for (size_t index = 0; index < pictures.size(); ++index) {
+      QByteArray mime;
+      quint8 type = 0;
+      QByteArray bytes;
+      QString description;
+      pictures[index]->GetPicture(mime, type, bytes, description);
+      const char* typeName = PictureTypeNames[type < PictureTypeNames.size() ? type : 0];
+      Out(QStringLiteral("%1\t[%2] %3\t%4\t%5")
+              .arg(index)
+              .arg(QString::fromLatin1(typeName), Field(description), Field(QString::fromLatin1(mime)))
+              .arg(bytes.size()));
+      if (extract && !Extract(extractDir, index, mime, bytes)) status = kExitFailed;
+    }
+    std::fflush(stdout);
+    return status;
+  }
+
+ private:
+  static int Usage() {
+    std::fprintf(stderr, "usage: jacketizer-cli pictures FILE [--extract DIR]\n");
+    return kExitUsage;
+  }
+
+  static bool Extract(const QString& dir, size_t index, const QByteArray& mime, const QByteArray& bytes) {
+    const QString path = QDir(dir).filePath(QStringLiteral("%1.%2").arg(index).arg(PictureExtension(mime)));
+    if (bytes.isEmpty()) {
+      Err(QStringLiteral("picture %1 holds no picture bytes; nothing written").arg(index));
+      return true;
+    }
+    // NewOnly creates the file exclusively: an existing file (or link) stays.
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      Err(QStringLiteral("%1: %2, not written")
+              .arg(path, QFileInfo::exists(path) || QFileInfo(path).isSymLink() ? QStringLiteral("exists")
+                                                                                 : out.errorString()));
+      return false;
+    }
+    if (out.write(bytes) != bytes.size() || !out.flush()) {
+      Err(QStringLiteral("%1: %2").arg(path, out.errorString()));
+      out.close();
+      out.remove();
+      return false;
+    }
+    out.close();
+    return true;
+  }
+};
+
+const TCommandRegistration kRegistration("pictures", [] { return std::make_unique<TPicturesCommand>(); });
+
+}  // namespace
+}  // namespace jz::cli
