@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (ASan+UBSan+libFuzzer) and runs each one
+# deterministically: fixed seed, bounded number of runs, seeds from tests/data.
+#   FUZZ_RUNS   runs per target (default 20000)
+#   FUZZ_JOBS   targets run at once (default: number of cores)
+#   FUZZ_EXTRA  further libFuzzer flags, e.g. "-max_total_time=3600" for long runs by hand
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+JZ_SETUP_EXTRA="clang libclang-rt-14-dev" "$root/scripts/setup.sh"
+build="${BUILD_DIR:-$root/build-fuzz}"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DJZ_BUILD_FUZZ=ON -DJZ_SANITIZE=ON -DJZ_BUILD_TESTS=OFF -DJZ_BUILD_GUI=OFF >&2
+fi
+cmake --build "$build" --parallel "$(nproc)" >&2
+
+runs="${FUZZ_RUNS:-20000}"
+jobs="${FUZZ_JOBS:-$(nproc)}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+seed_dir() {  # target -> folder of seed inputs
+  local target="$1" dir="$work/corpus-$1"
+  mkdir -p "$dir"
+  case "$target" in
+    fuzz_jpeg) find "$root/tests/data" -iname '*.jp*g' -size -200k -exec cp {} "$dir/" \; ;;
+    fuzz_png) find "$root/tests/data" -iname '*.png' -size -200k -exec cp {} "$dir/" \; ;;
+    fuzz_bmp) find "$root/tests/data" -iname '*.bmp' -size -200k -exec cp {} "$dir/" \; ;;
+    fuzz_cover_url) find "$root/tests/data" -iname '*.xml' -size -200k -exec cp {} "$dir/" \; ;;
+    *) find "$root/tests/data" \( -iname '*.mp3' -o -iname '*.id3' \) -size -200k -exec cp {} "$dir/" \; ;;
+  esac
+  echo "$dir"
+}
+
+targets=(fuzz_id3v2_read fuzz_id3v2_short_reads fuzz_id3v2_rewrite fuzz_id3v1 fuzz_mpeg fuzz_jpeg fuzz_png fuzz_bmp fuzz_cover_url)
+run_one() {
+  local t="$1" corpus
+  corpus="$(seed_dir "$t")"
+  if "$build/fuzz/$t" -seed=1 -runs="$runs" -max_len=65536 -timeout=20 -rss_limit_mb=2048 \
+      -dict="$root/fuzz/id3.dict" -artifact_prefix="$work/$t-" ${FUZZ_EXTRA:-} "$corpus" >"$work/$t.log" 2>&1; then
+    echo "fuzz: $t passed ($(grep -o 'Done [0-9]* runs' "$work/$t.log" | tail -1))"
+    touch "$work/$t.ok"
+  else
+    echo "fuzz: $t FAILED"; tail -40 "$work/$t.log"
+  fi
+}
+for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
+  run_one "$t" &
+done
+wait
+status=0
+for t in "${targets[@]}"; do [ -f "$work/$t.ok" ] || status=1; done
+exit $status
