@@ -1,0 +1,89 @@
+#include "tags/id3v1_tag.h"
+
+#include "base/error_report.h"
+#include "base/text_codec.h"
+#include "tags/genres.h"
+
+#include <QIODevice>
+
+#include <cstring>
+#include <exception>
+
+namespace jz {
+
+namespace {
+constexpr qint64 kTagSize = 128;
+// The highest genre number an ID3v1 tag may name.
+constexpr int kLastId3v1Genre = 125;
+}  // namespace
+
+TID3v1Tag::TID3v1Tag() : CodePage(DefaultCodePage()) { Clear(); }
+
+void TID3v1Tag::Clear() {
+  Title_.fill(0);
+  Artist_.fill(0);
+  Album_.fill(0);
+  Comment_.fill(0);
+  Year_.fill(0);
+  TrackNumber_ = 0;
+  GenreNumber_ = 0;
+  Exists = false;
+  IsVersion11 = false;
+}
+
+TResultCode TID3v1Tag::ReadFromStream(QIODevice& stream) {
+  Clear();
+  try {
+    const qint64 size = stream.size();
+    if (size < kTagSize || !stream.seek(size - kTagSize)) return rc::ReadError;
+    char b[kTagSize];
+    if (stream.read(b, kTagSize) != kTagSize) return rc::ReadError;
+    if (std::memcmp(b, "TAG", 3) != 0) return rc::NoTag;
+    Exists = true;
+    IsVersion11 = b[125] == 0 && b[126] != 0;
+    std::memcpy(Title_.data(), b + 3, 30);
+    std::memcpy(Artist_.data(), b + 33, 30);
+    std::memcpy(Album_.data(), b + 63, 30);
+    std::memcpy(Year_.data(), b + 93, 4);
+    if (IsVersion11) {
+      std::memcpy(Comment_.data(), b + 97, 28);
+      TrackNumber_ = static_cast<quint8>(b[126]);
+    } else {
+      std::memcpy(Comment_.data(), b + 97, 30);
+      TrackNumber_ = 0;
+    }
+    GenreNumber_ = static_cast<quint8>(b[127]);
+    return rc::Success;
+  } catch (const std::exception& e) {
+    ReportError(QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    ReportError(QStringLiteral("Unknown error while reading the ID3v1 tag"));
+  }
+  return rc::OtherError;
+}
+
+QString TID3v1Tag::DecodeField(const std::array<char, 30>& field) const {
+  const QByteArrayView bytes(field.data(), qsizetype(field.size()));
+  if (UseCodePage) {
+    const QString text = DecodeCodePage(CodePage.Number, bytes);
+    if (!text.isEmpty()) return TrimControls(text);
+  }
+  return TrimControls(DecodeWindows1252(bytes));
+}
+
+QString TID3v1Tag::Title() const { return DecodeField(Title_); }
+QString TID3v1Tag::Artist() const { return DecodeField(Artist_); }
+QString TID3v1Tag::Album() const { return DecodeField(Album_); }
+QString TID3v1Tag::Comment() const { return DecodeField(Comment_); }
+
+QString TID3v1Tag::Genre() const {
+  if (GenreNumber_ > kLastId3v1Genre) return QString();
+  const QStringList& list = GenreList();
+  return GenreNumber_ < list.size() ? list.at(GenreNumber_) : QString();
+}
+
+QString TID3v1Tag::Track() const { return QString::number(TrackNumber_); }
+
+QByteArray TID3v1Tag::Year() const { return QByteArray(Year_.data(), qsizetype(Year_.size())); }
+
+}  // namespace jz

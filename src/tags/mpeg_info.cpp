@@ -1,0 +1,239 @@
+#include "tags/mpeg_info.h"
+
+#include <QByteArray>
+#include <QIODevice>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace jz {
+namespace {
+
+// Bitrates in kbit/s by table row and the 4-bit index (15 is invalid).
+constexpr qint32 kBitrates[5][15] = {
+    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},  // MPEG-1 Layer 1
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},     // MPEG-1 Layer 2
+    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},      // MPEG-1 Layer 3
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},     // MPEG-2/2.5 Layer 1
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},          // MPEG-2/2.5 Layer 2 and 3
+};
+
+constexpr qint32 kSampleRates[3][3] = {
+    {44100, 48000, 32000},  // MPEG-1
+    {22050, 24000, 16000},  // MPEG-2
+    {11025, 12000, 8000},   // MPEG-2.5
+};
+
+// The largest frame of any valid header is 2881 bytes (Layer 2, 160 kbit/s,
+// 8000 Hz, padded). Confirming a candidate looks at two frames and the two
+// sync bytes behind them, so this span from the candidate always suffices.
+constexpr qint64 kConfirmSpan = 2 * 2881 + 4;
+// The scan reads blocks of this size; a block starts at the candidate that
+// needed it, so every byte is read about once.
+constexpr qint64 kBlockSize = 64 * 1024;
+
+quint32 BigEndian32(const quint8* p) {
+  return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+// A window of stream bytes that moves forward with the scan.
+class TScanWindow {
+ public:
+  TScanWindow(QIODevice& stream, qint64 size) : stream_(stream), size_(size) {}
+
+  // Pointer to the byte at pos with min(need, size - pos) bytes behind it
+  // readable, or nullptr when the stream delivers fewer bytes than its size.
+  const quint8* At(qint64 pos, qint64 need) {
+    const qint64 want = std::min(need, size_ - pos);
+    if (pos >= start_ && pos + want <= start_ + buffer_.size()) {
+      return reinterpret_cast<const quint8*>(buffer_.constData()) + (pos - start_);
+    }
+    const qint64 length = std::min(std::max(kBlockSize, need), size_ - pos);
+    buffer_.resize(length);
+    start_ = pos;
+    if (!stream_.seek(pos)) {
+      buffer_.clear();
+      return nullptr;
+    }
+    const qint64 got = stream_.read(buffer_.data(), length);
+    buffer_.resize(std::max<qint64>(got, 0));
+    if (got < want) return nullptr;
+    return reinterpret_cast<const quint8*>(buffer_.constData());
+  }
+
+ private:
+  QIODevice& stream_;
+  qint64 size_;
+  QByteArray buffer_;
+  qint64 start_ = 0;
+};
+
+}  // namespace
+
+quint16 TMpegInfo::FrameLength(qint32 version, qint32 layer, qint32 bitrate, qint32 sampleRate, bool padding) {
+  if (sampleRate <= 0 || bitrate < 0 || bitrate > 448) return 0;
+  const qint64 pad = padding ? 1 : 0;
+  qint64 length = 0;
+  if (layer == 1) {
+    length = 4 * (12000LL * bitrate / sampleRate + pad);
+  } else if (layer == 2 || (layer == 3 && version == 1)) {
+    length = 144000LL * bitrate / sampleRate + pad;
+  } else if (layer == 3 && (version == 2 || version == 3)) {
+    length = 72000LL * bitrate / sampleRate + pad;
+  } else {
+    return 0;
+  }
+  if (length <= 0 || length > std::numeric_limits<quint16>::max()) return 0;
+  return static_cast<quint16>(length);
+}
+
+qint32 TMpegInfo::FrameFactor(qint32 version, qint32 layer) {
+  if (layer == 1) return 48;
+  if (layer == 2 || (layer == 3 && version == 1)) return 144;
+  if (layer == 3 && (version == 2 || version == 3)) return 72;
+  return 0;
+}
+
+MpegFrameHeader TMpegInfo::DecodeFrameHeader(const quint8* bytes, qsizetype offset) {
+  MpegFrameHeader h;
+  const quint8 b0 = bytes[offset], b1 = bytes[offset + 1], b2 = bytes[offset + 2], b3 = bytes[offset + 3];
+  if (b0 != 0xFF || b1 < 0xE0) return h;
+  switch ((b1 >> 3) & 3) {
+    case 0: h.Version = 3; break;
+    case 2: h.Version = 2; break;
+    case 3: h.Version = 1; break;
+    default: return h;  // reserved
+  }
+  switch ((b1 >> 1) & 3) {
+    case 3: h.Layer = 1; break;
+    case 2: h.Layer = 2; break;
+    case 1: h.Layer = 3; break;
+    default: h.Layer = 4; return h;  // reserved
+  }
+  h.Protection = (b1 & 1) == 0;
+  const int bitrateIndex = b2 >> 4;
+  if (bitrateIndex == 15) return h;
+  const int row = h.Version == 1 ? h.Layer - 1 : (h.Layer == 1 ? 3 : 4);
+  h.Bitrate = kBitrates[row][bitrateIndex];
+  const int rateIndex = (b2 >> 2) & 3;
+  if (rateIndex == 3) return h;
+  h.SampleRate = kSampleRates[h.Version - 1][rateIndex];
+  h.Padding = (b2 & 2) != 0;
+  h.ChannelMode = quint8(b3 >> 6);
+  h.ModeExtension = quint8((b3 >> 4) & 3);
+  h.Copyright = (b3 & 8) != 0;
+  h.Original = (b3 & 4) != 0;
+  h.Emphasis = quint8(b3 & 3);
+  if (h.Layer == 2) {
+    const bool mono = h.ChannelMode == 3;
+    const qint32 br = h.Bitrate;
+    if (!mono && (br == 32 || br == 48 || br == 56 || br == 80)) return h;
+    if (mono && (br == 224 || br == 256 || br == 320 || br == 384)) return h;
+  }
+  h.FrameLength = FrameLength(h.Version, h.Layer, h.Bitrate, h.SampleRate, h.Padding);
+  h.Valid = h.FrameLength != 0;
+  return h;
+}
+
+VbrInfo TMpegInfo::FindXingHeader(const MpegFrameHeader& header, const quint8* frame, qsizetype size) {
+  VbrInfo info;
+  const bool mono = header.ChannelMode == 3;
+  const qsizetype d = header.Version == 1 ? (mono ? 21 : 36) : (mono ? 13 : 21);
+  if (header.FrameLength < d + 12 || size < d + 12) return info;
+  if (std::memcmp(frame + d, "Xing", 4) != 0) return info;
+  info.Found = true;
+  info.InfoFrameLength = header.FrameLength;
+  if (frame[d + 7] & 1) info.FrameCount = BigEndian32(frame + d + 8);
+  return info;
+}
+
+VbrInfo TMpegInfo::FindVbriHeader(const MpegFrameHeader& header, const quint8* frame, qsizetype size) {
+  VbrInfo info;
+  if (header.FrameLength < 54 || size < 54) return info;
+  if (std::memcmp(frame + 36, "VBRI", 4) != 0) return info;
+  info.Found = true;
+  info.InfoFrameLength = header.FrameLength;
+  info.FrameCount = BigEndian32(frame + 50);
+  return info;
+}
+
+TResultCode TMpegInfo::LoadFromStream(QIODevice& stream) {
+  Valid = false;
+  FirstHeaderPosition = -1;
+  const qint64 n = stream.size();
+  const qint64 s = stream.pos();
+  FileSize = n;
+  if (s < 0 || n <= 0) return rc::NoMpegFrame;
+
+  TScanWindow window(stream, n);
+  for (qint64 p = s; p + 3 < n; ++p) {
+    const quint8* head = window.At(p, 4);
+    if (head == nullptr) return rc::NoMpegFrame;  // the stream holds fewer bytes than it claims
+    if (head[0] != 0xFF) continue;                // fast path: no sync byte
+    MpegFrameHeader h = DecodeFrameHeader(head, 0);
+    if (!h.Valid) continue;
+    const qint64 l1 = h.FrameLength;
+    if (p + l1 + 3 >= n) continue;
+
+    const quint8* frame = window.At(p, kConfirmSpan);
+    if (frame == nullptr) return rc::NoMpegFrame;
+    const qint64 avail = std::min(kConfirmSpan, n - p);
+    VbrInfo vbr = FindXingHeader(h, frame, avail);
+    bool vbri = false;
+    if (!vbr.Found) {
+      vbr = FindVbriHeader(h, frame, avail);
+      vbri = vbr.Found;
+    }
+    if (!vbri) {
+      const MpegFrameHeader second = DecodeFrameHeader(frame, l1);
+      if (!second.Valid) continue;
+      const qint64 q = p + l1 + second.FrameLength;
+      if (q + 3 >= n) continue;
+      if (frame[q - p] != 0xFF || frame[q - p + 1] < 0xE0) continue;
+    }
+
+    quint16 bitrate = 0;
+    quint32 frameCount = 0;
+    qint64 bytes = 0;
+    if (vbr.Found) {
+      // Average bitrate from the frame count; a count of 0 or an average that
+      // is 0 or does not fit 16 bits drops the candidate.
+      bytes = n - p - qint64(vbr.InfoFrameLength);
+      const qint32 factor = FrameFactor(h.Version, h.Layer);
+      if (vbr.FrameCount == 0 || factor == 0 || bytes <= 0) continue;
+      const double average = (double(h.SampleRate) / 1000.0) * double(bytes) / (double(vbr.FrameCount) * double(factor));
+      if (!(average >= 1.0) || average >= 65536.0) continue;
+      bitrate = static_cast<quint16>(average);
+      frameCount = vbr.FrameCount;
+    } else {
+      bytes = n - p;
+      if (h.Bitrate <= 0) continue;  // free format: no bitrate to measure by
+      bitrate = static_cast<quint16>(h.Bitrate);
+      const double frames = double(bytes) / double(l1);
+      frameCount = frames >= 4294967295.0 ? std::numeric_limits<quint32>::max() : static_cast<quint32>(frames);
+    }
+
+    Version = h.Version;
+    Layer = h.Layer;
+    Protection = h.Protection;
+    SampleRate = h.SampleRate;
+    ChannelMode = h.ChannelMode;
+    ModeExtension = h.ModeExtension;
+    Copyright = h.Copyright;
+    Original = h.Original;
+    Emphasis = h.Emphasis;
+    Bitrate = bitrate;
+    FrameCount = frameCount;
+    VBR = vbr.Found;
+    // (bytes * 8) / (bitrate * 1000), rounded down, without the overflow of bytes * 8.
+    const qint64 seconds = (bytes / 125) / bitrate;
+    Duration = seconds > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max() : qint32(seconds);
+    Valid = true;
+    FirstHeaderPosition = p;
+    return rc::Success;
+  }
+  return rc::NoMpegFrame;
+}
+
+}  // namespace jz
