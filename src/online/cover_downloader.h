@@ -1,0 +1,76 @@
+#pragma once
+
+#include "online/online_settings.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace jz {
+
+class THttpClient;
+
+// Texts that the downloader reports or proposes.
+inline constexpr char kXmlLoadedText[] = "XML-Daten geladen ...";
+inline constexpr char kDownloadStartText[] = "Cover gefunden. Download startet ...";
+inline constexpr char kNoCoverUrlText[] = "Keine Cover-URL gefunden.";
+inline constexpr char kUnknownPictureTypeText[] = "Unbekannter Bildtyp. Vorgang abgebrochen.";
+inline constexpr char kJpegFileName[] = "front (JacketizerDownload).jpg";
+inline constexpr char kPngFileName[] = "front (JacketizerDownload).png";
+// The one warning of a lookup without a usable API key; it never shows the key.
+extern const char kMissingApiKeyText[];
+
+// Picture types decided from the cover address.
+inline constexpr quint8 kPictureNone = 0;
+inline constexpr quint8 kPictureJpeg = 1;
+inline constexpr quint8 kPicturePng = 2;
+
+// Looks up an album's cover address with last.fm's album.getinfo, downloads
+// the picture and writes it into a folder. Progress and every failure go to
+// the callbacks; each may be unset.
+class TCoverDownloader {
+ public:
+  using TTextCallback = std::function<void(TCoverDownloader& sender, const QString& text)>;
+  using TAskFileNameCallback = std::function<void(TCoverDownloader& sender, quint8 pictureType, QString& fileName)>;
+
+  // Reads the settings (environment, then the settings file).
+  TCoverDownloader();
+  explicit TCoverDownloader(const TOnlineSettings& settings);
+  ~TCoverDownloader();
+  TCoverDownloader(const TCoverDownloader&) = delete;
+  TCoverDownloader& operator=(const TCoverDownloader&) = delete;
+
+  // True exactly when a picture was downloaded and written; SavedFileName
+  // then holds its path. folder ends with the path delimiter. Never throws
+  // for network or file errors: they are warnings.
+  bool DownloadCover(const QString& artist, const QString& album, const QString& folder);
+
+  // The steps of DownloadCover, in its order.
+  QString RequestAlbumInfo(const QString& artist, const QString& album);
+  QString ExtractCoverUrl(const QString& answer);
+  bool DownloadPicture(const QString& address);
+  bool SavePicture(const QString& folder);
+
+  // The album.getinfo address for artist and album (lower-cased, UTF-8, every byte encoded).
+  QString AlbumInfoAddress(const QString& artist, const QString& album) const;
+
+  quint8 PictureType = kPictureNone;
+  QString SavedFileName;
+
+  TTextCallback OnXmlLoaded;
+  TTextCallback OnDownloadStart;
+  TTextCallback OnWarning;
+  TAskFileNameCallback OnAskFileName;
+
+ private:
+  void Warn(const QString& text);
+  void Report(const TTextCallback& callback, const QString& text);
+
+  TOnlineSettings settings_;
+  std::unique_ptr<THttpClient> http_;
+  QByteArray download_;
+};
+
+}  // namespace jz
