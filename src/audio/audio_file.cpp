@@ -1,0 +1,85 @@
+#include "audio/audio_file.h"
+
+#include "audio/folder_scan.h"
+#include "audio/tag_snapshot.h"
+#include "base/text_codec.h"
+#include "tags/id3v1_tag.h"
+#include "tags/id3v2_tag.h"
+#include "tags/mpeg_info.h"
+
+#include <QFileInfo>
+
+namespace jz {
+namespace {
+
+// The extension of the file name part, from its last dot, lower-cased.
+QString LowerExtension(const QString& path) {
+  QString name = path;
+  const qsizetype slash = qMax(path.lastIndexOf(PathDelimiter()), path.lastIndexOf(u'/'));
+  if (slash >= 0) name = path.mid(slash + 1);
+  const qsizetype dot = name.lastIndexOf(u'.');
+  return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
+QString FirstNonEmpty(const QString& first, const QString& second) {
+  return !first.isEmpty() ? first : second;
+}
+
+}  // namespace
+
+QString TAudioFile::FileNamePart() const {
+  const qsizetype slash = qMax(FileName.lastIndexOf(PathDelimiter()), FileName.lastIndexOf(u'/'));
+  return FileName.mid(slash + 1);
+}
+
+void TAudioFile::LoadFile(const QString& path) {
+  try {
+    const QString ext = LowerExtension(path);
+    if (ext == u".mp3" || ext == u".mp2" || ext == u".mp1") ReadFileData(path);
+  } catch (...) {
+    FileName = path;
+    ResetFields();
+  }
+}
+
+void TAudioFile::ReadFileData(const QString& path) {
+  FileName = path;
+  if (!QFileInfo(path).isFile()) {
+    ResetFields();
+    return;
+  }
+  TMpegInfo mpegInfo;
+  TID3v2Tag id3v2;
+  TID3v1Tag id3v1;
+  ReadTagSnapshot(path, mpegInfo, id3v2, id3v1);
+  if (mpegInfo.FirstHeaderPosition < 0) {
+    ResetFields();
+    return;
+  }
+
+  // The ID3v2 tag wins wherever it has a value; the ID3v1 tag fills the gaps.
+  Artist = FirstNonEmpty(id3v2.Artist(), id3v1.Artist());
+  Title = FirstNonEmpty(id3v2.Title(), id3v1.Title());
+  if (Title.isEmpty()) Title = path;
+  Album = FirstNonEmpty(id3v2.Album(), id3v1.Album());
+  Year = FirstNonEmpty(id3v2.Year(), TrimControls(DecodeWindows1252(id3v1.Year())));
+  Genre = id3v2.Genre();
+  if (Genre.isEmpty()) Genre = id3v1.Exists ? id3v1.Genre() : QString();
+  // Only the low 8 bits count, for the test as well as for the value.
+  SetTrack(ParseTrackNumber(id3v2.Track()));
+  if (Track == 0) SetTrack(TextToIntDef(id3v1.Track(), 0));
+  Comment = FirstNonEmpty(id3v2.Comment(), id3v1.Comment());
+  Duration = mpegInfo.Duration;
+}
+
+void TAudioFile::ResetFields() {
+  Title = FileNamePart();
+  Artist.clear();
+  Album.clear();
+  Year.clear();
+  Genre.clear();
+  Duration = 0;
+  Track = 0;
+}
+
+}  // namespace jz

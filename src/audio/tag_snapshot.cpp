@@ -1,0 +1,81 @@
+#include "audio/tag_snapshot.h"
+
+#include "base/text_codec.h"
+#include "tags/id3v1_tag.h"
+#include "tags/id3v2_tag.h"
+#include "tags/mpeg_info.h"
+
+#include <QFile>
+
+#include <limits>
+
+namespace jz {
+
+void ReadTagSnapshot(const QString& path, TMpegInfo& mpegInfo, TID3v2Tag& id3v2, TID3v1Tag& id3v1) {
+  try {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    id3v1.ReadFromStream(file);
+    if (!file.seek(0)) return;
+    id3v2.ReadFromStream(file);
+    // The stream scan starts at the first byte behind the tag, so that tag
+    // bytes that look like frame headers are never taken for audio.
+    const qint64 audioStart = id3v2.Exists ? qMax<qint64>(0, id3v2.TagSize) : 0;
+    if (!file.seek(audioStart)) return;
+    mpegInfo.LoadFromStream(file);
+  } catch (...) {
+    // The snapshot never fails; the objects keep what they got so far.
+  }
+}
+
+int TextToIntDef(const QString& text, int fallback) {
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  while (i < n && text[i] == u' ') ++i;
+  bool negative = false;
+  if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+    negative = text[i] == u'-';
+    ++i;
+  }
+  int base = 10;
+  if (i < n && text[i] == u'$') {
+    base = 16;
+    ++i;
+  } else if (i < n && (text[i] == u'x' || text[i] == u'X')) {
+    base = 16;
+    ++i;
+  } else if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i >= n) return fallback;
+  // Accumulate the magnitude in 64 bits and stop as soon as it leaves the
+  // range of a signed 32-bit value.
+  constexpr qint64 kLimit = qint64(std::numeric_limits<qint32>::max()) + 1;
+  qint64 magnitude = 0;
+  for (; i < n; ++i) {
+    const char16_t c = text[i].unicode();
+    int digit;
+    if (c >= u'0' && c <= u'9') {
+      digit = c - u'0';
+    } else if (base == 16 && c >= u'a' && c <= u'f') {
+      digit = c - u'a' + 10;
+    } else if (base == 16 && c >= u'A' && c <= u'F') {
+      digit = c - u'A' + 10;
+    } else {
+      return fallback;
+    }
+    magnitude = magnitude * base + digit;
+    if (magnitude > kLimit) return fallback;
+  }
+  if (!negative && magnitude == kLimit) return fallback;
+  return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+int ParseTrackNumber(const QString& text) {
+  const qsizetype slash = text.indexOf(u'/');
+  if (slash < 0) return TextToIntDef(text, 0);
+  return TextToIntDef(TrimControls(text.left(slash)), 0);
+}
+
+}  // namespace jz

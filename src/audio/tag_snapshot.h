@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace jz {
+
+class TID3v1Tag;
+class TID3v2Tag;
+class TMpegInfo;
+
+// Reads both tags and the MPEG stream information of one file through a
+// single open of it: the ID3v1 tag, then the ID3v2 tag from offset 0, then
+// the stream scan from the first byte behind the ID3v2 tag (or from 0).
+// Never fails: when the file cannot be opened nothing is read, and the
+// objects keep whatever they held up to an error.
+void ReadTagSnapshot(const QString& path, TMpegInfo& mpegInfo, TID3v2Tag& id3v2, TID3v1Tag& id3v1);
+
+// The track number of a track text such as "7" or "7/12": the text before
+// the first "/" (trimmed of characters up to U+0020), or the whole text
+// untrimmed when there is no "/". 0 when it does not convert.
+int ParseTrackNumber(const QString& text);
+
+// Integer conversion with a default: optional leading blanks, an optional
+// sign, then decimal digits, or hexadecimal digits after "$", "x", "X", "0x"
+// or "0X"; nothing may follow, and the value must fit a signed 32-bit integer.
+int TextToIntDef(const QString& text, int fallback);
+
+}  // namespace jz

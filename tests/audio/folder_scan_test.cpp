@@ -1,0 +1,85 @@
+#include "audio/folder_scan.h"
+
+#include "support/audio_fixture.h"
+#include "support/id3_builder.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace jz {
+namespace {
+
+QStringList Names(const TAudioFileList& files) {
+  QStringList names;
+  for (const auto& f : files) names.append(f->FileNamePart());
+  return names;
+}
+
+TEST(ScanAudioFiles, AtMost101Entries) {
+  test::TTempDir dir;
+  const QByteArray bytes = test::Mp3Bytes({}, {}, 4);
+  QSet<QString> all;
+  for (int i = 0; i < 150; ++i) all.insert(QFileInfo(dir.Write(QString("%1.mp3").arg(i, 3, 10, QChar('0')), bytes)).fileName());
+  const TAudioFileList files = ScanAudioFiles(dir.Path() + PathDelimiter());
+  ASSERT_EQ(files.size(), 101u);
+  QSet<QString> seen;
+  for (const QString& name : Names(files)) {
+    EXPECT_TRUE(all.contains(name)) << name.toStdString();
+    seen.insert(name);
+  }
+  EXPECT_EQ(seen.size(), 101);  // no entry twice
+}
+
+TEST(ScanAudioFiles, MatchesTheExtensionInAnyCaseAndEveryKindOfEntry) {
+  test::TTempDir dir;
+  const QByteArray bytes = test::Mp3Bytes(test::TID3Builder(3).Text("TIT2", "T").Build(), {}, 4);
+  for (const char* name : {"SONG.MP3", "Song.Mp3", ".hidden.mp3", "song.mp2", "song.wav", "song.mp3.txt", "mp3"}) {
+    dir.Write(name, bytes);
+  }
+  ASSERT_TRUE(QDir(dir.Path()).mkdir("live.mp3"));
+  ASSERT_TRUE(QDir(dir.Path()).mkdir("sub"));
+  dir.Write("sub/inner.mp3", bytes);
+
+  const TAudioFileList files = ScanAudioFiles(dir.Path() + PathDelimiter());
+  QStringList names = Names(files);
+  names.sort();
+  EXPECT_EQ(names, (QStringList{".hidden.mp3", "SONG.MP3", "Song.Mp3", "live.mp3"}));
+  for (const auto& f : files) {
+    EXPECT_EQ(f->FileName, dir.Path() + PathDelimiter() + f->FileNamePart());
+    if (f->FileNamePart() == "live.mp3") {
+      EXPECT_EQ(f->Title, "live.mp3");  // a folder gets the fallback values
+      EXPECT_EQ(DurationText(f->Duration), "0:00");
+    } else {
+      EXPECT_EQ(f->Title, "T");
+    }
+  }
+}
+
+TEST(ScanAudioFiles, FileSystemOrderUnsorted) {
+  test::TTempDir dir;
+  const QByteArray bytes = test::Mp3Bytes({}, {}, 4);
+  for (int i = 0; i < 40; ++i) dir.Write(QString("n%1.mp3").arg(i), bytes);
+  QStringList listed;
+  QDirIterator it(dir.Path(), {"*.mp3"}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  while (it.hasNext()) listed.append(QFileInfo(it.next()).fileName());
+  EXPECT_EQ(Names(ScanAudioFiles(dir.Path() + PathDelimiter())), listed);
+}
+
+TEST(ScanAudioFiles, MissingFolderGivesNoRecords) {
+  test::TTempDir dir;
+  EXPECT_TRUE(ScanAudioFiles(dir.File("absent") + PathDelimiter()).empty());
+}
+
+TEST(DurationText, MinutesAndTwoDigitSeconds) {
+  const std::pair<int, const char*> cases[] = {{0, "0:00"}, {9, "0:09"}, {61, "1:01"}, {3725, "62:05"},
+                                               {6000, "100:00"}};
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(DurationText(seconds), text) << seconds;
+}
+
+}  // namespace
+}  // namespace jz
