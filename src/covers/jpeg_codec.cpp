@@ -1,0 +1,171 @@
+#include "covers/jpeg_codec.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace jz {
+namespace {
+
+// libjpeg's own error handler ends the process; this one jumps back to the
+// caller with the message instead.
+struct TJpegError {
+  jpeg_error_mgr Manager;
+  std::jmp_buf Jump;
+  char Message[JMSG_LENGTH_MAX];
+};
+
+void JumpOnError(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<TJpegError*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, err->Message);
+  std::longjmp(err->Jump, 1);
+}
+
+// Warnings that only describe harmless oddities of otherwise complete data.
+bool IsHarmlessWarning(int code) {
+  return code == JWRN_EXTRANEOUS_DATA || code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM ||
+         code == JWRN_BOGUS_ICC;
+}
+
+// A corrupt-data warning means libjpeg is about to fill the rest of the
+// picture with grey: treat it as the error it is. Trace messages are ignored.
+void JumpOnCorruptData(j_common_ptr cinfo, int level) {
+  if (level < 0 && !IsHarmlessWarning(cinfo->err->msg_code)) JumpOnError(cinfo);
+}
+
+void SilentOutput(j_common_ptr) {}
+
+struct TScanLimit {
+  jpeg_progress_mgr Manager;
+};
+
+void CheckScanCount(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > kMaxJpegScans) {
+    auto* err = reinterpret_cast<TJpegError*>(cinfo->err);
+    std::snprintf(err->Message, sizeof err->Message, "more than %d scans", kMaxJpegScans);
+    std::longjmp(err->Jump, 1);
+  }
+}
+
+void InstallErrorManager(TJpegError& err) {
+  jpeg_std_error(&err.Manager);
+  err.Manager.error_exit = JumpOnError;
+  err.Manager.emit_message = JumpOnCorruptData;
+  err.Manager.output_message = SilentOutput;
+  err.Message[0] = '\0';
+}
+
+// Adobe CMYK JPEGs store inverted ink values; multiplying by K gives RGB.
+void CmykRowToRgb(const JSAMPLE* in, std::uint8_t* out, int width) {
+  for (int x = 0; x < width; ++x, in += 4, out += 3) {
+    const unsigned k = in[3];
+    out[0] = static_cast<std::uint8_t>((in[0] * k + 127) / 255);
+    out[1] = static_cast<std::uint8_t>((in[1] * k + 127) / 255);
+    out[2] = static_cast<std::uint8_t>((in[2] * k + 127) / 255);
+  }
+}
+
+// Runs the decoder; kept apart from DecodeJpeg so that no object with a
+// destructor lives in the frame that longjmp returns to.
+bool DecodeInto(jpeg_decompress_struct& cinfo, TJpegError& err, const QByteArray& bytes,
+                TPicture& picture, std::vector<JSAMPLE>& cmykRow) {
+  if (setjmp(err.Jump)) {
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  TScanLimit limit{};
+  limit.Manager.progress_monitor = CheckScanCount;
+  cinfo.progress = &limit.Manager;
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
+               static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  if (!IsAcceptablePictureSize(cinfo.image_width, cinfo.image_height)) {
+    std::snprintf(err.Message, sizeof err.Message, "picture size %ux%u not supported",
+                  cinfo.image_width, cinfo.image_height);
+    return false;
+  }
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  const int width = static_cast<int>(cinfo.output_width);
+  const int height = static_cast<int>(cinfo.output_height);
+  picture.Allocate(width, height);
+  if (cmyk) cmykRow.resize(static_cast<std::size_t>(width) * 4);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const int y = static_cast<int>(cinfo.output_scanline);
+    JSAMPROW row = cmyk ? cmykRow.data() : picture.Row(y);
+    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
+      std::snprintf(err.Message, sizeof err.Message, "no scanline data");
+      return false;
+    }
+    if (cmyk) CmykRowToRgb(cmykRow.data(), picture.Row(y), width);
+  }
+  jpeg_finish_decompress(&cinfo);
+  return true;
+}
+
+bool EncodeInto(jpeg_compress_struct& cinfo, TJpegError& err, const TPicture& picture, int quality,
+                unsigned char** buffer, unsigned long* size) {
+  if (setjmp(err.Jump)) {
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, buffer, size);
+  cinfo.image_width = static_cast<JDIMENSION>(picture.Width);
+  cinfo.image_height = static_cast<JDIMENSION>(picture.Height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(picture.Row(static_cast<int>(cinfo.next_scanline)));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+TResult<TPicture> DecodeJpeg(const QByteArray& bytes) {
+  if (bytes.isEmpty()) return TResult<TPicture>::Failure(QStringLiteral("empty file"));
+  jpeg_decompress_struct cinfo;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  TJpegError err;
+  InstallErrorManager(err);
+  cinfo.err = &err.Manager;
+  TPicture picture;
+  std::vector<JSAMPLE> cmykRow;
+  const bool ok = DecodeInto(cinfo, err, bytes, picture, cmykRow);
+  jpeg_destroy_decompress(&cinfo);
+  if (!ok) return TResult<TPicture>::Failure(QString::fromLocal8Bit(err.Message));
+  return picture;
+}
+
+TStatus EncodeJpeg(const TPicture& picture, int quality, QByteArray& out) {
+  if (picture.IsEmpty() || picture.Pixels.size() < picture.Stride() * static_cast<std::size_t>(picture.Height))
+    return TStatus::Failure(QStringLiteral("JPEG: kein Bild zum Speichern"));
+  jpeg_compress_struct cinfo;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  TJpegError err;
+  InstallErrorManager(err);
+  cinfo.err = &err.Manager;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  const bool ok = EncodeInto(cinfo, err, picture, quality, &buffer, &size);
+  jpeg_destroy_compress(&cinfo);
+  if (ok) out = QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+  std::free(buffer);
+  if (!ok) return TStatus::Failure(QStringLiteral("JPEG: ") + QString::fromLocal8Bit(err.Message));
+  return {};
+}
+
+}  // namespace jz

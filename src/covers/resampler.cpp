@@ -1,0 +1,118 @@
+#include "covers/resampler.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace jz {
+namespace {
+
+// The source pixels one output pixel covers along one axis, with integer
+// weights. In units where a source pixel is `outCount` long and an output
+// pixel `inCount` long, both lie on the same integer grid, so the overlaps
+// are exact integers that add up to `inCount` for every output pixel.
+struct TSpan {
+  int First = 0;
+  int Count = 0;
+  std::size_t WeightAt = 0;  // index of the first weight in the weight table
+};
+
+struct TAxis {
+  std::vector<TSpan> Spans;
+  std::vector<std::uint32_t> Weights;
+};
+
+TAxis MakeAxis(int inCount, int outCount) {
+  TAxis axis;
+  axis.Spans.resize(static_cast<std::size_t>(outCount));
+  const std::uint64_t in = static_cast<std::uint64_t>(inCount), out = static_cast<std::uint64_t>(outCount);
+  for (std::uint64_t o = 0; o < out; ++o) {
+    const std::uint64_t begin = o * in, end = (o + 1) * in;
+    const std::uint64_t first = begin / out, last = (end - 1) / out;
+    TSpan& span = axis.Spans[o];
+    span.First = static_cast<int>(first);
+    span.Count = static_cast<int>(last - first + 1);
+    span.WeightAt = axis.Weights.size();
+    for (std::uint64_t i = first; i <= last; ++i) {
+      const std::uint64_t lo = std::max(i * out, begin), hi = std::min((i + 1) * out, end);
+      axis.Weights.push_back(static_cast<std::uint32_t>(hi - lo));
+    }
+  }
+  return axis;
+}
+
+// round(num / den) for the small quotients here (at most 255), via a
+// floating-point estimate that is then corrected to the exact integer.
+class TRoundingDivider {
+ public:
+  explicit TRoundingDivider(std::uint64_t divisor) : divisor_(divisor), inverse_(1.0 / static_cast<double>(divisor)) {}
+  std::uint8_t operator()(std::uint64_t sum) const {
+    // floor((2 * sum + divisor) / (2 * divisor)), i.e. halves round up.
+    const std::uint64_t num = 2 * sum + divisor_, den = 2 * divisor_;
+    std::uint64_t q = static_cast<std::uint64_t>(static_cast<double>(sum) * inverse_ + 0.5);
+    if (q * den > num) --q;
+    else if ((q + 1) * den <= num) ++q;
+    return static_cast<std::uint8_t>(std::min<std::uint64_t>(q, 255));
+  }
+
+ private:
+  std::uint64_t divisor_;
+  double inverse_;
+};
+
+template <typename TAcc>
+void Resample(const TPicture& source, TPicture& target) {
+  const int sw = source.Width, sh = source.Height, tw = target.Width, th = target.Height;
+  const TAxis columns = MakeAxis(sw, tw);
+  const TAxis rows = MakeAxis(sh, th);
+  const std::size_t rowValues = static_cast<std::size_t>(sw) * 3;
+  std::vector<TAcc> acc(rowValues);
+  const TRoundingDivider divide(static_cast<std::uint64_t>(sw) * static_cast<std::uint64_t>(sh));
+
+  for (int y = 0; y < th; ++y) {
+    // Vertical pass: the weighted sum of the source rows this output row
+    // covers, for every source column (total weight sh).
+    const TSpan& rs = rows.Spans[static_cast<std::size_t>(y)];
+    std::fill(acc.begin(), acc.end(), TAcc{0});
+    TAcc* a = acc.data();
+    for (int j = 0; j < rs.Count; ++j) {
+      const TAcc w = rows.Weights[rs.WeightAt + static_cast<std::size_t>(j)];
+      const std::uint8_t* src = source.Row(rs.First + j);
+      for (std::size_t k = 0; k < rowValues; ++k) a[k] += w * src[k];
+    }
+    // Horizontal pass over the sums (total weight sw * sh).
+    std::uint8_t* dst = target.Row(y);
+    for (int x = 0; x < tw; ++x, dst += 3) {
+      const TSpan& cs = columns.Spans[static_cast<std::size_t>(x)];
+      const std::uint32_t* w = columns.Weights.data() + cs.WeightAt;
+      const TAcc* p = a + static_cast<std::size_t>(cs.First) * 3;
+      std::uint64_t r = 0, g = 0, b = 0;
+      for (int i = 0; i < cs.Count; ++i, p += 3) {
+        const std::uint64_t wi = w[i];
+        r += wi * p[0];
+        g += wi * p[1];
+        b += wi * p[2];
+      }
+      dst[0] = divide(r);
+      dst[1] = divide(g);
+      dst[2] = divide(b);
+    }
+  }
+}
+
+}  // namespace
+
+TPicture ResampleArea(const TPicture& source, int width, int height) {
+  TPicture target;
+  if (source.IsEmpty() || width <= 0 || height <= 0) return target;
+  if (source.Pixels.size() < source.Stride() * static_cast<std::size_t>(source.Height)) return target;
+  target.Allocate(width, height);
+  // A column sum is at most 255 * sh: 32 bits hold it for any sane height.
+  if (static_cast<std::uint64_t>(source.Height) * 255 <= std::numeric_limits<std::uint32_t>::max())
+    Resample<std::uint32_t>(source, target);
+  else
+    Resample<std::uint64_t>(source, target);
+  return target;
+}
+
+}  // namespace jz
