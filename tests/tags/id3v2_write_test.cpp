@@ -1,0 +1,463 @@
+// Writing tags back: padding and sizes of in-place writes and rewrites, the
+// layout of the written tag, round trips of every version and layout, and
+// the fixed point of repeated writes.
+
+#include "support/error_capture.h"
+#include "support/id3_builder.h"
+#include "support/tag_write_fixture.h"
+#include "support/temp_dir.h"
+#include "tags/cluster_size.h"
+#include "tags/frame_ids.h"
+#include "tags/id3v2_tag.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace jz {
+namespace {
+
+using test::FileRange;
+using test::Sha256;
+using test::TFixedClusterSize;
+using test::TID3Builder;
+using test::TTempDir;
+
+// A frame whose content is n filler bytes: exact tag sizes without text rules.
+std::unique_ptr<TID3v2Frame> Filler(quint8 version, qsizetype n) {
+  auto frame = std::make_unique<TID3v2Frame>(version == 2 ? "XXX" : "PRIV", version);
+  frame->Data = QByteArray(n, 'x');
+  frame->SetDataSize(-1);
+  return frame;
+}
+
+// Makes the tag's frames exactly `size` bytes with the header (one filler frame).
+void SetWrittenSize(TID3v2Tag& tag, qsizetype size) {
+  tag.Frames.clear();
+  const qsizetype frameHeader = tag.Version == 2 ? 6 : 10;
+  tag.Frames.push_back(Filler(tag.Version, size - 10 - frameHeader));
+}
+
+// ---- rewrites: padding rounded to the cluster size, the ID3v1 allowance ----
+
+struct TRewriteCase {
+  const char* Name;
+  qint64 AudioSize;
+  bool Id3v1;
+  bool UseClusterSize;
+  qint64 Cluster;
+  qint32 Padding;
+  qint64 FileSize;
+};
+
+class RewritePadding : public testing::TestWithParam<TRewriteCase> {};
+
+TEST_P(RewritePadding, PaddingMakesTagAudioAndId3v1EndOnAClusterBoundary) {
+  const TRewriteCase& c = GetParam();
+  TFixedClusterSize cluster(c.Cluster);
+  TTempDir dir;
+  const QByteArray audio = test::NoisyBytes(c.AudioSize, 5) + (c.Id3v1 ? test::Id3v1Bytes() : QByteArray());
+  const QString path = dir.Write("a.mp3", audio);
+
+  TID3v2Tag tag;
+  ASSERT_EQ(tag.ReadFromFile(path), rc::NoTag);
+  ASSERT_TRUE(tag.UsePadding);
+  tag.UseClusterSize = c.UseClusterSize;
+  SetWrittenSize(tag, 600);
+  ASSERT_EQ(tag.WriteToFile(path), rc::Success);
+
+  EXPECT_EQ(tag.WrittenSize, 600);
+  EXPECT_EQ(tag.Padding, c.Padding);
+  EXPECT_EQ(tag.TagSize, 600 + c.Padding);
+  EXPECT_EQ(QFileInfo(path).size(), c.FileSize);
+  EXPECT_EQ(Sha256(FileRange(path, tag.TagSize)), Sha256(audio));
+  EXPECT_EQ(FileRange(path, 600, c.Padding), QByteArray(c.Padding, '\0'));
+  // The header's size covers frames and padding.
+  const QByteArray header = FileRange(path, 0, 10);
+  EXPECT_EQ(SyncsafeToInt(reinterpret_cast<const quint8*>(header.constData()) + 6), quint32(tag.TagSize - 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RewritePadding,
+    testing::Values(
+        // 1 000 000 + 600 + 128 = 1 000 728; 4096 x 245 - 1 000 728 = 2792; size + 128 is a multiple of 4096.
+        TRewriteCase{"no_id3v1_cluster_4096", 1000000, false, true, 4096, 2792, 1003392},
+        // The ID3v1 tag is counted itself: no allowance, same padding, size a multiple of 4096.
+        TRewriteCase{"id3v1_cluster_4096", 1000000, true, true, 4096, 2792, 1003520},
+        // UseClusterSize off: 2048, whatever the file system says.
+        TRewriteCase{"cluster_size_off", 1000000, false, false, 4096, 744, 1001344},
+        // A total already on a boundary gets a whole cluster.
+        TRewriteCase{"total_on_boundary", 1002792, false, true, 4096, 4096, 1007488},
+        TRewriteCase{"large_cluster", 1000000, false, true, 65536, 47848, 1048448},
+        // Fewer than 128 bytes in the whole file: no ID3v1 check, no allowance.
+        TRewriteCase{"tiny_file", 20, false, true, 4096, 3476, 4096}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ClusterPadding, IsBetweenOneByteAndOneCluster) {
+  TFixedClusterSize cluster(4096);
+  EXPECT_EQ(TID3v2Tag::ClusterPadding("x", true, 4095), 1);
+  EXPECT_EQ(TID3v2Tag::ClusterPadding("x", true, 4096), 4096);
+  EXPECT_EQ(TID3v2Tag::ClusterPadding("x", true, 0), 4096);
+  EXPECT_EQ(TID3v2Tag::ClusterPadding("x", false, 2047), 1);
+  EXPECT_EQ(TID3v2Tag::ClusterPadding("x", true, -5), 4096);
+}
+
+TEST(ClusterSize, SystemValueIsAPowerOfTwoInRange) {
+  TTempDir dir;
+  const QString path = dir.Write("a.mp3", "x");
+  for (const QString& p : {path, dir.File("not-yet.mp3"), QString(), QStringLiteral("/no/such/folder/x.mp3")}) {
+    const qint64 size = SystemClusterSize(p);
+    EXPECT_GE(size, 512);
+    EXPECT_LE(size, 65536);
+    EXPECT_EQ(size & (size - 1), 0) << size;
+  }
+  EXPECT_EQ(SystemClusterSize(QString()), 2048);
+}
+
+// ---- in place: the new tag fits into the old one's space ----
+
+struct TInPlaceCase {
+  const char* Name;
+  qsizetype NewSize;
+  bool InPlace;
+};
+
+class InPlace : public testing::TestWithParam<TInPlaceCase> {};
+
+TEST_P(InPlace, FitsWhenTheOldTagIsLargerByMoreThan30Bytes) {
+  const TInPlaceCase& c = GetParam();
+  TFixedClusterSize cluster(4096);
+  TTempDir dir;
+  // An old tag of 4096 bytes ending with padding.
+  const QByteArray oldTag = TID3Builder(3).Text("TIT2", "Old").Padding(4096 - 10 - 14).Build();
+  ASSERT_EQ(oldTag.size(), 4096);
+  const QByteArray audio = test::RoundTripAudio();
+  const QString path = dir.Write("a.mp3", oldTag + audio);
+
+  TID3v2Tag tag;
+  ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
+  ASSERT_TRUE(tag.UsePadding);
+  SetWrittenSize(tag, c.NewSize);
+  ASSERT_EQ(tag.WriteToFile(path), rc::Success);
+
+  EXPECT_EQ(tag.WrittenSize, c.NewSize);
+  EXPECT_EQ(Sha256(FileRange(path, tag.TagSize)), Sha256(audio));
+  if (c.InPlace) {
+    EXPECT_EQ(QFileInfo(path).size(), oldTag.size() + audio.size());
+    EXPECT_EQ(tag.TagSize, 4096);
+    EXPECT_EQ(tag.Padding, 4096 - c.NewSize);
+    EXPECT_EQ(FileRange(path, c.NewSize, 4096 - c.NewSize), QByteArray(4096 - c.NewSize, '\0'));
+  } else {
+    const qint64 total = c.NewSize + audio.size();  // the file has an ID3v1 tag
+    EXPECT_EQ(tag.Padding, 4096 - total % 4096);
+    EXPECT_EQ(QFileInfo(path).size() % 4096, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, InPlace,
+                         testing::Values(TInPlaceCase{"much_smaller", 1000, true},
+                                         TInPlaceCase{"31_bytes_spare", 4065, true},
+                                         TInPlaceCase{"30_bytes_spare", 4066, false},
+                                         TInPlaceCase{"larger", 5000, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(InPlace, TagThatFilledItsSpaceIsRewrittenWithoutPadding) {
+  TTempDir dir;
+  const QByteArray oldTag = TID3Builder(3).Text("TIT2", "Old title").Text("TPE1", "Artist").Build();
+  const QByteArray audio = test::RoundTripAudio();
+  const QString path = dir.Write("a.mp3", oldTag + audio);
+  TID3v2Tag tag;
+  ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
+  ASSERT_FALSE(tag.UsePadding);
+  tag.SetTitle("T");  // smaller than before
+  ASSERT_EQ(tag.WriteToFile(path), rc::Success);
+  EXPECT_EQ(tag.Padding, 0);
+  EXPECT_EQ(tag.TagSize, tag.WrittenSize);
+  EXPECT_EQ(QFileInfo(path).size(), tag.TagSize + audio.size());
+  EXPECT_EQ(FileRange(path, tag.TagSize), audio);
+}
+
+TEST(InPlace, FileOfOnlyATagIsRewrittenWithPadding) {
+  TFixedClusterSize cluster(2048);
+  TTempDir dir;
+  const QByteArray oldTag = TID3Builder(3).Text("TIT2", "Old").Padding(20).Build();
+  const QString path = dir.Write("a.mp3", oldTag);
+  TID3v2Tag tag;
+  ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
+  SetWrittenSize(tag, 300);
+  ASSERT_EQ(tag.WriteToFile(path), rc::Success);
+  // Nothing behind the tag; fewer than 128 bytes in the old file: no allowance.
+  EXPECT_EQ(tag.TagSize, 2048);
+  EXPECT_EQ(QFileInfo(path).size(), 2048);
+}
+
+// ---- the layout of the written tag ----
+
+TEST(WrittenTag, EmptyFrameListBecomesOneTitleFrameWithASpace) {
+  TTempDir dir;
+  const QByteArray oldTag = TID3Builder(3)
+                                .Frame("APIC", test::PictureContent(3, "image/png", 3, "", "PNGDATA"))
+                                .Padding(100)
+                                .Build();
+  const QString path = dir.Write("a.mp3", oldTag + test::FakeAudio());
+  TID3v2Tag tag;
+  ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
+  for (TID3v2Frame* f : tag.GetAllPictureFrames()) tag.DeleteFrame(f);
+  ASSERT_EQ(tag.WriteToFile(path), rc::Success);
+  ASSERT_EQ(tag.Frames.size(), 1u);
+  EXPECT_EQ(FileRange(path, 10, 12), QByteArray("TIT2\0\0\0\x02\0\0\0 ", 12));
+  EXPECT_EQ(FileRange(path, 22, tag.TagSize - 22), QByteArray(tag.TagSize - 22, '\0'));
+}
+
+TEST(WrittenTag, Version23UnsynchronisedInsertsZeroAfterFFAndCountsWrittenBytes) {
+  TTempDir dir;
+  const QByteArray content = QByteArray("\x00" "ab\xFF\xE0" "c\xFF", 7);
+  const QByteArray oldTag = TID3Builder(3).Frame("PRIV", content).Unsynchronise().Padding(200).Build();
+  const QString path = dir.Write("a.mp3", oldTag + test::FakeAudio());
+  TID3v2Tag tag;
+  ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
+  ASSERT_TRUE(tag.Unsynchronised);
+  ASSERT_EQ(tag.Frames.size(), 1u);
+  EXPECT_EQ(tag.Frames[0]->Data, content);
+  ASSERT_EQ(tag.WriteToFile(path), rc::Success);
+  const QByteArray header = FileRange(path, 0, 10);
+  EXPECT_EQ(quint8(header[5]), 0x80);
+  // Frame header (size 7, unchanged) and content as written: FF E0 -> FF 00 E0, a final FF -> FF 00.
+  EXPECT_EQ(FileRange(path, 10, 19), QByteArray("PRIV\0\0\0\x07\0\0" "\x00" "ab\xFF\x00\xE0" "c\xFF\x00", 19));
+  EXPECT_EQ(tag.WrittenSize, 10 + 19);
+}
+
+TEST(WrittenTag, Version24UnsynchronisedPerFrame) {
+  TTempDir dir;
+  const QByteArray content = QByteArray("\x01\xFF\xE0", 3);
+  const QByteArray oldTag =
+      TID3Builder(4).HeaderFlags(0x80).Raw(test::FrameBytes(4, "PRIV", Unsynchronise(content), 0, 0x02)).Padding(200).Build();
+  const QString path = dir.Write("a.mp3", oldTag + test::FakeAudio());
+  TID3v2Tag tag;
+  ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
+  ASSERT_EQ(tag.WriteToFile(path), rc::Success);
+  EXPECT_EQ(quint8(FileRange(path, 5, 1)[0]), 0x80);
+  EXPECT_EQ(FileRange(path, 10, 14), QByteArray("PRIV\0\0\0\x04\0\x02\x01\xFF\x00\xE0", 14));
+}
+
+TEST(WrittenTag, Version24FooterAndExtendedHeaderDisappearInPlace) {
+  TTempDir dir;
+  const QByteArray oldTag =
+      TID3Builder(4).ExtendedHeader(QByteArray("\x01\x00", 2)).Text("TIT2", "Old").Padding(300).Footer().Build();
+  const QByteArray audio = test::RoundTripAudio();
+  const QString path = dir.Write("a.mp3", oldTag + audio);
+  TID3v2Tag tag;
+  ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
+  ASSERT_TRUE(tag.Footer);
+  ASSERT_EQ(tag.TagSize, oldTag.size());
+  tag.SetTitle("New");
+  ASSERT_EQ(tag.WriteToFile(path), rc::Success);
+  EXPECT_EQ(QFileInfo(path).size(), oldTag.size() + audio.size());
+  EXPECT_EQ(quint8(FileRange(path, 5, 1)[0]), 0x00);
+  EXPECT_EQ(tag.TagSize, oldTag.size());
+  // The footer's place is padding now.
+  EXPECT_EQ(FileRange(path, oldTag.size() - 10, 10), QByteArray(10, '\0'));
+  EXPECT_EQ(FileRange(path, oldTag.size()), audio);
+
+  TID3v2Tag again;
+  ASSERT_EQ(again.ReadFromFile(path), rc::Success);
+  EXPECT_FALSE(again.Footer);
+  EXPECT_FALSE(again.ExtendedHeader);
+  EXPECT_EQ(again.Title(), "New");
+  EXPECT_EQ(again.TagSize, oldTag.size());
+}
+
+TEST(WrittenTag, MemoryBufferIsRewrittenInMemoryLikeAFile) {
+  TFixedClusterSize cluster(2048);
+  TTempDir dir;
+  const QByteArray oldFile = TID3Builder(3).Text("TIT2", "Old").Padding(10).Build() + test::RoundTripAudio();
+  const QString path = dir.Write("a.mp3", oldFile);
+
+  TID3v2Tag fileTag;
+  ASSERT_EQ(fileTag.ReadFromFile(path), rc::Success);
+  fileTag.SetTitle("A much longer title than before");
+  ASSERT_EQ(fileTag.WriteToFile(path), rc::Success);
+
+  QBuffer buffer;
+  buffer.setData(oldFile);
+  ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
+  TID3v2Tag memoryTag;
+  ASSERT_EQ(memoryTag.ReadFromStream(buffer), rc::Success);
+  memoryTag.SetTitle("A much longer title than before");
+  ASSERT_EQ(memoryTag.WriteToStream(buffer), rc::Success);
+  EXPECT_EQ(Sha256(buffer.data()), Sha256(TTempDir::Read(path)));
+
+  // And shorter again, written without padding: the buffer shrinks.
+  memoryTag.UsePadding = false;
+  memoryTag.SetTitle("S");
+  ASSERT_EQ(memoryTag.WriteToStream(buffer), rc::Success);
+  EXPECT_EQ(buffer.data().size(), memoryTag.TagSize + test::RoundTripAudio().size());
+  EXPECT_EQ(buffer.data().mid(memoryTag.TagSize), test::RoundTripAudio());
+}
+
+// ---- round trips of every version and layout ----
+
+class RoundTrip : public testing::TestWithParam<test::TRoundTripCase> {};
+
+void ExpectTag(const TID3v2Tag& tag, const test::TRoundTripExpect& e) {
+  EXPECT_EQ(tag.Title(), e.Title);
+  EXPECT_EQ(tag.Artist(), e.Artist);
+  EXPECT_EQ(tag.Album(), e.Album);
+  EXPECT_EQ(tag.Comment(), e.Comment);
+  const auto pictures = tag.GetAllPictureFrames();
+  ASSERT_EQ(pictures.size(), 1u);
+  QByteArray mime, bytes;
+  quint8 type = 0;
+  QString description;
+  EXPECT_TRUE(pictures[0]->GetPicture(mime, type, bytes, description));
+  EXPECT_EQ(mime, e.Mime);
+  EXPECT_EQ(type, e.PictureType);
+  EXPECT_EQ(description, e.Description);
+  EXPECT_EQ(Sha256(bytes), Sha256(e.PictureBytes));
+}
+
+TEST_P(RoundTrip, ReadChangeWriteReadGivesTheIntendedFramesAndKeepsTheAudio) {
+  const test::TRoundTripCase& c = GetParam();
+  TFixedClusterSize cluster(4096);
+  TTempDir dir;
+  test::TRoundTripExpect before;
+  const QByteArray oldTag = test::RoundTripTag(c, &before);
+  const QByteArray audio = test::RoundTripAudio();
+  const QString path = dir.Write("a.mp3", oldTag + audio);
+
+  TID3v2Tag tag;
+  ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
+  ASSERT_EQ(tag.Version, c.Version);
+  ExpectTag(tag, before);
+
+  const test::TRoundTripExpect after = test::RoundTripChange(c);
+  tag.SetTitle(after.Title);
+  tag.SetAlbum(after.Album);
+  tag.GetAllPictureFrames()[0]->SetPicture(after.Mime, after.PictureType, after.PictureBytes, after.Description);
+  ASSERT_EQ(tag.WriteToFile(path), rc::Success);
+
+  const qint64 size = QFileInfo(path).size();
+  if (c.Grow) {
+    EXPECT_EQ(size, tag.TagSize + audio.size());
+    EXPECT_EQ(size % 4096, 0);  // the file has an ID3v1 tag
+  } else {
+    EXPECT_EQ(size, oldTag.size() + audio.size()) << "written in place";
+    EXPECT_EQ(tag.TagSize, oldTag.size());
+  }
+  EXPECT_EQ(Sha256(FileRange(path, tag.TagSize)), Sha256(audio));
+
+  TID3v2Tag reread;
+  ASSERT_EQ(reread.ReadFromFile(path), rc::Success);
+  EXPECT_EQ(reread.Version, c.Version);
+  EXPECT_EQ(reread.Unsynchronised, c.Unsynchronised);
+  EXPECT_FALSE(reread.ExtendedHeader);
+  EXPECT_FALSE(reread.Footer);
+  EXPECT_EQ(reread.TagSize, tag.TagSize);
+  EXPECT_EQ(reread.Frames.size(), 5u);
+  ExpectTag(reread, after);
+}
+
+TEST_P(RoundTrip, RepeatedWritesAreAFixedPoint) {
+  const test::TRoundTripCase& c = GetParam();
+  TFixedClusterSize cluster(4096);
+  TTempDir dir;
+  test::TRoundTripExpect before;
+  const QByteArray audio = test::RoundTripAudio();
+  const QString path = dir.Write("a.mp3", test::RoundTripTag(c, &before) + audio);
+  {
+    TID3v2Tag tag;
+    ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
+    const test::TRoundTripExpect after = test::RoundTripChange(c);
+    tag.GetAllPictureFrames()[0]->SetPicture(after.Mime, after.PictureType, after.PictureBytes, after.Description);
+    ASSERT_EQ(tag.WriteToFile(path), rc::Success);
+  }
+  const QByteArray first = TTempDir::Read(path);
+  for (int round = 0; round < 2; ++round) {
+    TID3v2Tag tag;
+    ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
+    std::vector<QByteArray> frames;
+    for (const auto& f : tag.Frames) frames.push_back(f->FrameID + f->Data);
+    const qint32 size = tag.TagSize;
+    ASSERT_EQ(tag.WriteToFile(path), rc::Success);
+    EXPECT_EQ(tag.TagSize, size);
+    TID3v2Tag reread;
+    ASSERT_EQ(reread.ReadFromFile(path), rc::Success);
+    ASSERT_EQ(reread.Frames.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(reread.Frames[i]->FrameID + reread.Frames[i]->Data, frames[i]);
+    // Same bytes: same tag size, no second tag in front of the audio, same length.
+    EXPECT_EQ(Sha256(TTempDir::Read(path)), Sha256(first)) << "round " << round;
+    EXPECT_EQ(FileRange(path, reread.TagSize, 3), audio.left(3));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RoundTrip, testing::ValuesIn(test::RoundTripCases()),
+                         [](const auto& info) { return test::RoundTripName(info.param); });
+
+// ---- sizes that a field cannot hold ----
+
+TEST(SizeLimits, Version22FrameOf16MiBIsRefusedAndTheLargestFittingOneWritten) {
+  TTempDir dir;
+  const QByteArray original = TID3Builder(2).Text("TT2", "Title").Padding(100).Build() + test::RoundTripAudio();
+  const QString path = dir.Write("a.mp3", original);
+  TID3v2Tag tag;
+  ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
+  QByteArray picture(0xFFFFFF - 5, 'p');  // content 1 + 3 + 1 + 1 + picture = 0xFFFFFF + 1
+  tag.AddPicture("image/jpeg", 3, &picture, "");
+  ASSERT_EQ(tag.Frames.back()->Data.size(), 0xFFFFFF + 1);
+  {
+    test::TErrorCapture errors;
+    EXPECT_EQ(tag.WriteToFile(path), rc::SizeOverflow);
+    ASSERT_EQ(errors.messages.size(), 1);
+    EXPECT_TRUE(errors.messages[0].contains("PIC")) << errors.messages[0].toStdString();
+    EXPECT_TRUE(errors.messages[0].contains("16777215")) << errors.messages[0].toStdString();
+  }
+  EXPECT_EQ(TTempDir::Read(path), original);
+  EXPECT_EQ(dir.Entries(), QStringList{"a.mp3"});
+
+  // One byte less fits the 24-bit size field exactly.
+  tag.Frames.back()->Data.chop(1);
+  ASSERT_EQ(tag.WriteToFile(path), rc::Success);
+  EXPECT_EQ(FileRange(path, 10 + 12, 6), QByteArray("PIC\xFF\xFF\xFF", 6));
+}
+
+TEST(SizeLimits, Version24FrameAbove256MiBIsRefused) {
+  TTempDir dir;
+  const QByteArray original = TID3Builder(4).Text("TIT2", "Title").Padding(100).Build() + test::RoundTripAudio();
+  const QString path = dir.Write("a.mp3", original);
+  TID3v2Tag tag;
+  ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
+  auto frame = std::make_unique<TID3v2Frame>("PRIV", 4);
+  frame->Data = QByteArray(0x10000000, Qt::Uninitialized);  // never touched: refused before rendering
+  tag.Frames.push_back(std::move(frame));
+  test::TErrorCapture errors;
+  EXPECT_EQ(tag.WriteToFile(path), rc::SizeOverflow);
+  EXPECT_EQ(errors.messages.size(), 1);
+  EXPECT_EQ(TTempDir::Read(path), original);
+}
+
+TEST(SizeLimits, TagAbove256MiBIsRefused) {
+  TTempDir dir;
+  const QByteArray original = TID3Builder(3).Text("TIT2", "Title").Build() + test::RoundTripAudio();
+  const QString path = dir.Write("a.mp3", original);
+  TID3v2Tag tag;
+  ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
+  // Five frames sharing one 60 MiB array: 300 MiB of frames, 60 MiB of memory.
+  const QByteArray shared(60 << 20, Qt::Uninitialized);
+  for (int i = 0; i < 5; ++i) {
+    auto frame = std::make_unique<TID3v2Frame>("PRIV", 3);
+    frame->Data = shared;
+    tag.Frames.push_back(std::move(frame));
+  }
+  test::TErrorCapture errors;
+  EXPECT_EQ(tag.WriteToFile(path), rc::SizeOverflow);
+  ASSERT_EQ(errors.messages.size(), 1);
+  EXPECT_TRUE(errors.messages[0].contains("tag")) << errors.messages[0].toStdString();
+  EXPECT_EQ(TTempDir::Read(path), original);
+  EXPECT_EQ(dir.Entries(), QStringList{"a.mp3"});
+}
+
+}  // namespace
+}  // namespace jz
