@@ -1,0 +1,61 @@
+#pragma once
+
+#include "audio/audio_file.h"
+#include "covers/album_identity.h"
+#include "online/online_settings.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace jz {
+
+inline constexpr char kUnknownCompilationText[] = "Unknown compilation";
+inline constexpr char kNoRealAlbumText[] = "Sorry, aber das sieht nicht nach einem richtigem Album aus...";
+inline constexpr char kSavingCoverText[] = "Cover geladen. Speichere ...";
+
+// True unless the album is "Unknown compilation" (exactly, letter case
+// included) or the artist or the album is empty.
+bool IsSearchableAlbum(const TAlbumIdentity& identity);
+
+// What the window or the CLI does during an online search; each may be unset.
+struct TOnlineSearchHandlers {
+  // The status text; an empty text clears it. The window repaints at once.
+  std::function<void(const QString& text)> ShowStatus;
+  // A failed step; the window waits in a modal box. The status is cleared after it.
+  std::function<void(const QString& text)> ShowWarning;
+  // The album cannot be looked up; nothing is requested.
+  std::function<void(const QString& text)> ShowInformation;
+  // Confirms or changes where the picture goes (type 1 JPEG, 2 PNG); an
+  // empty name cancels without a message.
+  std::function<void(quint8 pictureType, QString& fileName)> AskFileName;
+  // The written file, to become the chosen cover candidate.
+  std::function<void(const QString& path)> AddCoverCandidate;
+  // Runs after the lookup, whatever happened, unless an error left early.
+  std::function<void()> UpdateCoverDimensions;
+};
+
+enum class TOnlineSearchOutcome {
+  NoAlbum,   // refused before any request
+  NotSaved,  // looked up, but no file was written
+  Saved,
+};
+
+struct TOnlineSearchResult {
+  TOnlineSearchOutcome Outcome = TOnlineSearchOutcome::NotSaved;
+  QString SavedFileName;
+};
+
+// The online search command without a window: checks the album, runs one
+// lookup with a cover downloader (folder ends with the path delimiter),
+// passes its progress and warnings on in order, offers the written file as a
+// candidate, and clears the status at the end, also when a handler throws.
+TOnlineSearchResult RunOnlineSearch(const TAlbumIdentity& identity, const QString& folder,
+                                    const TOnlineSearchHandlers& handlers, const TOnlineSettings& settings);
+
+// The same for the listed files (GuessAlbumIdentity) with the settings of
+// the environment and the settings file.
+TOnlineSearchResult RunOnlineSearch(const TAudioFileList& files, const QString& folder,
+                                    const TOnlineSearchHandlers& handlers);
+
+}  // namespace jz
