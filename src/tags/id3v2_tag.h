@@ -25,7 +25,15 @@ class TID3v2Tag {
   TID3v2Tag(const TID3v2Tag&) = delete;
   TID3v2Tag& operator=(const TID3v2Tag&) = delete;
 
+  // Reading stops with code 12 (reported) when a tag holds more frames than this.
+  static constexpr int kMaxFrameCount = 65536;
+
   // ---- reading ----
+  // Declared sizes are never trusted: nothing larger than the stream holds is
+  // allocated. The tag region is read in one piece and parsed from memory; a
+  // frame whose content would run past the end of the stream or past the
+  // tag's declared end is a read error (6). Opens the file read-only; codes 1
+  // and 3 leave the object (frames, LastRead) as it was.
   TResultCode ReadFromFile(const QString& fileName);
   // Always reads from offset 0; afterwards the position is inside the tag.
   TResultCode ReadFromStream(QIODevice& stream);
@@ -103,8 +111,19 @@ class TID3v2Tag {
   TCodePage CodePage;
 
   // What the last read found about the stream, so that a write never goes
-  // over a tag that was not read cleanly. Set by ReadFromStream (the stream
-  // facts) and ReadFromFile (the file facts); checked by WriteToFile.
+  // over a tag that was not read cleanly; checked by WriteToFile.
+  // ReadFromStream resets it and sets Result, EndBeyondStream and
+  // PaddingNotZero (FromFile false, Path empty, FileSize -1, Modified null).
+  // ReadFromFile, once it has opened the file, also sets FromFile, Path (the
+  // name as given), FileSize and Modified (taken right after opening).
+  // PaddingNotZero looks at the bytes from the first non-frame up to the tag's
+  // end (a 2.4 footer excluded), after tag-level unsynchronisation is undone;
+  // bytes beyond the end of the stream count as zero, but EndBeyondStream is
+  // then set anyway. Clear leaves it alone.
+  //
+  // Padding counts the bytes from the first non-frame to the declared end of
+  // the tag, a footer included; for a tag-level unsynchronised tag it is
+  // counted on the de-unsynchronised body (missing bytes as zeros).
   struct TReadState {
     bool FromFile = false;          // the last read was ReadFromFile and opened the file
     QString Path;                   // the path it read
@@ -116,6 +135,9 @@ class TID3v2Tag {
   } LastRead;
 
  private:
+  struct TFrameArea;
+  TResultCode ParseFrames(const TFrameArea& area, qint64 paddingEnd = -1);
+
   bool UseCodePage_ = false;
 };
 
