@@ -30,10 +30,11 @@ struct TFileJobReport {
 // in the set (out-of-range indices are ignored; the order is always the list's).
 using TRecordChoice = std::optional<std::vector<int>>;
 
-// Prepares the cover once (PrepareCover with the cover size index: 0 original,
-// 1 300, 2 240, 3 128, 4 64, any other 128) and embeds it into every chosen
-// record's file, going on after a file that fails. A cover that cannot be
-// read or decoded is a failure of the whole command, before any file is touched.
+// Decodes the cover to check it, prepares it once (PrepareCover with the cover
+// size index: 0 original, 1 300, 2 240, 3 128, 4 64, any other 128) and embeds
+// it into every chosen record's file, going on after a file that fails. A
+// cover that cannot be read or decoded is a failure of the whole command,
+// before any file is touched.
 TResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString& coverPath, int coverSizeIndex,
                                       const TRecordChoice& choice = std::nullopt);
 

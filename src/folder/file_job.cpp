@@ -1,0 +1,89 @@
+#include "folder/file_job.h"
+
+#include "audio/cover_embedding.h"
+#include "covers/cover_preparation.h"
+#include "covers/picture_file.h"
+
+#include <algorithm>
+
+namespace jz {
+namespace {
+
+// The chosen indices, in list order, each once.
+std::vector<std::size_t> ChosenIndices(const TAudioFileList& files, const TRecordChoice& choice) {
+  std::vector<std::size_t> indices;
+  if (!choice) {
+    for (std::size_t i = 0; i < files.size(); ++i) indices.push_back(i);
+    return indices;
+  }
+  for (int i : *choice) {
+    if (i >= 0 && static_cast<std::size_t>(i) < files.size()) indices.push_back(static_cast<std::size_t>(i));
+  }
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  return indices;
+}
+
+void AddOutcome(TFileJobReport& report, const QString& path, TResultCode code, bool noTagIsUnchanged) {
+  if (code == rc::Success) {
+    report.Changed.append(path);
+  } else if (noTagIsUnchanged && code == rc::NoTag) {
+    report.Unchanged.append(path);
+  } else {
+    report.Failed.push_back({path, code, DescribeResultCode(code)});
+  }
+}
+
+}  // namespace
+
+TResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString& coverPath, int coverSizeIndex,
+                                      const TRecordChoice& choice) {
+  // The cover is decoded first, as the window's preview does, so that a file
+  // that is no picture is refused also at original size, where its bytes
+  // would otherwise be embedded unread. Then it is prepared once: every file
+  // gets the same bytes, and a failure stops the command before any file is
+  // touched.
+  const TResult<TPicture> decoded = LoadPictureFile(coverPath);
+  if (!decoded) return TResult<TFileJobReport>::Failure(decoded.Error());
+  TResult<TPreparedCover> cover = PrepareCover(coverPath, coverSizeIndex);
+  if (!cover) return TResult<TFileJobReport>::Failure(cover.Error());
+  TFileJobReport report;
+  for (std::size_t i : ChosenIndices(files, choice)) {
+    const TAudioFile& record = *files[i];
+    AddOutcome(report, record.FileName, EmbedCover(record, cover.Value().MimeType, cover.Value().Bytes), false);
+  }
+  return report;
+}
+
+TFileJobReport RemovePicturesJob(const TAudioFileList& files, const TRecordChoice& choice) {
+  TFileJobReport report;
+  for (std::size_t i : ChosenIndices(files, choice)) {
+    const TAudioFile& record = *files[i];
+    AddOutcome(report, record.FileName, RemoveAllPictures(record), true);
+  }
+  return report;
+}
+
+QString DescribeResultCode(TResultCode code) {
+  switch (code) {
+    case rc::Success: return QStringLiteral("done");
+    case rc::FileNotFound: return QStringLiteral("file not found");
+    case rc::TempFileNotCreated: return QStringLiteral("the temporary file could not be created");
+    case rc::CannotOpen: return QStringLiteral("the file could not be opened or replaced");
+    case rc::CannotOpenForWrite: return QStringLiteral("the file could not be opened for writing");
+    case rc::ReadError: return QStringLiteral("the file ended inside the tag");
+    case rc::WriteError: return QStringLiteral("writing failed");
+    case rc::AudioCopyShort: return QStringLiteral("the audio data could not be read completely");
+    case rc::NoTag: return QStringLiteral("no ID3v2 tag");
+    case rc::UnsupportedVersion: return QStringLiteral("unsupported ID3v2 version");
+    case rc::CompressedTag: return QStringLiteral("compressed ID3v2.2 tag");
+    case rc::OtherError: return QStringLiteral("unexpected error");
+    case rc::NoMpegFrame: return QStringLiteral("no MPEG audio frame");
+    case rc::NotReadCleanly: return QStringLiteral("the tag was not read cleanly; not written over");
+    case rc::SizeOverflow: return QStringLiteral("too large for the tag's size fields");
+    default: break;
+  }
+  return QStringLiteral("error code %1").arg(code);
+}
+
+}  // namespace jz

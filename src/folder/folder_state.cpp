@@ -1,0 +1,38 @@
+#include "folder/folder_state.h"
+
+#include "audio/folder_scan.h"
+#include "covers/cover_candidates.h"
+
+namespace jz {
+
+void TFolderState::LoadFolder(const QString& folder) {
+  CurrentFolder_ = folder;
+  if (!CurrentFolder_.endsWith(PathDelimiter())) CurrentFolder_ += PathDelimiter();
+  AudioFiles_ = ScanAudioFiles(CurrentFolder_);
+  Candidates_ = FindCoverCandidates(CurrentFolder_);
+  ChosenCandidate_ = PreferredCoverIndex(Candidates_);
+}
+
+bool TFolderState::DeleteRecord(int index) {
+  if (index < 0 || index >= AudioFileCount()) return false;
+  AudioFiles_.erase(AudioFiles_.begin() + index);
+  return true;
+}
+
+QString TFolderState::ChosenCandidatePath() const {
+  return ChosenCandidate_ >= 0 && ChosenCandidate_ < Candidates_.size() ? Candidates_[ChosenCandidate_] : QString();
+}
+
+bool TFolderState::ChooseCandidate(int index) {
+  if (index < 0 || index >= Candidates_.size()) return false;
+  ChosenCandidate_ = index;
+  return true;
+}
+
+int TFolderState::AddCoverCandidate(const QString& path) {
+  Candidates_.append(path);
+  ChosenCandidate_ = static_cast<int>(Candidates_.size() - 1);
+  return ChosenCandidate_;
+}
+
+}  // namespace jz
