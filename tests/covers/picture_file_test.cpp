@@ -1,0 +1,206 @@
+// Picture files and streams: format by extension or MIME type, scaling sizes
+// and encodings, and the unscaled cover bytes.
+#include "covers/jpeg_codec.h"
+#include "covers/picture_file.h"
+#include "covers/picture_fixtures.h"
+#include "covers/png_codec.h"
+#include "support/temp_dir.h"
+
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+namespace jz {
+namespace {
+
+using namespace jz::test;
+
+QByteArray PngOf(const TPicture& p) {
+  QByteArray out;
+  EXPECT_TRUE(EncodePng(p, out).Ok());
+  return out;
+}
+
+QByteArray BmpOf(int width, int height) {
+  TBmpSpec s;
+  s.Width = width, s.Height = height, s.BitsPerPixel = 24;
+  const int stride = (width * 3 + 3) / 4 * 4;
+  s.Pixels = QByteArray(stride * height, '\x40');
+  return BmpBytes(s);
+}
+
+TEST(ScaledCoverSize, KeepsRatioAndRoundsHalvesToEven) {
+  struct TCase {
+    int Sw, Sh, Max, W, H;
+  } cases[] = {
+      {640, 480, 300, 300, 225}, {500, 400, 300, 300, 240}, {1000, 1001, 300, 300, 300},
+      {365, 600, 300, 182, 300},  // 182.5 -> 182
+      {600, 365, 300, 300, 182}, {1000, 800, 300, 300, 240}, {1000, 1000, 240, 240, 240},
+      {367, 600, 300, 184, 300},  // 183.5 -> 184
+      {1000, 3, 300, 300, 1},     // 0.9 -> 1
+      {1000, 1, 300, 300, 0},     // 0.3 -> 0: refused by ScaleCoverToStream
+      {200, 100, 300, 300, 150},  // would enlarge
+      {0, 100, 300, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    const TScaledSize s = ScaledCoverSize(c.Sw, c.Sh, c.Max, c.Max);
+    EXPECT_EQ(s.Width, c.W) << c.Sw << "x" << c.Sh;
+    EXPECT_EQ(s.Height, c.H) << c.Sw << "x" << c.Sh;
+  }
+}
+
+TEST(ScaleCoverToStream, MimeTypeChoosesTheEncoding) {
+  const TPicture source = MakePattern(640, 480);
+  struct TCase {
+    QByteArray Mime;
+    bool Png;
+  } cases[] = {{"image/png", true}, {"image/jpg", false}, {"", false}, {"IMAGE/PNG", false},
+               {"image/jpeg", false}, {"png", false}};
+  for (const TCase& c : cases) {
+    QByteArray out = "old";
+    ASSERT_TRUE(ScaleCoverToStream(source, c.Mime, out, 300, 300).Ok()) << c.Mime.constData();
+    EXPECT_EQ(IsPng(out), c.Png) << c.Mime.constData();
+    EXPECT_EQ(IsJpeg(out), !c.Png) << c.Mime.constData();
+    EXPECT_EQ(EncodedSize(out), (TImageSize{300, 225})) << c.Mime.constData();
+  }
+}
+
+TEST(ScaleCoverToStream, PngOutputIsRgb8WithoutAlpha) {
+  TPngSpec spec;
+  spec.Width = 40, spec.Height = 20, spec.ColorType = PNG_COLOR_TYPE_RGB_ALPHA;
+  const TResult<TPicture> withAlpha = DecodePng(PngBytes(spec, [](int, int) {
+    return std::array<std::uint16_t, 4>{0xFFFF, 0xFFFF, 0xFFFF, 0x8000};
+  }));
+  ASSERT_TRUE(withAlpha.Ok());
+  QByteArray out;
+  ASSERT_TRUE(ScaleCoverToStream(withAlpha.Value(), "image/png", out, 10, 10).Ok());
+  EXPECT_EQ(EncodedSize(out), (TImageSize{10, 5}));
+  EXPECT_EQ(out[24], 8);
+  EXPECT_EQ(out[25], 2);
+  EXPECT_EQ(out[28], 0);
+  EXPECT_FALSE(out.contains("tRNS"));
+  const TResult<TPicture> back = DecodePng(out);
+  ASSERT_TRUE(back.Ok());
+  EXPECT_EQ(back.Value().Pixels[0], 128) << "half-transparent white over black";
+}
+
+TEST(ScaleCoverToStream, EmptyPictureLeavesBufferAndZeroSideIsAnError) {
+  QByteArray out = "keep";
+  EXPECT_TRUE(ScaleCoverToStream(TPicture{}, "image/jpg", out, 300, 300).Ok());
+  EXPECT_EQ(out, "keep");
+  const TResult<TPicture> thin = [] {
+    TPicture p;
+    p.Allocate(1000, 1);
+    return TResult<TPicture>(p);
+  }();
+  const TStatus s = ScaleCoverToStream(thin.Value(), "image/jpg", out, 300, 300);
+  EXPECT_FALSE(s.Ok());
+  EXPECT_FALSE(s.Error().isEmpty());
+  EXPECT_EQ(out, "keep");
+  EXPECT_FALSE(ScaleCoverToStream(MakePattern(10, 10), "image/jpg", out, 0, 0).Ok());
+}
+
+TEST(LoadPictureFromStream, MimeTableAndCaseRules) {
+  const TPicture source = MakePattern(12, 8);
+  const QByteArray jpeg = JpegBytes(source), png = PngOf(source), bmp = BmpOf(12, 8);
+  struct TCase {
+    QByteArray Mime;
+    QByteArray Bytes;
+    bool Result;
+    bool Decoded;
+  } cases[] = {
+      {"image/jpeg", jpeg, true, true}, {"image/jpg", jpeg, true, true},   {"JPG", jpeg, true, true},
+      {"jpg", jpeg, true, true},        {"jPg", jpeg, true, true},         {"image/png", png, true, true},
+      {"PNG", png, true, true},         {"png", png, true, true},          {"image/bmp", bmp, true, true},
+      {"bmp", bmp, true, true},         {"BMP", bmp, true, true},
+      // Unknown types: nothing decoded, but no failure either.
+      {"image/gif", jpeg, true, false}, {"", jpeg, true, false},           {"IMAGE/JPEG", jpeg, true, false},
+      {"Image/Png", png, true, false},  {"image/jpeg ", jpeg, true, false}, {"jpeg", jpeg, true, false},
+      // Known types with the wrong bytes: a failure, target emptied.
+      {"image/jpeg", png, false, false}, {"image/png", jpeg, false, false}, {"image/bmp", png, false, false},
+      {"image/jpeg", jpeg.left(jpeg.size() / 2), false, false}, {"image/png", QByteArray(), false, false},
+  };
+  for (const TCase& c : cases) {
+    TPicture target = MakePattern(3, 3);  // stale content must go
+    EXPECT_EQ(LoadPictureFromStream(c.Bytes, c.Mime, target), c.Result) << "'" << c.Mime.constData() << "'";
+    EXPECT_EQ(!target.IsEmpty(), c.Decoded) << "'" << c.Mime.constData() << "'";
+    if (c.Decoded) {
+      EXPECT_EQ(target.Width, 12);
+      EXPECT_EQ(target.Height, 8);
+    } else {
+      EXPECT_EQ(target.Width, 0);
+      EXPECT_TRUE(target.Pixels.empty());
+    }
+  }
+}
+
+TEST(LoadPictureFile, FormatByExtensionOnly) {
+  TTempDir dir;
+  const TPicture source = MakePattern(20, 10);
+  const QByteArray jpeg = JpegBytes(source), png = PngOf(source), bmp = BmpOf(20, 10);
+  struct TCase {
+    const char* Name;
+    QByteArray Bytes;
+    bool Ok;
+  } cases[] = {
+      {"a.jpg", jpeg, true},  {"b.JPEG", jpeg, true}, {"c.JFIF", jpeg, true}, {"d.png", png, true},
+      {"e.Png", png, true},   {"f.bmp", bmp, true},   {"g.BMP", bmp, true},
+      {"h.png", jpeg, false},  // content does not match the extension
+      {"i.jpg", png, false},  {"j.bmp", jpeg, false}, {"k.gif", jpeg, false}, {"noext", jpeg, false},
+      {"l.jpg.txt", jpeg, false}, {"m.jpg", QByteArray(), false},
+  };
+  for (const TCase& c : cases) {
+    const QString path = dir.Write(QString::fromLatin1(c.Name), c.Bytes);
+    const TResult<TPicture> r = LoadPictureFile(path);
+    EXPECT_EQ(r.Ok(), c.Ok) << c.Name << ": " << (r.Ok() ? "" : r.Error().toStdString());
+    if (r.Ok()) {
+      EXPECT_EQ(r.Value().Width, 20) << c.Name;
+      EXPECT_EQ(r.Value().Height, 10) << c.Name;
+    } else {
+      EXPECT_FALSE(r.Error().isEmpty()) << c.Name;
+    }
+  }
+  const TResult<TPicture> gif = LoadPictureFile(dir.File("k.gif"));
+  EXPECT_TRUE(gif.Error().contains(QStringLiteral(".gif"))) << gif.Error().toStdString();
+  const TResult<TPicture> missing = LoadPictureFile(dir.File("missing.jpg"));
+  ASSERT_FALSE(missing.Ok());
+  EXPECT_TRUE(missing.Error().contains(QStringLiteral("missing.jpg"))) << missing.Error().toStdString();
+}
+
+TEST(FileExtension, FromTheLastDotOfTheName) {
+  EXPECT_EQ(FileExtension(QStringLiteral("/a/b/cover.JPG")), QStringLiteral(".JPG"));
+  EXPECT_EQ(FileExtension(QStringLiteral("/a/b/cover.jpg.txt")), QStringLiteral(".txt"));
+  EXPECT_EQ(FileExtension(QStringLiteral("/a/b/.png")), QStringLiteral(".png"));
+  EXPECT_EQ(FileExtension(QStringLiteral("/a.d/noext")), QString());
+  EXPECT_EQ(FileExtension(QStringLiteral("name.")), QStringLiteral("."));
+}
+
+TEST(CoverFileToStream, BytesUnchangedWithMimeTypeElseJpegOfTheWholePicture) {
+  TTempDir dir;
+  const TPicture source = MakePattern(33, 21);
+  const QByteArray jpeg = JpegBytes(source);
+  const QString jpegAsPng = dir.Write(QStringLiteral("really-a-jpeg.png"), jpeg);
+  QByteArray out = "old";
+  ASSERT_TRUE(CoverFileToStream(jpegAsPng, "image/png", out).Ok());
+  EXPECT_EQ(out, jpeg) << "bytes are not compared with the MIME type";
+
+  for (const char* name : {"x.jpeg", "x.bmp", "x.png"}) {
+    const QString path = dir.Write(QString::fromLatin1(name), QByteArray(name).endsWith("bmp")   ? BmpOf(33, 21)
+                                                             : QByteArray(name).endsWith("png") ? PngOf(source)
+                                                                                                : jpeg);
+    QByteArray encoded = "old";
+    ASSERT_TRUE(CoverFileToStream(path, QByteArray(), encoded).Ok()) << name;
+    EXPECT_TRUE(IsJpeg(encoded)) << name;
+    EXPECT_EQ(EncodedSize(encoded), (TImageSize{33, 21})) << name;
+  }
+
+  QByteArray kept = "old";
+  EXPECT_FALSE(CoverFileToStream(dir.File("gone.jpg"), "image/jpg", kept).Ok());
+  EXPECT_FALSE(CoverFileToStream(dir.File("gone.jpg"), QByteArray(), kept).Ok());
+  const QString damaged = dir.Write(QStringLiteral("damaged.jpeg"), jpeg.left(100));
+  EXPECT_FALSE(CoverFileToStream(damaged, QByteArray(), kept).Ok());
+  EXPECT_EQ(kept, "old");
+}
+
+}  // namespace
+}  // namespace jz
