@@ -1,0 +1,91 @@
+// Cover candidates of a folder and the preferred one.
+#include "covers/cover_candidates.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace jz {
+namespace {
+
+using test::TTempDir;
+
+TEST(IsPictureExtension, FiveExtensionsIgnoringCase) {
+  struct TCase {
+    const char* Extension;
+    bool Picture;
+  } cases[] = {{".jpg", true},  {".JPG", true},  {".Jpeg", true}, {".png", true},  {".bmp", true},
+               {".JFIF", true}, {".gif", false}, {".tif", false}, {".ico", false}, {"jpg", false},
+               {"", false},     {".", false},    {".jpg ", false}, {".jpe", false}, {".txt", false}};
+  for (const TCase& c : cases) EXPECT_EQ(IsPictureExtension(QString::fromLatin1(c.Extension)), c.Picture) << c.Extension;
+}
+
+TEST(FindCoverCandidates, PictureEntriesOfEveryKindInListingOrder) {
+  TTempDir dir;
+  for (const char* name : {"back.jpg", "Front.PNG", "folder.jpg", "COVER.JPG", "cover.Jpeg", "scan.JFIF", ".png",
+                           ".hidden.bmp", "cover.jpg.txt", "noext", "anim.gif", "notes.txt"})
+    dir.Write(QString::fromLatin1(name), "x");
+  ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("scans.jpg")));
+  ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("plain")));
+  dir.Write(QStringLiteral("plain/inner.jpg"), "x");  // not descended into
+  // A file we may not read is still a candidate: only names count.
+  const QString locked = dir.Write(QStringLiteral("locked.png"), "x");
+  QFile::setPermissions(locked, QFileDevice::Permissions());
+
+  const QStringList found = FindCoverCandidates(dir.Path());
+  QStringList names;
+  for (const QString& path : found) {
+    EXPECT_TRUE(path.startsWith(dir.Path() + u'/')) << path.toStdString();
+    names.append(path.mid(dir.Path().size() + 1));
+  }
+  QStringList expected = {"back.jpg", "Front.PNG", "folder.jpg", "COVER.JPG", "cover.Jpeg", "scan.JFIF",
+                          ".png",     ".hidden.bmp", "scans.jpg", "locked.png"};
+  // The file system's own order, unsorted: the same as a raw listing.
+  QStringList raw = QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                               QDir::Unsorted);
+  QStringList rawPictures;
+  for (const QString& n : raw)
+    if (expected.contains(n)) rawPictures.append(n);
+  EXPECT_EQ(names, rawPictures);
+  names.sort();
+  expected.sort();
+  EXPECT_EQ(names, expected);
+  QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST(FindCoverCandidates, DelimiterAndMissingOrEmptyFolders) {
+  TTempDir dir;
+  dir.Write(QStringLiteral("a.jpg"), "x");
+  EXPECT_EQ(FindCoverCandidates(dir.Path() + u'/'), QStringList{dir.Path() + QStringLiteral("/a.jpg")});
+  EXPECT_EQ(FindCoverCandidates(dir.Path()), QStringList{dir.Path() + QStringLiteral("/a.jpg")});
+  EXPECT_TRUE(FindCoverCandidates(dir.File(QStringLiteral("missing"))).isEmpty());
+  EXPECT_TRUE(FindCoverCandidates(QString()).isEmpty());
+  TTempDir empty;
+  empty.Write(QStringLiteral("song.mp3"), "x");
+  EXPECT_TRUE(FindCoverCandidates(empty.Path()).isEmpty());
+}
+
+TEST(PreferredCoverIndex, WordsInPrecedenceOverTheWholePath) {
+  struct TCase {
+    QStringList Candidates;
+    int Index;
+  } cases[] = {
+      {{}, -1},
+      {{"/m/back.jpg", "/m/Front.PNG", "/m/folder.jpg"}, 1},
+      {{"/m/folder.jpg", "/m/back.jpg", "/m/Front.PNG"}, 2},
+      {{"/m/folder.jpg", "/m/cd_Art.jpg"}, 1},  // "_a" outranks "folder"
+      {{"/m/x.jpg", "/m/y.png"}, 0},
+      {{"/m/x.jpg", "/m/FOLDER.jpg", "/m/Folder2.jpg"}, 1},
+      {{"/m/a_front.jpg", "/m/b_front.jpg"}, 0},
+      {{"/music/Frontline/back.jpg", "/music/Frontline/folder.jpg"}, 0},  // the folder part counts
+      {{"/music/my_albums/x.jpg", "/music/my_albums/folder.jpg"}, 0},
+      {{"/music/my_albums/x.jpg", "/music/my_albums/front.jpg"}, 1},
+      {{"/m/x.jpg", "/m/FRÖNT.jpg", "/m/\u00DFfront.jpg"}, 2},  // Unicode upper-casing, ß stays ß
+  };
+  for (const TCase& c : cases) EXPECT_EQ(PreferredCoverIndex(c.Candidates), c.Index) << c.Candidates.join(u',').toStdString();
+}
+
+}  // namespace
+}  // namespace jz
