@@ -70,6 +70,18 @@ QString QuoteAddress(const QString& address) {
   return out;
 }
 
+// The server's own words, made safe to print and show: control characters
+// (C0, DEL and, read as Latin-1, C1) become '?', so that a reason phrase
+// cannot move a terminal's cursor or hide text.
+QString PrintableText(const QByteArray& bytes) {
+  QString text = QString::fromLatin1(bytes);
+  for (QChar& c : text) {
+    const char16_t u = c.unicode();
+    if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) c = QLatin1Char('?');
+  }
+  return text;
+}
+
 bool IsSuccess(long code) { return code >= 200 && code <= 299; }
 
 long ResponseCode(CURL* curl) {
@@ -179,7 +191,7 @@ TResult<QByteArray> THttpClient::Get(const QString& address, qint64 maxBytes, QB
 
   // An error answer is reported by its status line, whatever became of its body.
   if (code != 0 && !IsSuccess(code)) {
-    QString line = QString::fromLatin1(t->statusLine);
+    QString line = PrintableText(t->statusLine);
     if (line.isEmpty()) line = QStringLiteral("HTTP status %1").arg(code);
     t->body.clear();
     return TResult<QByteArray>::Failure(line);

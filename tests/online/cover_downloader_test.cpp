@@ -178,6 +178,9 @@ INSTANTIATE_TEST_SUITE_P(
         TFlowCase{"AlbumRedirectNotFollowed", {}, {},
                   THttpReply::Status(302, "Found", {}, "Location: /2.0/elsewhere\r\n"),
                   {"HTTP/1.1 302 Found", kNoUrl}, false, nullptr, {}},
+        TFlowCase{"StatusLineControlCharactersMasked", {}, {},
+                  THttpReply::Status(404, "Not\x1B[2J\x9B" "Found"), {"HTTP/1.1 404 Not?[2J?Found", kNoUrl}, false,
+                  nullptr, {}},
         TFlowCase{"PictureNotFound", Image("extralarge", "@/covers/gone.jpg"), {}, {},
                   {"HTTP/1.1 404 Not Found"}, false, nullptr, {"/covers/gone.jpg"}},
         TFlowCase{"PictureFailsWithOtherEnding", Image("extralarge", "@/covers/a.gif"),
@@ -205,6 +208,26 @@ INSTANTIATE_TEST_SUITE_P(
         TFlowCase{"SpaceInAddressRefused", Image("extralarge", "@/covers/a b.jpg"), {{"/covers/a b.jpg", Picture()}},
                   {}, {"~Address refused"}, false, nullptr, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CoverDownloaderTest, AFileAddressIsNeverRead) {
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(elsewhere.isValid());
+  const QString local = elsewhere.path() + "/local.jpg";
+  {
+    QFile f(local);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(kPicture);
+  }
+  for (const QString& address : {"file://" + local, "FILE://" + local, "file:" + local}) {
+    Serve(THttpReply::Ok(Answer(Image("extralarge", address.toUtf8()))));
+    warnings_.clear();
+    auto d = Make();
+    EXPECT_FALSE(d->DownloadCover("Cher", "Believe", folderPath_));
+    ASSERT_EQ(warnings_.size(), 1) << address.toStdString();
+    EXPECT_TRUE(warnings_[0].startsWith("Address refused, only http and https")) << warnings_[0].toStdString();
+    EXPECT_TRUE(FolderEntries().isEmpty());
+  }
+}
 
 TEST_F(CoverDownloaderTest, RequestHasTheExactShapeLowerCasedAndEncoded) {
   Serve(THttpReply::Ok(Answer(Image("extralarge", Base() + "/covers/a.jpg"))));
