@@ -20,6 +20,7 @@ class TFaultDevice : public QBuffer {
 
   qint64 BytesWritten() const { return bytesWritten_; }
   qint64 WriteCalls() const { return writeCalls_; }
+  qint64 BytesRead() const { return bytesRead_; }
   // True once a write or read was refused or cut short.
   bool Failed() const { return failed_; }
 
