@@ -1,0 +1,175 @@
+// Reads the peer library's real-world test files (when the folder exists):
+// nothing may crash, results must be sane, and the known contents are found.
+
+#include "support/error_capture.h"
+#include "tags/frame_ids.h"
+#include "tags/id3v2_tag.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace jz {
+namespace {
+
+QString CorpusFile(const char* name) { return QDir(QStringLiteral(JZ_CORPUS_DIR)).filePath(QString::fromLatin1(name)); }
+
+bool HaveCorpus() { return QDir(QStringLiteral(JZ_CORPUS_DIR)).exists(); }
+
+TEST(CorpusReadTest, EveryFileReadsSanely) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus at " << JZ_CORPUS_DIR;
+  test::TErrorCapture errors;
+  const QFileInfoList files = QDir(QStringLiteral(JZ_CORPUS_DIR)).entryInfoList(QDir::Files, QDir::Name);
+  ASSERT_FALSE(files.isEmpty());
+  for (const QFileInfo& info : files) {
+    SCOPED_TRACE(info.fileName().toStdString());
+    TID3v2Tag fromFile;
+    const TResultCode r = fromFile.ReadFromFile(info.filePath());
+    EXPECT_TRUE(r == 0 || r == 6 || r == 9 || r == 10 || r == 11 || r == 12) << int(r);
+
+    QFile file(info.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TID3v2Tag fromMemory;
+    EXPECT_EQ(fromMemory.ReadFromStream(buffer), r);
+    ASSERT_EQ(fromMemory.Frames.size(), fromFile.Frames.size());
+    for (size_t i = 0; i < fromFile.Frames.size(); ++i) {
+      EXPECT_EQ(fromMemory.Frames[i]->FrameID, fromFile.Frames[i]->FrameID);
+      EXPECT_EQ(fromMemory.Frames[i]->Data, fromFile.Frames[i]->Data);
+    }
+    EXPECT_EQ(fromMemory.TagSize, fromFile.TagSize);
+    EXPECT_EQ(fromMemory.Padding, fromFile.Padding);
+
+    if (fromFile.Exists) {
+      EXPECT_GE(fromFile.TagSize, 10);
+      EXPECT_GE(fromFile.Padding, 0);
+      EXPECT_LE(fromFile.Padding, fromFile.TagSize);
+      EXPECT_EQ(fromFile.LastRead.EndBeyondStream, fromFile.TagSize > info.size());
+    } else {
+      EXPECT_TRUE(fromFile.Frames.empty());
+    }
+    qint64 dataBytes = 0;
+    for (const auto& f : fromFile.Frames) {
+      EXPECT_EQ(f->Version(), fromFile.Version);
+      EXPECT_TRUE(IsValidFrameID(f->FrameID));
+      dataBytes += f->Data.size();
+      // Text and picture access on whatever was read must not misbehave.
+      (void)f->GetText();
+      QByteArray lang, mime, sink;
+      QString desc, text;
+      quint8 type = 0;
+      f->GetLanguageText(lang, desc, text);
+      f->GetPicture(mime, type, sink, desc);
+    }
+    EXPECT_LE(dataBytes, info.size() * 2);  // de-unsynchronised data never exceeds what the file holds by much
+    (void)fromFile.Title();
+    (void)fromFile.Genre();
+    (void)fromFile.Comment();
+  }
+}
+
+struct TKnownTitle {
+  const char* file;
+  int version;
+  const char16_t* title;
+};
+
+TEST(CorpusReadTest, KnownTitles) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus at " << JZ_CORPUS_DIR;
+  const TKnownTitle cases[] = {
+      {"005411.id3", 4, u"Sunshine Superman"},        // v2.4 with plain 32-bit frame sizes
+      {"unsynch.id3", 3, u"My babe just cares for me"},  // tag-level unsynchronisation
+      {"unsynch24.id3", 4, u"Hi"},                     // frame-level unsynchronisation
+      {"extended-header.mp3", 4, u"Druids"},
+  };
+  for (const TKnownTitle& c : cases) {
+    TID3v2Tag tag;
+    EXPECT_EQ(tag.ReadFromFile(CorpusFile(c.file)), 0) << c.file;
+    EXPECT_EQ(tag.Version, c.version) << c.file;
+    EXPECT_EQ(tag.Title(), QString::fromUtf16(c.title)) << c.file;
+  }
+}
+
+TEST(CorpusReadTest, NonSyncsafeSizesFindEveryFrame) {
+  if (!HaveCorpus()) GTEST_SKIP();
+  TID3v2Tag tag;
+  ASSERT_EQ(tag.ReadFromFile(CorpusFile("005411.id3")), 0);
+  const auto pictures = tag.GetAllPictureFrames();
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0]->StoredSize() & 0x80, 0x80u);  // the size bytes 00 00 8C EA as stored
+  QByteArray mime, bytes;
+  QString desc;
+  quint8 type = 0;
+  EXPECT_TRUE(pictures[0]->GetPicture(mime, type, bytes, desc));
+  EXPECT_GT(bytes.size(), 30000);
+}
+
+TEST(CorpusReadTest, ExtendedHeaderFile) {
+  if (!HaveCorpus()) GTEST_SKIP();
+  TID3v2Tag tag;
+  ASSERT_EQ(tag.ReadFromFile(CorpusFile("extended-header.mp3")), 0);
+  EXPECT_TRUE(tag.ExtendedHeader);
+  EXPECT_EQ(tag.Artist(), "Excelsis");
+  EXPECT_EQ(tag.Year(), "2013");
+  EXPECT_EQ(tag.Track(), "03");  // as stored
+}
+
+TEST(CorpusReadTest, V22PictureFromITunes) {
+  if (!HaveCorpus()) GTEST_SKIP();
+  TID3v2Tag tag;
+  ASSERT_EQ(tag.ReadFromFile(CorpusFile("itunes10.mp3")), 0);
+  EXPECT_EQ(tag.Version, 2);
+  EXPECT_EQ(tag.Frames.size(), 23u);
+  const auto pictures = tag.GetAllPictureFrames();
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0]->FrameID, "PIC");
+  QByteArray mime, bytes;
+  QString desc;
+  quint8 type = 99;
+  EXPECT_TRUE(pictures[0]->GetPicture(mime, type, bytes, desc));
+  EXPECT_EQ(mime, "PNG");
+  EXPECT_EQ(type, 0);
+  EXPECT_EQ(bytes.size(), 2315);
+  EXPECT_TRUE(bytes.startsWith("\x89PNG\r\n\x1a\n"));
+}
+
+TEST(CorpusReadTest, HostileRealFiles) {
+  if (!HaveCorpus()) GTEST_SKIP();
+  test::TErrorCapture errors;
+  {
+    // The first frame's size (1) is smaller than its data length indicator.
+    TID3v2Tag tag;
+    EXPECT_EQ(tag.ReadFromFile(CorpusFile("broken-tenc.id3")), 12);
+    EXPECT_TRUE(tag.Frames.empty());
+    EXPECT_EQ(errors.messages.size(), 1);
+  }
+  {
+    TID3v2Tag tag;
+    EXPECT_EQ(tag.ReadFromFile(CorpusFile("toc_many_children.mp3")), 0);
+    EXPECT_EQ(tag.Frames.size(), 130u);
+  }
+  {
+    // The declared end lies beyond the end of the file.
+    TID3v2Tag tag;
+    tag.ReadFromFile(CorpusFile("w000.mp3"));
+    EXPECT_TRUE(tag.LastRead.EndBeyondStream);
+    bool haveW000 = false;
+    for (const auto& f : tag.Frames) haveW000 |= f->FrameID == "W000";
+    EXPECT_TRUE(haveW000);
+  }
+  {
+    // A compressed picture stays as stored and unreadable.
+    TID3v2Tag tag;
+    tag.ReadFromFile(CorpusFile("compressed_id3_frame.mp3"));
+    const auto pictures = tag.GetAllPictureFrames();
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_FALSE(pictures[0]->Readable);
+  }
+}
+
+}  // namespace
+}  // namespace jz
