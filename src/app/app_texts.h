@@ -1,0 +1,68 @@
+#pragma once
+
+// The window's user-interface texts, in one place.
+
+namespace jz::texts {
+
+inline constexpr char kMainCaption[] = "Jacketizer";
+inline constexpr char kAboutCaption[] = "About Jacketizer";
+
+// Menu.
+inline constexpr char kMenuFile[] = "Datei";
+inline constexpr char kMenuInstall[] = "Installieren";
+inline constexpr char kMenuUninstall[] = "Deinstallieren";
+inline constexpr char kMenuExtra[] = "Extra";
+inline constexpr char kMenuPlaylistCreate[] = "Playlist erstellen";
+inline constexpr char kMenuAbout[] = "Über";
+
+// Groups and controls.
+inline constexpr char kGroupDirectory[] = "Verzeichnisauswahl";
+inline constexpr char kLabelDirectory[] = "Verzeichnis";
+inline constexpr char kButtonSelectDirectory[] = "...";
+inline constexpr char kGroupCovers[] = "Coverauswahl";
+inline constexpr char kLabelFoundCovers[] = "Verfügbare Cover";
+inline constexpr char kButtonSearchCover[] = "Cover auf Festplatte suchen";
+inline constexpr char kButtonDownloadCover[] = "Cover im Internet suchen";
+inline constexpr char kGroupTag[] = "Cover im ID3-Tag speichern/löschen";
+inline constexpr char kLabelCoverSize[] = "Covergröße im ID3-Tag";
+inline constexpr char kButtonJacketize[] = "Jacketize !";
+inline constexpr char kButtonExJacketize[] = "Exjacketize !";
+inline constexpr char kCheckOnlySelected[] = "Nur markierte Dateien";
+inline constexpr char kGroupExisting[] = "Evtl. im ID3-Tag vorhandene Cover";
+inline constexpr const char* kCoverSizes[] = {"Originalgröße", "300 x 300 (LastFM-Größe)",
+                                             "240 x 240 (Amazon-Cover)", "128 x 128", "64 x 64"};
+inline constexpr const char* kColumns[] = {"Interpret", "Titel", "Album", "Dateiname", "Dauer"};
+inline constexpr int kColumnWidths[] = {100, 100, 100, 100, 80};
+
+// Cover candidates.
+inline constexpr char kCoverDimensionsPrefix[] = "Größe des gewählten Bildes: ";
+inline constexpr char kCoverFileGone[] = "Ups, die Datei ist nicht mehr da...";
+
+// Embed and remove.
+inline constexpr char kChooseCoverFirst[] = "Bitte erst ein Cover auswählen";
+inline constexpr char kFilesNotChanged[] = "Folgende Dateien konnten nicht geändert werden:";
+
+// Playlist.
+inline constexpr char kPlaylistFilter[] = "Winamp-Playlists|*.m3u;*.m3u8";
+inline constexpr char kPlaylistDefaultExtension[] = "m3u";
+
+// Online search.
+inline constexpr char kCoverLoadedSaving[] = "Cover geladen. Speichere ...";
+inline constexpr char kJpegFilter[] = "Jpeg-Bilder|*.jpg";
+inline constexpr char kJpegExtension[] = "jpg";
+inline constexpr char kPngFilter[] = "PNG-Bilder|*.png";
+inline constexpr char kPngExtension[] = "png";
+
+// Folder dialog.
+inline constexpr char kSelectDirectoryTitle[] = "Verzeichnis auswählen";
+
+// Context-menu entry.
+inline constexpr char kInstallConfirmation[] =
+    "Der Jacketizer fügt jetzt dem Kontextmenü der Ordner im Windows Explorer die Option \"Jacketize\" hinzu.";
+inline constexpr char kUninstallConfirmation[] =
+    "Der Jacketizer wird den Eintrag \"Jacketize\" im Windows-Exlporer wieder entfernen.";
+
+// About window.
+inline constexpr char kAboutOk[] = "Ok";
+
+}  // namespace jz::texts
