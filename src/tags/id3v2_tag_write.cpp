@@ -11,7 +11,11 @@
 //
 // WriteToFile only writes over a tag that this object read cleanly from the
 // same, unchanged file (code 14 otherwise), and never writes a size that its
-// field cannot hold (code 15).
+// field cannot hold (code 15). A fresh object that is to give a file its first
+// tag therefore reads the file first (ReadFromFile gives 9 and leaves the
+// object ready). A successful WriteToFile counts as a clean read of what it
+// wrote, so the object may write the same file again; after a failed one
+// (other than 15, which touches nothing) it must read the file again.
 
 #include "tags/id3v2_tag.h"
 

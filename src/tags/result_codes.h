@@ -9,20 +9,31 @@ using TResultCode = quint8;
 
 namespace rc {
 constexpr TResultCode Success = 0;
-constexpr TResultCode FileNotFound = 1;
-constexpr TResultCode TempFileNotCreated = 2;    // writing: the temporary file could not be created
-constexpr TResultCode CannotOpen = 3;            // reading: open failed; writing: the rename failed
-constexpr TResultCode CannotOpenForWrite = 4;
+constexpr TResultCode FileNotFound = 1;          // the file does not exist (writing: nothing is created)
+constexpr TResultCode TempFileNotCreated = 2;    // writing: the temporary file beside the original could not be
+                                                 // created (for example the folder is not writable)
+constexpr TResultCode CannotOpen = 3;            // reading: open failed; writing: renaming the temporary file
+                                                 // over the original failed
+constexpr TResultCode CannotOpenForWrite = 4;    // writing: the file cannot be opened for writing
 constexpr TResultCode ReadError = 6;             // the data ended before a byte that had to be read
-constexpr TResultCode WriteError = 7;            // writing, flushing or syncing failed
-constexpr TResultCode AudioCopyShort = 8;        // the old audio data could not be read completely
+constexpr TResultCode WriteError = 7;            // writing, flushing or syncing failed (the temporary file of a
+                                                 // rewrite, or the tag region of an in-place write)
+constexpr TResultCode AudioCopyShort = 8;        // writing: the old audio data could not be read completely
 constexpr TResultCode NoTag = 9;
 constexpr TResultCode UnsupportedVersion = 10;
 constexpr TResultCode CompressedTag = 11;        // a compressed version 2.2 tag
 constexpr TResultCode OtherError = 12;           // reported through ReportError
 constexpr TResultCode NoMpegFrame = 13;
-constexpr TResultCode NotReadCleanly = 14;       // writing refused: the tag was not read cleanly from this file
-constexpr TResultCode SizeOverflow = 15;         // writing refused: a size does not fit its field
+// Writing refused, the file untouched: this tag object did not read this file
+// cleanly (its last read was not ReadFromFile of this path ending with 0, 9 or
+// 10; or the file's size or modification time changed since; or the tag's
+// declared end lies beyond the end of the file; or the bytes taken for padding
+// are not all zero). An object that never read anything is refused too.
+constexpr TResultCode NotReadCleanly = 14;
+// Writing refused, the file untouched, the reason reported through
+// ReportError: a size does not fit its field (a version 2.2 frame above
+// 16 MiB - 1, a 2.4 frame or the whole tag above 256 MiB - 1).
+constexpr TResultCode SizeOverflow = 15;
 }  // namespace rc
 
 }  // namespace jz
