@@ -1,0 +1,102 @@
+// `list [--json] FOLDER`: the folder as the window lists it: one row per
+// file (Interpret, Titel, Album, Dateiname, Dauer) in listing order, the
+// album artist and album that the files share, and the cover candidates with
+// the preferred one. Human-readable: tab-separated rows under a header line,
+// then "albumArtist", "album" and one "cover" line per candidate ("*" marks
+// the preferred one). The JSON format is described in docs/cli.md.
+
+#include "audio/folder_scan.h"
+#include "cli/command.h"
+#include "cli/folder_command_support.h"
+#include "cli/json_writer.h"
+#include "covers/album_identity.h"
+
+#include <QFileInfo>
+
+namespace jz::cli {
+namespace {
+
+// Tabs and line breaks inside a field would break the line format.
+QString Field(QString text) {
+  for (QChar& c : text) {
+    if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
+  }
+  return text;
+}
+
+QString NamePart(const QString& path) { return path.mid(path.lastIndexOf(PathDelimiter()) + 1); }
+
+class TListCommand : public TCommand {
+ public:
+  const char* Name() const override { return "list"; }
+  const char* Synopsis() const override { return "list [--json] FOLDER"; }
+
+  int Run(const QStringList& args) override {
+    TFolderArgs parsed;
+    if (!ParseFolderArgs(args, {"--json"}, {}, false, parsed) || parsed.positionals.size() != 1) return Usage();
+    TFolderState state;
+    if (!LoadFolderOrComplain("list", parsed.positionals.first(), state)) return kExitFailed;
+    const TAlbumIdentity identity = GuessAlbumIdentity(state.AudioFiles());
+    if (parsed.flags.contains("--json")) {
+      WriteJson(state, identity);
+    } else {
+      WriteText(state, identity);
+    }
+    return kExitOk;
+  }
+
+ private:
+  static void WriteJson(const TFolderState& state, const TAlbumIdentity& identity) {
+    TJsonWriter w;
+    w.BeginObject();
+    w.FieldString(u"folder", state.CurrentFolder());
+    w.Key(u"rows");
+    w.BeginArray();
+    for (const auto& record : state.AudioFiles()) {
+      w.BeginObject();
+      w.FieldString(u"artist", record->Artist);
+      w.FieldString(u"title", record->Title);
+      w.FieldString(u"album", record->Album);
+      w.FieldString(u"fileName", record->FileNamePart());
+      w.FieldString(u"path", record->FileName);
+      w.FieldInt(u"duration", record->Duration);
+      w.FieldString(u"durationText", DurationText(record->Duration));
+      w.EndObject();
+    }
+    w.EndArray();
+    w.FieldString(u"albumArtist", identity.Artist);
+    w.FieldString(u"album", identity.Album);
+    w.Key(u"covers");
+    w.BeginArray();
+    for (const QString& candidate : state.Candidates()) w.String(NamePart(candidate));
+    w.EndArray();
+    w.FieldInt(u"preferredCover", state.ChosenCandidate());
+    w.EndObject();
+    WriteOut(w.Data() + '\n');
+  }
+
+  static void WriteText(const TFolderState& state, const TAlbumIdentity& identity) {
+    QString out = QStringLiteral("Interpret\tTitel\tAlbum\tDateiname\tDauer\n");
+    for (const auto& record : state.AudioFiles()) {
+      out += Field(record->Artist) + u'\t' + Field(record->Title) + u'\t' + Field(record->Album) + u'\t' +
+             Field(record->FileNamePart()) + u'\t' + DurationText(record->Duration) + u'\n';
+    }
+    out += QStringLiteral("albumArtist\t") + Field(identity.Artist) + u'\n';
+    out += QStringLiteral("album\t") + Field(identity.Album) + u'\n';
+    for (qsizetype i = 0; i < state.Candidates().size(); ++i) {
+      out += QStringLiteral("cover\t") + (i == state.ChosenCandidate() ? u'*' : u' ') + u'\t' +
+             Field(NamePart(state.Candidates()[i])) + u'\n';
+    }
+    WriteOut(out.toUtf8());
+  }
+
+  int Usage() const {
+    std::fprintf(stderr, "usage: jacketizer-cli %s\n", Synopsis());
+    return kExitUsage;
+  }
+};
+
+const TCommandRegistration kRegistration("list", [] { return std::make_unique<TListCommand>(); });
+
+}  // namespace
+}  // namespace jz::cli

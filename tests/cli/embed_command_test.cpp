@@ -1,0 +1,184 @@
+#include "covers/jpeg_codec.h"
+#include "covers/png_codec.h"
+#include "support/audio_fixture.h"
+#include "support/cli_run.h"
+#include "support/id3_builder.h"
+#include "support/temp_dir.h"
+
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace jz {
+namespace {
+
+using test::PictureContent;
+using test::TID3Builder;
+using test::TTempDir;
+
+test::TCliRun Embed(const QStringList& args) { return test::RunCli(JZ_CLI_PATH, QStringList{"embed"} + args); }
+
+TPicture Gradient(int width, int height) {
+  TPicture picture;
+  picture.Allocate(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = picture.Row(y) + 3 * x;
+      p[0] = static_cast<std::uint8_t>(x);
+      p[1] = static_cast<std::uint8_t>(y);
+      p[2] = static_cast<std::uint8_t>(x + y);
+    }
+  }
+  return picture;
+}
+
+QByteArray Png(int width, int height) {
+  QByteArray out;
+  EXPECT_TRUE(EncodePng(Gradient(width, height), out).Ok());
+  return out;
+}
+
+QByteArray Jpeg(int width, int height) {
+  QByteArray out;
+  EXPECT_TRUE(EncodeJpeg(Gradient(width, height), 90, out).Ok());
+  return out;
+}
+
+struct TSeenPicture {
+  QByteArray mime;
+  int type = -1;
+  QString description;
+  QByteArray bytes;
+};
+
+std::vector<TSeenPicture> Pictures(const QString& path) {
+  std::vector<TSeenPicture> pictures;
+  TagLib::MPEG::File file(path.toUtf8().constData(), false);
+  if (TagLib::ID3v2::Tag* tag = file.ID3v2Tag(false)) {
+    for (TagLib::ID3v2::Frame* frame : tag->frameList("APIC")) {
+      auto* pic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
+      if (pic == nullptr) continue;
+      pictures.push_back({QByteArray::fromStdString(pic->mimeType().to8Bit()), static_cast<int>(pic->type()),
+                          QString::fromStdString(pic->description().to8Bit(true)),
+                          QByteArray(pic->picture().data(), static_cast<qsizetype>(pic->picture().size()))});
+    }
+  }
+  return pictures;
+}
+
+class EmbedCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"a.mp3", "b.mp3"}) {
+      original_[name] = test::Mp3Bytes(TID3Builder(3)
+                                           .Text("TPE1", "Nova")
+                                           .Text("TALB", "Gold")
+                                           .Text("TIT2", name)
+                                           .Frame("APIC", PictureContent(3, "image/jpeg", 4, "back", "BACK"))
+                                           .Build(),
+                                       test::Id3v1Bytes({.title = "v1"}));
+      dir_.Write(name, original_[name]);
+    }
+    original_["plain.mp3"] = test::Mp3Bytes();
+    dir_.Write("plain.mp3", original_["plain.mp3"]);
+  }
+  void ExpectUntouched() {
+    for (const auto& [name, bytes] : original_) {
+      EXPECT_EQ(TTempDir::Read(dir_.File(QString::fromStdString(name))), bytes) << name;
+    }
+  }
+  TTempDir dir_;
+  std::map<std::string, QByteArray> original_;
+};
+
+TEST_F(EmbedCommandTest, PreferredCandidateAt300ByDefault) {
+  dir_.Write("cover.png", Png(50, 50));
+  dir_.Write("front.png", Png(600, 400));
+  const auto run = Embed({dir_.Path(), "--json"});
+  ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+  EXPECT_EQ(run.Json().object()["changed"].toArray().size(), 3);
+  QByteArray first;
+  for (const char* name : {"a.mp3", "b.mp3", "plain.mp3"}) {
+    const auto pictures = Pictures(dir_.File(name));
+    const bool tagged = QByteArray(name) != "plain.mp3";
+    ASSERT_EQ(pictures.size(), tagged ? 2u : 1u) << name;
+    const TSeenPicture& front = pictures.back();
+    EXPECT_EQ(front.type, 3);
+    EXPECT_EQ(front.mime, "image/png");
+    if (tagged) {
+      EXPECT_EQ(front.description, "Nova : Gold");
+      EXPECT_EQ(pictures.front().bytes, "BACK");  // the back cover stays
+    }
+    // Every file gets the same prepared buffer: the picture scaled to fit 300.
+    if (first.isEmpty()) first = front.bytes;
+    EXPECT_EQ(front.bytes, first) << name;
+    EXPECT_EQ(test::BytesBehindTag(TTempDir::Read(dir_.File(name))), test::BytesBehindTag(original_[name]));
+  }
+  const auto decoded = DecodePng(first);
+  ASSERT_TRUE(decoded.Ok());
+  EXPECT_EQ(decoded.Value().Width, 300);
+  EXPECT_EQ(decoded.Value().Height, 200);
+}
+
+TEST_F(EmbedCommandTest, GivenCoverAtOriginalSizeIsEmbeddedUnchanged) {
+  TTempDir elsewhere;
+  const QByteArray jpeg = Jpeg(64, 48);
+  const QString cover = elsewhere.Write("Picked.JPG", jpeg);
+  const auto run = Embed({dir_.Path(), "--cover", cover, "--size", "original", "--only", "a.mp3"});
+  ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+  const auto pictures = Pictures(dir_.File("a.mp3"));
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_EQ(pictures[1].mime, "image/jpg");
+  EXPECT_EQ(pictures[1].bytes, jpeg);
+  EXPECT_EQ(TTempDir::Read(dir_.File("b.mp3")), original_["b.mp3"]);
+}
+
+TEST_F(EmbedCommandTest, UnusableCoverTouchesNoFile) {
+  const QString broken = dir_.Write("front.png", "not a png at all");
+  for (const char* size : {"original", "300"}) {
+    const auto run = Embed({dir_.Path(), "--size", size});
+    EXPECT_EQ(run.Exit, 1) << size;
+    EXPECT_TRUE(run.Err.contains("front.png")) << run.Err.toStdString();
+  }
+  EXPECT_EQ(Embed({dir_.Path(), "--cover", dir_.File("missing.jpg")}).Exit, 1);
+  ExpectUntouched();
+}
+
+TEST_F(EmbedCommandTest, NoCoverIsAnError) {
+  const auto run = Embed({dir_.Path()});
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_TRUE(run.Err.contains("--cover"));
+  ExpectUntouched();
+}
+
+TEST_F(EmbedCommandTest, FilesThatCannotBeChangedAreNamed) {
+  dir_.Write("front.png", Png(20, 20));
+  const QByteArray broken = TID3Builder(3).Text("TIT2", "x").DeclaredSize(100000).Build();
+  const QString path = dir_.Write("broken.mp3", broken);
+  const auto run = Embed({dir_.Path(), "--json"});
+  EXPECT_EQ(run.Exit, 1);
+  const QJsonObject summary = run.Json().object();
+  ASSERT_EQ(summary["failed"].toArray().size(), 1);
+  const QJsonObject failure = summary["failed"].toArray()[0].toObject();
+  EXPECT_EQ(failure["path"].toString(), path);
+  EXPECT_EQ(run.Err, path + ": " + failure["reason"].toString() + "\n");
+  EXPECT_EQ(summary["changed"].toArray().size(), 3);
+  EXPECT_EQ(TTempDir::Read(path), broken);
+}
+
+TEST_F(EmbedCommandTest, Usage) {
+  dir_.Write("front.png", Png(20, 20));
+  EXPECT_EQ(Embed({}).Exit, 2);
+  EXPECT_EQ(Embed({dir_.Path(), "--size", "100"}).Exit, 2);
+  EXPECT_EQ(Embed({dir_.Path(), "--cover"}).Exit, 2);
+  EXPECT_EQ(Embed({dir_.Path(), "--only", "none.mp3"}).Exit, 2);
+  ExpectUntouched();
+}
+
+}  // namespace
+}  // namespace jz
