@@ -144,8 +144,11 @@ double TimeMs(int runs, TFn fn) {
 // Runs the Pillow script on the same files; it prints "<name> <job ms> <floor ms>" lines.
 void CompareWithPillow(const TInputs& in) {
   const int runs = 15;
+  // Debian's interpreter, where python3-pil lives (JZ_PYTHON overrides it).
+  const QString interpreter = qEnvironmentVariableIsSet("JZ_PYTHON") ? qEnvironmentVariable("JZ_PYTHON")
+                                                                     : QStringLiteral("/usr/bin/python3");
   QProcess python;
-  python.start(QStringLiteral("python3"), {QStringLiteral(JZ_BENCH_DIR "/pillow_cover.py"), QString::number(runs),
+  python.start(interpreter, {QStringLiteral(JZ_BENCH_DIR "/pillow_cover.py"), QString::number(runs),
                                            in.Jpeg, in.Png});
   if (!python.waitForFinished(600000) || python.exitCode() != 0) {
     std::fprintf(stderr, "Pillow comparison failed: %s\n", python.readAllStandardError().constData());

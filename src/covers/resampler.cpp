@@ -60,6 +60,25 @@ class TRoundingDivider {
   double inverse_;
 };
 
+// Adds the source rows [first, first + count) into `sum`, unweighted.
+template <typename TSum>
+void AddRows(const TPicture& source, int first, int count, std::vector<TSum>& sum) {
+  std::fill(sum.begin(), sum.end(), TSum{0});
+  TSum* s = sum.data();
+  const std::size_t n = sum.size();
+  int j = first;
+  // Two rows a pass halve the traffic on the sums.
+  for (; j + 1 < first + count; j += 2) {
+    const std::uint8_t* a = source.Row(j);
+    const std::uint8_t* b = source.Row(j + 1);
+    for (std::size_t k = 0; k < n; ++k) s[k] = static_cast<TSum>(s[k] + a[k] + b[k]);
+  }
+  if (j < first + count) {
+    const std::uint8_t* a = source.Row(j);
+    for (std::size_t k = 0; k < n; ++k) s[k] = static_cast<TSum>(s[k] + a[k]);
+  }
+}
+
 template <typename TAcc>
 void Resample(const TPicture& source, TPicture& target) {
   const int sw = source.Width, sh = source.Height, tw = target.Width, th = target.Height;
@@ -67,18 +86,40 @@ void Resample(const TPicture& source, TPicture& target) {
   const TAxis rows = MakeAxis(sh, th);
   const std::size_t rowValues = static_cast<std::size_t>(sw) * 3;
   std::vector<TAcc> acc(rowValues);
+  // Rows wholly inside an output row all weigh th; they are summed plainly
+  // first (16 bits hold up to 257 of them), so that only the two partial
+  // rows at the edges need multiplying.
+  std::vector<std::uint16_t> sum16;
+  std::vector<TAcc> sumWide;
   const TRoundingDivider divide(static_cast<std::uint64_t>(sw) * static_cast<std::uint64_t>(sh));
 
   for (int y = 0; y < th; ++y) {
     // Vertical pass: the weighted sum of the source rows this output row
     // covers, for every source column (total weight sh).
     const TSpan& rs = rows.Spans[static_cast<std::size_t>(y)];
-    std::fill(acc.begin(), acc.end(), TAcc{0});
     TAcc* a = acc.data();
-    for (int j = 0; j < rs.Count; ++j) {
-      const TAcc w = rows.Weights[rs.WeightAt + static_cast<std::size_t>(j)];
-      const std::uint8_t* src = source.Row(rs.First + j);
-      for (std::size_t k = 0; k < rowValues; ++k) a[k] += w * src[k];
+    const TAcc w0 = rows.Weights[rs.WeightAt];
+    const std::uint8_t* r0 = source.Row(rs.First);
+    if (rs.Count == 1) {
+      for (std::size_t k = 0; k < rowValues; ++k) a[k] = w0 * r0[k];
+    } else {
+      const TAcc wl = rows.Weights[rs.WeightAt + static_cast<std::size_t>(rs.Count) - 1];
+      const std::uint8_t* rl = source.Row(rs.First + rs.Count - 1);
+      const int inner = rs.Count - 2;
+      const TAcc full = static_cast<TAcc>(th);
+      if (inner == 0) {
+        for (std::size_t k = 0; k < rowValues; ++k) a[k] = w0 * r0[k] + wl * rl[k];
+      } else if (inner <= 257) {
+        sum16.resize(rowValues);
+        AddRows(source, rs.First + 1, inner, sum16);
+        const std::uint16_t* s = sum16.data();
+        for (std::size_t k = 0; k < rowValues; ++k) a[k] = w0 * r0[k] + wl * rl[k] + full * s[k];
+      } else {
+        sumWide.resize(rowValues);
+        AddRows(source, rs.First + 1, inner, sumWide);
+        const TAcc* s = sumWide.data();
+        for (std::size_t k = 0; k < rowValues; ++k) a[k] = w0 * r0[k] + wl * rl[k] + full * s[k];
+      }
     }
     // Horizontal pass over the sums (total weight sw * sh).
     std::uint8_t* dst = target.Row(y);

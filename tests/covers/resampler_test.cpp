@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Ratios, AreaResampler,
                                          TSizeCase{301, 301, 300, 300}, TSizeCase{7, 5, 3, 2},
                                          TSizeCase{97, 13, 10, 1}, TSizeCase{13, 97, 1, 10},
                                          TSizeCase{1, 1, 1, 1}, TSizeCase{3, 3, 7, 5},  // enlarging
-                                         TSizeCase{256, 256, 64, 64}, TSizeCase{1500, 17, 300, 3}));
+                                         TSizeCase{256, 256, 64, 64}, TSizeCase{1500, 17, 300, 3},
+                                         TSizeCase{3, 700, 2, 2}));  // > 257 whole rows per output row
 
 TEST(AreaResamplerExact, AveragesCoveredPixels) {
   TPicture src;
@@ -90,6 +91,17 @@ TEST(AreaResamplerExact, ConstantStaysConstantAndBadInputGivesEmpty) {
   TPicture inconsistent = src;
   inconsistent.Pixels.resize(10);
   EXPECT_TRUE(ResampleArea(inconsistent, 5, 5).IsEmpty());
+}
+
+TEST(AreaResamplerExact, SumsDoNotOverflowForVeryTallPictures) {
+  // 255 * height no longer fits 32 bits: the wide accumulators take over.
+  TPicture tall;
+  tall.Allocate(1, 17'000'000);
+  std::fill(tall.Pixels.begin(), tall.Pixels.end(), 255);
+  tall.Row(0)[0] = 0;  // one dark pixel changes no rounded mean
+  const TPicture out = ResampleArea(tall, 1, 3);
+  ASSERT_EQ(out.Height, 3);
+  for (std::uint8_t v : out.Pixels) EXPECT_EQ(v, 255);
 }
 
 }  // namespace
