@@ -1,0 +1,203 @@
+#pragma once
+
+#include "app/image_view.h"
+#include "app/main_form.h"
+#include "covers/jpeg_codec.h"
+#include "covers/png_codec.h"
+#include "scripted_dialogs.h"
+#include "support/id3_builder.h"
+#include "support/mpeg_builder.h"
+#include "support/temp_dir.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+
+#include <memory>
+#include <vector>
+
+namespace jz::test {
+
+// ---- fixture files ----
+
+inline QByteArray Audio(int frames = 40) {
+  return MpegFrames(MpegSpec(1, 3, 128, 44100), frames);
+}
+
+inline TPicture SolidPicture(int width, int height, quint8 r = 200, quint8 g = 60, quint8 b = 30) {
+  TPicture p;
+  p.Allocate(width, height);
+  for (int y = 0; y < height; ++y) {
+    quint8* row = p.Row(y);
+    for (int x = 0; x < width; ++x) {
+      row[3 * x] = r;
+      row[3 * x + 1] = g;
+      row[3 * x + 2] = b;
+    }
+  }
+  return p;
+}
+
+inline QByteArray JpegBytes(int width, int height) {
+  QByteArray out;
+  EXPECT_TRUE(EncodeJpeg(SolidPicture(width, height), 90, out).Ok());
+  return out;
+}
+
+inline QByteArray PngBytes(int width, int height) {
+  QByteArray out;
+  EXPECT_TRUE(EncodePng(SolidPicture(width, height, 20, 90, 200), out).Ok());
+  return out;
+}
+
+struct TPictureSpec {
+  quint8 Type;
+  QByteArray Mime;
+  QString Description;
+  QByteArray Bytes;
+};
+
+// An MP3 file with a version 2.3 tag holding the texts (empty ones left out)
+// and the pictures, followed by MPEG frames.
+inline QByteArray TaggedMp3(const QString& artist, const QString& title, const QString& album,
+                            const std::vector<TPictureSpec>& pictures = {}) {
+  TID3Builder tag(3);
+  if (!artist.isEmpty()) tag.Text("TPE1", artist);
+  if (!title.isEmpty()) tag.Text("TIT2", title);
+  if (!album.isEmpty()) tag.Text("TALB", album);
+  for (const TPictureSpec& p : pictures) tag.Frame("APIC", PictureContent(3, p.Mime, p.Type, p.Description, p.Bytes));
+  tag.Padding(512);
+  return tag.Build() + Audio();
+}
+
+// ---- reading back with TagLib ----
+
+struct TTagLibPicture {
+  QByteArray Mime;
+  int Type = -1;
+  QString Description;
+  QByteArray Bytes;
+};
+
+inline std::vector<TTagLibPicture> TagLibPictures(const QString& path) {
+  std::vector<TTagLibPicture> out;
+  TagLib::MPEG::File file(QFile::encodeName(path).constData());
+  if (!file.isValid() || !file.hasID3v2Tag()) return out;
+  for (TagLib::ID3v2::Frame* frame : file.ID3v2Tag()->frameList("APIC")) {
+    auto* apic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
+    if (!apic) continue;
+    out.push_back({QByteArray(apic->mimeType().toCString()), static_cast<int>(apic->type()),
+                   QString::fromStdWString(apic->description().toWString()),
+                   QByteArray(apic->picture().data(), static_cast<qsizetype>(apic->picture().size()))});
+  }
+  return out;
+}
+
+inline QString TagLibTitle(const QString& path) {
+  TagLib::MPEG::File file(QFile::encodeName(path).constData());
+  if (!file.isValid() || !file.hasID3v2Tag()) return {};
+  return QString::fromStdWString(file.ID3v2Tag()->title().toWString());
+}
+
+// ---- input as the user makes it ----
+// (Sent through the application like QTest does, without linking QtTest.)
+
+inline void MouseClick(QWidget* widget, QPoint pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  const QPointF local(pos);
+  const QPointF global(widget->mapToGlobal(pos));
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, modifiers);
+  QApplication::sendEvent(widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, modifiers);
+  QApplication::sendEvent(widget, &release);
+}
+
+inline void MouseClick(QWidget* widget) {
+  MouseClick(widget, widget->rect().center());
+}
+
+inline void KeyClick(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+  QApplication::sendEvent(widget, &release);
+}
+
+// ---- the window ----
+
+// A main window on scripted dialogs, shown (which runs FormShow).
+class TWindowFixture : public ::testing::Test {
+ protected:
+  void Open(const QStringList& arguments, const QString& programPath = QString()) {
+    form_ = std::make_unique<TMainForm>(dialogs_, TMainForm::TOptions{arguments, programPath});
+    form_->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override { form_.reset(); }
+
+  template <typename T>
+  T* Find(const char* name) const {
+    T* widget = form_->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  QTreeWidget* List() const { return Find<QTreeWidget>("LVAudioFiles"); }
+  QComboBox* Candidates() const { return Find<QComboBox>("cbFoundCovers"); }
+  QComboBox* Existing() const { return Find<QComboBox>("cbExistingPictures"); }
+  TImageView* CoverImage() const { return Find<TImageView>("CoverImage"); }
+  TImageView* TagImage() const { return Find<TImageView>("Id3TagImage"); }
+  QString DimensionsText() const { return Find<QLabel>("LblCoverDimensions")->text(); }
+  QString FolderText() const { return Find<QLineEdit>("EditCurrentDir")->text(); }
+
+  QStringList ComboItems(QComboBox* combo) const {
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+    return items;
+  }
+  QStringList Column(int column) const {
+    QStringList out;
+    for (int i = 0; i < List()->topLevelItemCount(); ++i) out << List()->topLevelItem(i)->text(column);
+    return out;
+  }
+  std::vector<int> SelectedRows() const {
+    std::vector<int> rows;
+    for (int i = 0; i < List()->topLevelItemCount(); ++i) {
+      if (List()->topLevelItem(i)->isSelected()) rows.push_back(i);
+    }
+    return rows;
+  }
+  // A click on a row, as the user makes it (Control adds to the selection).
+  void ClickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTreeWidgetItem* item = List()->topLevelItem(row);
+    ASSERT_NE(item, nullptr);
+    List()->scrollToItem(item);
+    MouseClick(List()->viewport(), List()->visualItemRect(item).center(), modifiers);
+  }
+  void Click(const char* buttonName) { MouseClick(Find<QPushButton>(buttonName)); }
+  // The user picks item index of the combo box.
+  void Pick(QComboBox* combo, int index) {
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  }
+  void Trigger(const char* actionName) {
+    QAction* action = form_->findChild<QAction*>(QString::fromLatin1(actionName));
+    ASSERT_NE(action, nullptr) << actionName;
+    action->trigger();
+  }
+
+  TTempDir dir_;
+  TScriptedDialogs dialogs_;
+  std::unique_ptr<TMainForm> form_;
+};
+
+}  // namespace jz::test
