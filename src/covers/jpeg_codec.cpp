@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -144,7 +145,12 @@ TResult<TPicture> DecodeJpeg(const QByteArray& bytes) {
   cinfo.err = &err.Manager;
   TPicture picture;
   std::vector<JSAMPLE> cmykRow;
-  const bool ok = DecodeInto(cinfo, err, bytes, picture, cmykRow);
+  bool ok = false;
+  try {
+    ok = DecodeInto(cinfo, err, bytes, picture, cmykRow);
+  } catch (const std::bad_alloc&) {
+    std::snprintf(err.Message, sizeof err.Message, "out of memory");
+  }
   jpeg_destroy_decompress(&cinfo);
   if (!ok) return TResult<TPicture>::Failure(QString::fromLocal8Bit(err.Message));
   return picture;

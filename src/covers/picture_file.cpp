@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <new>
 
 namespace jz {
 namespace {
@@ -31,11 +32,15 @@ TFormat FormatForMimeType(const QByteArray& mime) {
 }
 
 TResult<TPicture> Decode(TFormat format, const QByteArray& bytes) {
-  switch (format) {
-    case TFormat::Jpeg: return DecodeJpeg(bytes);
-    case TFormat::Png: return DecodePng(bytes);
-    case TFormat::Bmp: return DecodeBmp(bytes);
-    case TFormat::None: break;
+  try {
+    switch (format) {
+      case TFormat::Jpeg: return DecodeJpeg(bytes);
+      case TFormat::Png: return DecodePng(bytes);
+      case TFormat::Bmp: return DecodeBmp(bytes);
+      case TFormat::None: break;
+    }
+  } catch (const std::bad_alloc&) {
+    return TResult<TPicture>::Failure(QStringLiteral("out of memory"));
   }
   return TResult<TPicture>::Failure(QStringLiteral("unknown format"));
 }

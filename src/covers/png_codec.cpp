@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace jz {
@@ -148,7 +149,12 @@ TResult<TPicture> DecodePng(const QByteArray& bytes) {
   TPicture picture;
   std::vector<png_byte> rgba;
   std::vector<png_bytep> rows;
-  const bool ok = DecodeInto(png, info, state, picture, rgba, rows);
+  bool ok = false;
+  try {
+    ok = DecodeInto(png, info, state, picture, rgba, rows);
+  } catch (const std::bad_alloc&) {
+    std::snprintf(state.Message, sizeof state.Message, "out of memory");
+  }
   png_destroy_read_struct(&png, &info, nullptr);
   if (!ok) return TResult<TPicture>::Failure(QString::fromLatin1(state.Message));
   return picture;

@@ -99,6 +99,43 @@ TEST(JpegCodec, GreyscaleBecomesRgb) {
   EXPECT_EQ(px[1], px[2]);
 }
 
+TEST(JpegCodec, AdobeCmykBecomesRgb) {
+  // libjpeg writes CMYK with an Adobe marker; Adobe files store inverted
+  // ink, so (0, 255, 255, 255) is full cyan and nothing else.
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = 16, c.image_height = 8, c.input_components = 4, c.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 100, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<std::uint8_t> row(16 * 4);
+  for (int x = 0; x < 16; ++x) {
+    const bool cyan = x < 8;
+    row[4 * x + 0] = cyan ? 0 : 255, row[4 * x + 1] = 255, row[4 * x + 2] = 255, row[4 * x + 3] = cyan ? 255 : 128;
+  }
+  while (c.next_scanline < 8) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  const QByteArray bytes(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+  std::free(buffer);
+  const TResult<TPicture> p = DecodeJpeg(bytes);
+  ASSERT_TRUE(p.Ok()) << p.Error().toStdString();
+  const auto cyan = PixelAt(p.Value(), 2, 4), grey = PixelAt(p.Value(), 13, 4);
+  EXPECT_LE(cyan[0], 3);
+  EXPECT_GE(cyan[1], 252);
+  EXPECT_GE(cyan[2], 252);
+  EXPECT_NEAR(grey[0], 128, 3);
+  EXPECT_NEAR(grey[1], 128, 3);
+}
+
 QByteArray WithJpegSize(QByteArray bytes, int width, int height) {
   const qsizetype sof = bytes.indexOf("\xFF\xC0");
   bytes[sof + 5] = static_cast<char>(height >> 8), bytes[sof + 6] = static_cast<char>(height);
