@@ -102,9 +102,9 @@ TResultCode TID3v2Tag::ReadFromStream(QIODevice& stream) {
   try {
     Clear();
     result = ReadHeader(stream);
+    const qint64 streamSize = stream.size();
+    if (Exists) LastRead.EndBeyondStream = TagSize > streamSize;
     if (result == rc::Success && Exists) {
-      const qint64 streamSize = stream.size();
-      LastRead.EndBeyondStream = TagSize > streamSize;
       const qint64 bodyStart = stream.pos();
       if (Unsynchronised && Version <= 3) {
         // The whole body is unsynchronised: undo it in memory. Bytes missing
@@ -178,7 +178,7 @@ TResultCode TID3v2Tag::ReadHeader(QIODevice& stream) {
       }
       // An extended header must neither move the position back nor run past the frame area.
       const qint64 areaEnd = TagSize - (Footer ? 10 : 0);
-      if (end < 16 || end > areaEnd) return rc::ReadError;
+      if (end < 16 || end > areaEnd || end > stream.size()) return rc::ReadError;
       if (!stream.seek(end)) return rc::ReadError;
     }
     return Compressed ? rc::CompressedTag : rc::Success;
