@@ -129,7 +129,9 @@ TEST(PicturesCommand, ExitStatuses) {
   for (const TCase& c : cases) {
     const TRun r = RunPictures(c.Args);
     EXPECT_EQ(r.Exit, c.Exit) << c.Args.join(' ').toStdString();
-    if (c.Exit != 0) EXPECT_TRUE(r.Out.isEmpty());
+    if (c.Exit != 0) {
+      EXPECT_TRUE(r.Out.isEmpty());
+    }
   }
 }
 
