@@ -6,6 +6,7 @@
 #include "covers/resampler.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <new>
@@ -56,16 +57,24 @@ QString FormatName(TFormat format) {
 }
 
 TResult<QByteArray> ReadPictureBytes(const QString& path) {
+  // Only regular files: a folder named like a picture is a candidate too, and
+  // a FIFO or device would block or never end.
+  const QFileInfo info(path);
+  if (info.exists() && !info.isFile())
+    return TResult<QByteArray>::Failure(QStringLiteral("\"%1\" ist keine Bilddatei.").arg(path));
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return TResult<QByteArray>::Failure(
         QStringLiteral("Die Bilddatei \"%1\" kann nicht gelesen werden (%2).").arg(path, file.errorString()));
   if (file.size() > kMaxPictureFileBytes)
     return TResult<QByteArray>::Failure(QStringLiteral("Die Bilddatei \"%1\" ist zu groß.").arg(path));
-  QByteArray bytes = file.readAll();
+  // Bounded even if the file grows while it is read.
+  QByteArray bytes = file.read(kMaxPictureFileBytes + 1);
   if (file.error() != QFileDevice::NoError)
     return TResult<QByteArray>::Failure(
         QStringLiteral("Die Bilddatei \"%1\" kann nicht gelesen werden (%2).").arg(path, file.errorString()));
+  if (bytes.size() > kMaxPictureFileBytes)
+    return TResult<QByteArray>::Failure(QStringLiteral("Die Bilddatei \"%1\" ist zu groß.").arg(path));
   return bytes;
 }
 

@@ -4,6 +4,8 @@
 #include "covers/png_codec.h"
 #include "support/temp_dir.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 namespace jz {
@@ -103,7 +105,12 @@ TEST(PrepareCover, ReadAndDecodeErrorsReachTheCaller) {
   const QString damagedJpg = dir.Write(QStringLiteral("damaged.jpg"), jpeg.left(jpeg.size() / 3));
   const QString damagedBmp = dir.Write(QStringLiteral("damaged.bmp"), QByteArray("BM") + QByteArray(40, '\x01'));
   const QString gif = dir.Write(QStringLiteral("anim.gif"), jpeg);
-  for (const QString& path : {damagedJpg, damagedBmp, gif, dir.File(QStringLiteral("gone.jpg"))}) {
+  // A sub-folder whose name ends in a picture extension is listed as a
+  // candidate; choosing it is an error, not a hang.
+  ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("scans.jpg")));
+  const QString folder = dir.File(QStringLiteral("scans.jpg"));
+  EXPECT_FALSE(PrepareCover(folder, 0).Ok());
+  for (const QString& path : {damagedJpg, damagedBmp, gif, dir.File(QStringLiteral("gone.jpg")), folder}) {
     const TResult<TPreparedCover> r = PrepareCover(path, 1);
     EXPECT_FALSE(r.Ok()) << path.toStdString();
     EXPECT_FALSE(r.Ok() ? true : r.Error().isEmpty()) << path.toStdString();

@@ -8,6 +8,10 @@
 
 #include <png.h>
 
+#ifdef __unix__
+#include <sys/stat.h>
+#endif
+
 #include <gtest/gtest.h>
 
 namespace jz {
@@ -166,6 +170,18 @@ TEST(LoadPictureFile, FormatByExtensionOnly) {
   ASSERT_FALSE(missing.Ok());
   EXPECT_TRUE(missing.Error().contains(QStringLiteral("missing.jpg"))) << missing.Error().toStdString();
 }
+
+#ifdef __unix__
+TEST(LoadPictureFile, NonRegularFilesAreRefusedWithoutReading) {
+  TTempDir dir;
+  const QString fifo = dir.File(QStringLiteral("pipe.jpg"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  EXPECT_FALSE(LoadPictureFile(fifo).Ok()) << "must not block waiting for a writer";
+  QByteArray out = "old";
+  EXPECT_FALSE(CoverFileToStream(fifo, "image/jpg", out).Ok());
+  EXPECT_EQ(out, "old");
+}
+#endif
 
 TEST(FileExtension, FromTheLastDotOfTheName) {
   EXPECT_EQ(FileExtension(QStringLiteral("/a/b/cover.JPG")), QStringLiteral(".JPG"));
