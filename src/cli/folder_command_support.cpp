@@ -70,9 +70,7 @@ bool ResolveOnly(const TAudioFileList& files, const std::optional<QStringList>& 
 }
 
 int ReportJob(const TFileJobReport& report, bool json) {
-  for (const TFileFailure& failure : report.Failed) {
-    std::fprintf(stderr, "%s: %s\n", failure.Path.toUtf8().constData(), failure.Reason.toUtf8().constData());
-  }
+  if (!report.Failed.empty()) std::fprintf(stderr, "%s\n", DescribeFailures(report).toUtf8().constData());
   if (json) {
     TJsonWriter w;
     w.BeginObject();

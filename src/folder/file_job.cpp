@@ -64,6 +64,12 @@ TFileJobReport RemovePicturesJob(const TAudioFileList& files, const TRecordChoic
   return report;
 }
 
+QString DescribeFailures(const TFileJobReport& report) {
+  QStringList lines;
+  for (const TFileFailure& failure : report.Failed) lines.append(failure.Path + QStringLiteral(": ") + failure.Reason);
+  return lines.join(u'\n');
+}
+
 QString DescribeResultCode(TResultCode code) {
   switch (code) {
     case rc::Success: return QStringLiteral("done");

@@ -169,6 +169,7 @@ TEST_F(FileJobTest, AFailingFileIsNamedAndTheOthersGoOn) {
   EXPECT_EQ(report.Value().Failed[0].Code, rc::FileNotFound);
   EXPECT_EQ(report.Value().Failed[0].Reason, DescribeResultCode(rc::FileNotFound));
   EXPECT_FALSE(QFile::exists(PathOf("b.mp3")));
+  EXPECT_EQ(DescribeFailures(report.Value()), PathOf("b.mp3") + ": " + DescribeResultCode(rc::FileNotFound));
 }
 
 TEST_F(FileJobTest, RemoveSortsOutChangedUnchangedAndFailed) {
