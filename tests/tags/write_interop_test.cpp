@@ -2,14 +2,18 @@
 // see the same texts and pictures, the ID3v1 tag still in place, and no
 // damage behind the tag.
 
+#include "support/error_capture.h"
 #include "support/id3_builder.h"
 #include "support/tag_write_fixture.h"
 #include "support/temp_dir.h"
 #include "tags/id3v2_tag.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <taglib/attachedpictureframe.h>
 #include <taglib/commentsframe.h>
@@ -137,6 +141,52 @@ TEST(Interop, TagWithAllPicturesRemovedKeepsItsTextsForTagLib) {
   EXPECT_FALSE(frames.contains("APIC"));
   EXPECT_EQ(FromTagLib(file.ID3v2Tag()->title()), "Title");
   EXPECT_EQ(FromTagLib(file.ID3v2Tag()->artist()), "Artist");
+}
+
+// Real files of other writers: each is either written, with everything behind
+// its tag kept and the new picture visible to TagLib, or refused untouched.
+TEST(Interop, CorpusFilesAreWrittenOrRefusedWithoutDamage) {
+  const QDir corpus(QStringLiteral(JZ_CORPUS_DIR));
+  if (!corpus.exists()) GTEST_SKIP() << "no corpus";
+  const QStringList names = corpus.entryList({"*.mp3", "*.id3"}, QDir::Files);
+  ASSERT_FALSE(names.isEmpty());
+  int written = 0;
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    TTempDir dir;
+    const QByteArray original = TTempDir::Read(corpus.filePath(name));
+    const QString path = dir.Write("a.mp3", original);
+    TID3v2Tag tag;
+    test::TErrorCapture errors;
+    const TResultCode read = tag.ReadFromFile(path);
+    const qint64 oldEnd = tag.Exists ? std::clamp<qint64>(tag.TagSize, 0, original.size()) : 0;
+    const size_t frames = tag.Frames.size();
+    QByteArray picture = test::NoisyBytes(3000, 8);
+    tag.AddPicture("image/png", 3, &picture, "interop");
+    const TResultCode result = tag.WriteToFile(path);
+    if (result != rc::Success) {
+      EXPECT_EQ(result, rc::NotReadCleanly) << "read " << int(read);
+      EXPECT_EQ(TTempDir::Read(path), original);
+      continue;
+    }
+    ++written;
+    EXPECT_EQ(test::Sha256(test::FileRange(path, tag.TagSize)), test::Sha256(original.mid(oldEnd)));
+    TID3v2Tag reread;
+    EXPECT_EQ(reread.ReadFromFile(path), rc::Success);
+    EXPECT_EQ(reread.Frames.size(), frames + 1);
+    TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+    ASSERT_TRUE(file.hasID3v2Tag());
+    bool found = false;
+    for (auto* frame : file.ID3v2Tag()->frameListMap()["APIC"]) {
+      auto* apic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
+      if (apic && FromTagLib(apic->description()) == "interop") {
+        found = true;
+        EXPECT_EQ(FromTagLib(apic->picture()), picture);
+      }
+    }
+    EXPECT_TRUE(found);
+  }
+  EXPECT_GT(written, 0);
 }
 
 }  // namespace
