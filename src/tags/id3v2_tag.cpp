@@ -112,6 +112,11 @@ TResultCode TID3v2Tag::ReadFromStream(QIODevice& stream) {
         const qint64 available = std::max<qint64>(0, std::min<qint64>(TagSize, streamSize) - bodyStart);
         QByteArray raw;
         if (available > 0) raw = stream.read(available);
+        if (raw.size() != available) {
+          // The device delivered less than its size promised: a failed read, not the end.
+          LastRead.Result = rc::ReadError;
+          return rc::ReadError;
+        }
         qint64 missing = std::max<qint64>(0, TagSize - bodyStart - raw.size());
         if (missing > 0 && !raw.isEmpty() && quint8(raw.back()) == 0xFF) --missing;  // FF 00 drops that zero
         const QByteArray body = RemoveUnsynchronisation(raw);
@@ -200,6 +205,8 @@ TResultCode TID3v2Tag::ReadFrames(qint64 start, QIODevice& stream) {
     if (start < realEnd) {
       if (stream.pos() != start && !stream.seek(start)) return rc::ReadError;
       bytes = stream.read(realEnd - start);  // one read of the whole frame area
+      // Less than the device's size promised is a failed read, not the end of the frames.
+      if (bytes.size() != realEnd - start) return rc::ReadError;
     }
     TFrameArea area;
     area.Bytes = &bytes;
