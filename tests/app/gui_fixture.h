@@ -25,7 +25,18 @@
 #include <taglib/mpegfile.h>
 
 #include <memory>
+#include <ostream>
 #include <vector>
+
+// Readable failure messages for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+  *os << "{";
+  for (qsizetype i = 0; i < list.size(); ++i) *os << (i ? ", \"" : "\"") << list[i].toStdString() << '"';
+  *os << "}";
+}
 
 namespace jz::test {
 
