@@ -62,6 +62,16 @@ class TScanWindow {
     return reinterpret_cast<const quint8*>(buffer_.constData());
   }
 
+  // The first position from pos on, below limit and within the bytes at
+  // hand, that holds 0xFF; the end of those bytes (or limit) when none does.
+  qint64 NextSyncByte(qint64 pos, qint64 limit) const {
+    const qint64 end = std::min(limit, start_ + qint64(buffer_.size()));
+    if (pos < start_ || pos >= end) return pos + 1;
+    const char* base = buffer_.constData();
+    const void* hit = std::memchr(base + (pos - start_), 0xFF, size_t(end - pos));
+    return hit == nullptr ? end : start_ + (static_cast<const char*>(hit) - base);
+  }
+
  private:
   QIODevice& stream_;
   qint64 size_;
@@ -170,7 +180,12 @@ TResultCode TMpegInfo::LoadFromStream(QIODevice& stream) {
   for (qint64 p = s; p + 3 < n; ++p) {
     const quint8* head = window.At(p, 4);
     if (head == nullptr) return rc::NoMpegFrame;  // the stream holds fewer bytes than it claims
-    if (head[0] != 0xFF) continue;                // fast path: no sync byte
+    if (head[0] != 0xFF) {
+      // Skip to the next sync byte in the bytes at hand (the loop's ++p
+      // lands on it); positions without one can never start a frame.
+      p = window.NextSyncByte(p, n - 3) - 1;
+      continue;
+    }
     MpegFrameHeader h = DecodeFrameHeader(head, 0);
     if (!h.Valid) continue;
     const qint64 l1 = h.FrameLength;
