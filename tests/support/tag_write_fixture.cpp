@@ -79,6 +79,10 @@ std::string RoundTripName(const TRoundTripCase& c) {
   return "v2" + std::to_string(c.Version) + "_" + c.Name + (c.Grow ? "_rewritten" : "_in_place");
 }
 
+void PrintTo(const TRoundTripCase& c, std::ostream* os) {
+  *os << RoundTripName(c);
+}
+
 QByteArray RoundTripTag(const TRoundTripCase& c, TRoundTripExpect* before) {
   before->Title = QStringLiteral("Old title");
   before->Artist = QStringLiteral("Müller");

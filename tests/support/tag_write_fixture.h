@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace jz::test {
@@ -44,6 +46,7 @@ struct TRoundTripCase {
 };
 std::vector<TRoundTripCase> RoundTripCases();
 std::string RoundTripName(const TRoundTripCase& c);
+void PrintTo(const TRoundTripCase& c, std::ostream* os);
 
 // What a round-trip file holds before and after the change.
 struct TRoundTripExpect {

@@ -53,6 +53,10 @@ struct TRewriteCase {
   qint64 FileSize;
 };
 
+void PrintTo(const TRewriteCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
 class RewritePadding : public testing::TestWithParam<TRewriteCase> {};
 
 TEST_P(RewritePadding, PaddingMakesTagAudioAndId3v1EndOnAClusterBoundary) {
@@ -124,6 +128,10 @@ struct TInPlaceCase {
   qsizetype NewSize;
   bool InPlace;
 };
+
+void PrintTo(const TInPlaceCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class InPlace : public testing::TestWithParam<TInPlaceCase> {};
 

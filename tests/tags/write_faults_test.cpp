@@ -8,6 +8,7 @@
 #include "support/id3_builder.h"
 #include "support/tag_write_fixture.h"
 #include "support/temp_dir.h"
+#include "base/safe_file.h"
 #include "tags/id3v2_tag.h"
 
 #include <QDateTime>
@@ -81,6 +82,10 @@ struct TRefusalCase {
   TReadMode Mode;
   int ReadCode;  // the code the read gives (-1: not checked)
 };
+
+void PrintTo(const TRefusalCase& c, std::ostream* os) {
+  *os << c.Name;
+}
 
 class Refusal : public testing::TestWithParam<TRefusalCase> {};
 
@@ -394,6 +399,50 @@ TEST(Killed, FileIsAlwaysTheCompleteOldOrNewOne) {
     }
   }
   EXPECT_GE(seen.size(), 2u) << "the child never finished a write";
+}
+
+// ---- the replacement file itself ----
+
+TEST(SafeFile, TemporaryFileIsHiddenBesideTheTargetAndRemovedUnlessCommitted) {
+  TTempDir dir;
+  const QString path = dir.Write("song.mp3", "old");
+  {
+    TSafeFile file(path);
+    ASSERT_TRUE(file.Open());
+    EXPECT_TRUE(QRegularExpression("/\\.song\\.mp3\\.jz-......\\.tmp$").match(file.TempPath()).hasMatch())
+        << file.TempPath().toStdString();
+    EXPECT_TRUE(file.Write("new"));
+    EXPECT_EQ(dir.Entries().size(), 2);
+  }  // destroyed without Commit
+  EXPECT_EQ(dir.Entries(), QStringList{"song.mp3"});
+  EXPECT_EQ(TTempDir::Read(path), "old");
+
+  TSafeFile file(path);
+  ASSERT_TRUE(file.Open());
+  ASSERT_TRUE(file.Write("new"));
+  ASSERT_TRUE(file.Commit()) << file.ErrorString().toStdString();
+  EXPECT_EQ(TTempDir::Read(path), "new");
+  EXPECT_EQ(dir.Entries(), QStringList{"song.mp3"});
+}
+
+TEST(SafeFile, MissingFolderFailsAtCreation) {
+  TSafeFile file(QStringLiteral("/no/such/folder/a.mp3"));
+  EXPECT_FALSE(file.Open());
+  EXPECT_EQ(file.FailedStage(), TSafeFile::TStage::Create);
+  EXPECT_FALSE(file.ErrorString().isEmpty());
+}
+
+TEST(SafeFile, LongestFileNamesStillGetATemporaryName) {
+  TTempDir dir;
+  // 250 bytes in UTF-8 (2-byte characters): the temporary name is shortened
+  // without cutting a character.
+  const QString name = QString(123, QChar(0x00E9)) + ".mp3";
+  const QString path = dir.Write(name, PaddedFile());
+  TID3v2Tag tag;
+  ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
+  AddLargePicture(tag);
+  ASSERT_EQ(tag.WriteToFile(path), rc::Success);
+  EXPECT_EQ(dir.Entries(), QStringList{name});
 }
 
 // ---- devices that fail part-way ----
