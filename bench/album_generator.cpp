@@ -180,8 +180,10 @@ QByteArray AlbumFileBytes(int index, const TAlbumOptions& options, TAlbumFile* d
       d.Id3v1 = d.Version == 0 || index % 5 == 0;
       break;
     case TAlbumLayout::Roomy:
-      d.Padding = 64 * 1024;
+      // Room for the prepared cover, but below TagLib's padding limit (1% of
+      // the file), so that TagLib too writes in place.
       d.FrontCover = index % 2 == 0;
+      d.Padding = d.FrontCover ? 8192 : 16384;
       d.Id3v1 = index % 5 == 0;
       break;
     case TAlbumLayout::NoPadding:

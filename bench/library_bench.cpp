@@ -395,13 +395,18 @@ double Slowdown(double ours, double floor) {
 
 bool EnsureAlbum(const char* name, TAlbumLayout layout) {
   const QString folder = Master(name);
-  if (Mp3Files(folder).size() == 101) return true;
+  const QString stamp = folder + QStringLiteral("generator-version");
+  const QByteArray version = QByteArray::number(kAlbumGeneratorVersion);
+  QFile stampFile(stamp);
+  if (Mp3Files(folder).size() == 101 && stampFile.open(QIODevice::ReadOnly) && stampFile.readAll() == version) {
+    return true;
+  }
   std::fprintf(stderr, "generating %s ...\n", name);
   QDir(folder).removeRecursively();
   QDir().mkpath(folder);
   TAlbumOptions options;
   options.Layout = layout;
-  return WriteAlbum(folder, options);
+  return WriteAlbum(folder, options) && WriteFileBytes(stamp, version);
 }
 
 bool EnsureScanFile(const char* name, bool random) {
