@@ -1,5 +1,6 @@
 #include "tags/mpeg_info.h"
 
+#include "support/fault_device.h"
 #include "support/mpeg_builder.h"
 #include "support/temp_dir.h"
 
@@ -568,6 +569,21 @@ TEST(MpegScan, FileAndMemoryGiveTheSameResults) {
 }
 
 // ---------------------------------------------------------------- hostile input
+
+// A stream that delivers fewer bytes than its size claims ends the scan: no
+// frame is taken from bytes that were never read.
+TEST(MpegScan, FailingReadsEndTheScan) {
+  const auto spec = MpegSpec(1, 3, 128, 44100);
+  const QByteArray data = Zeros(200000) + MpegFrames(spec, 10);
+  for (qint64 limit : {0LL, 1000LL, 65536LL, 199999LL, 200000LL + 417}) {
+    test::TFaultDevice device(data);
+    device.ReadByteLimit = limit;
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    TMpegInfo info;
+    EXPECT_EQ(info.LoadFromStream(device), rc::NoMpegFrame) << limit;
+    EXPECT_EQ(info.FirstHeaderPosition, -1);
+  }
+}
 
 // Ten megabytes of junk finish quickly (one pass; the benchmark measures it).
 TEST(MpegScan, TenMegabytesOfJunk) {
