@@ -12,9 +12,6 @@
 #include <new>
 
 namespace jz {
-namespace {
-
-}  // namespace
 
 // The bytes of a frame area held in memory, with where they sit in the stream.
 struct TID3v2Tag::TFrameArea {
@@ -231,7 +228,7 @@ TResultCode TID3v2Tag::ReadFrames(qint64 start, QIODevice& stream) {
 }
 
 // Reads frames from the area until a non-frame or the end. The loop stops at
-// area->TagEnd; a non-frame found before that makes the padding reach up to
+// area.TagEnd; a non-frame found before that makes the padding reach up to
 // paddingEnd (the declared tag end; -1: the same as TagEnd).
 TResultCode TID3v2Tag::ParseFrames(const TFrameArea& area, qint64 paddingEnd) {
   if (paddingEnd < 0) paddingEnd = area.TagEnd;
