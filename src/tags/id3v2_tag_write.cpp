@@ -179,8 +179,14 @@ TResultCode TID3v2Tag::WriteToStream(QIODevice& stream) {
     qint64 oldSize = 0;
     {
       TID3v2Tag old;
-      old.ReadHeader(stream);
-      if (old.Exists) oldSize = std::clamp<qint64>(old.TagSize, 0, streamSize);
+      const TResultCode header = old.ReadHeader(stream);
+      if (old.Exists) {
+        oldSize = std::clamp<qint64>(old.TagSize, 0, streamSize);
+      } else if (header == rc::ReadError && streamSize >= kTagHeaderSize) {
+        // The header is there but could not be read: taking the file for one
+        // without a tag would put the new tag in front of the old one.
+        return rc::AudioCopyShort;
+      }
     }
 
     const qint64 written = tag.size();
@@ -199,9 +205,12 @@ TResultCode TID3v2Tag::WriteToStream(QIODevice& stream) {
 
     const qint64 rest = streamSize - oldSize;
     qint64 allowance = 0;
-    if (streamSize >= kId3v1Size && stream.seek(streamSize - kId3v1Size)) {
+    if (streamSize >= kId3v1Size) {
+      // The bytes are there: a failed read is a read error, not "no ID3v1 tag".
+      if (!stream.seek(streamSize - kId3v1Size)) return rc::AudioCopyShort;
       const QByteArray marker = stream.read(3);
-      if (marker.size() == 3) allowance = marker == "TAG" ? 0 : kId3v1Size;
+      if (marker.size() != 3) return rc::AudioCopyShort;
+      allowance = marker == "TAG" ? 0 : kId3v1Size;
     }
     const qint64 padding = UsePadding ? ClusterPadding(FileName, UseClusterSize, written + rest + allowance) : 0;
     PutHeaderSize(tag, written + padding);
@@ -224,7 +233,17 @@ TResultCode TID3v2Tag::WriteToStream(QIODevice& stream) {
         left -= chunk.size();
       }
       if (!target.Commit()) {
-        return target.FailedStage() == TSafeFile::TStage::Rename ? rc::CannotOpen : rc::WriteError;
+        switch (target.FailedStage()) {
+          case TSafeFile::TStage::Rename:
+            return rc::CannotOpen;
+          case TSafeFile::TStage::SyncFolder:
+            // The rename is the commit point: the file is the complete new
+            // one, and a crash before the folder reaches the disk could at
+            // worst bring back the complete old one.
+            return rc::Success;
+          default:
+            return rc::WriteError;
+        }
       }
       return rc::Success;
     }
