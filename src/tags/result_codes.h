@@ -18,7 +18,8 @@ constexpr TResultCode CannotOpenForWrite = 4;    // writing: the file cannot be 
 constexpr TResultCode ReadError = 6;             // the data ended before a byte that had to be read
 constexpr TResultCode WriteError = 7;            // writing, flushing or syncing failed (the temporary file of a
                                                  // rewrite, or the tag region of an in-place write)
-constexpr TResultCode AudioCopyShort = 8;        // writing: the old audio data could not be read completely
+constexpr TResultCode AudioCopyShort = 8;        // writing: the old data (audio, or the old tag header) could
+                                                 // not be read completely
 constexpr TResultCode NoTag = 9;
 constexpr TResultCode UnsupportedVersion = 10;
 constexpr TResultCode CompressedTag = 11;        // a compressed version 2.2 tag
