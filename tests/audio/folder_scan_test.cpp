@@ -33,6 +33,11 @@ TEST(ScanAudioFiles, AtMost101Entries) {
     seen.insert(name);
   }
   EXPECT_EQ(seen.size(), 101);  // no entry twice
+  // The first 101 that the listing delivers.
+  QStringList listed;
+  QDirIterator it(dir.Path(), {"*.mp3"}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  while (it.hasNext() && listed.size() < 101) listed.append(QFileInfo(it.next()).fileName());
+  EXPECT_EQ(Names(files), listed);
 }
 
 TEST(ScanAudioFiles, MatchesTheExtensionInAnyCaseAndEveryKindOfEntry) {
