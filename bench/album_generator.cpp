@@ -309,8 +309,10 @@ bool WriteCovers(const QString& folder) {
   if (!base.endsWith(u'/')) base += u'/';
   const QByteArray jpeg = EncodeJpeg(PictureRgb(1500, 1500, 11), 1500, 1500, 92);
   const QByteArray png = EncodePng(PictureRgb(3000, 3000, 13), 3000, 3000);
+  const QByteArray prepared = EncodeJpeg(PictureRgb(300, 300, 11), 300, 300, 90);
   return !jpeg.isEmpty() && !png.isEmpty() && WriteFileBytes(base + QStringLiteral("cover.jpg"), jpeg) &&
-         WriteFileBytes(base + QStringLiteral("cover.png"), png);
+         WriteFileBytes(base + QStringLiteral("cover.png"), png) &&
+         WriteFileBytes(base + QStringLiteral("prepared-300.jpg"), prepared);
 }
 
 }  // namespace jz::bench

@@ -52,7 +52,9 @@ QByteArray PictureRgb(int width, int height, quint32 seed);
 QByteArray EncodeJpeg(const QByteArray& rgb, int width, int height, int quality);
 QByteArray EncodePng(const QByteArray& rgb, int width, int height);
 
-// The two covers: "cover.jpg" (1500 x 1500 JPEG) and "cover.png" (3000 x 3000 PNG).
+// The two covers: "cover.jpg" (1500 x 1500 JPEG) and "cover.png" (3000 x 3000 PNG),
+// and "prepared-300.jpg", a 300 x 300 JPEG of quality 90 as the embed command
+// makes one, for jobs that start from a prepared cover.
 bool WriteCovers(const QString& folder);
 
 // Writes bytes into a file; false on failure.

@@ -1,6 +1,7 @@
 // make_album FOLDER [--layout mixed|roomy|nopadding] [--files N] [--bytes N] [--no-covers]
 //
-// Writes the benchmark album (and its two covers) into FOLDER, creating it.
+// Writes the benchmark album (and its covers) into FOLDER, creating it.
+// make_album --generator-version prints the version of the bytes it writes.
 
 #include "album_generator.h"
 
@@ -13,6 +14,10 @@
 
 int main(int argc, char** argv) {
   using namespace jz::bench;
+  if (argc == 2 && !std::strcmp(argv[1], "--generator-version")) {
+    std::printf("%d\n", kAlbumGeneratorVersion);
+    return 0;
+  }
   if (argc < 2) {
     std::fprintf(stderr, "usage: make_album FOLDER [--layout mixed|roomy|nopadding] [--files N] [--bytes N] [--no-covers]\n");
     return 2;
