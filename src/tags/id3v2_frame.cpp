@@ -1,5 +1,7 @@
 #include "tags/id3v2_frame.h"
 
+#include "base/io_util.h"
+
 #include <QBuffer>
 #include <QFileDevice>
 #include <QIODevice>
@@ -49,14 +51,14 @@ bool ReadExactly(QIODevice& stream, qint64 n, QByteArray& out) {
   out.clear();
   if (n <= 0) return n == 0;
   if (n > Remaining(stream)) return false;
-  out = stream.read(n);
+  out = ReadFully(stream, n);
   return out.size() == n;
 }
 
 // Reads up to n bytes into dst; returns the count read (missing bytes stay as they are).
 qint64 ReadUpTo(QIODevice& stream, char* dst, qint64 n) {
   if (n <= 0) return 0;
-  const qint64 got = stream.read(dst, n);
+  const qint64 got = ReadFully(stream, dst, n);
   return got < 0 ? 0 : got;
 }
 

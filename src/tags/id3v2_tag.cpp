@@ -1,6 +1,7 @@
 #include "tags/id3v2_tag.h"
 
 #include "base/error_report.h"
+#include "base/io_util.h"
 #include "tags/frame_ids.h"
 
 #include <QBuffer>
@@ -108,7 +109,7 @@ TResultCode TID3v2Tag::ReadFromStream(QIODevice& stream) {
         // at the end count as zeros without being materialised.
         const qint64 available = std::max<qint64>(0, std::min<qint64>(TagSize, streamSize) - bodyStart);
         QByteArray raw;
-        if (available > 0) raw = stream.read(available);
+        if (available > 0) raw = ReadFully(stream, available);
         if (raw.size() != available) {
           // The device delivered less than its size promised: a failed read, not the end.
           LastRead.Result = rc::ReadError;
@@ -147,7 +148,7 @@ TResultCode TID3v2Tag::ReadFromStream(QIODevice& stream) {
 TResultCode TID3v2Tag::ReadHeader(QIODevice& stream) {
   try {
     if (!stream.seek(0)) return rc::ReadError;
-    const QByteArray h = stream.read(10);
+    const QByteArray h = ReadFully(stream, 10);
     if (h.size() < 10) return rc::ReadError;
     if (!h.startsWith("ID3")) return rc::NoTag;
     const auto version = quint8(h[3]);
@@ -169,7 +170,7 @@ TResultCode TID3v2Tag::ReadHeader(QIODevice& stream) {
     Revision = quint8(h[4]);
 
     if (ExtendedHeader) {
-      const QByteArray ext = stream.read(6);
+      const QByteArray ext = ReadFully(stream, 6);
       if (ext.size() < 6) return rc::ReadError;
       const auto* e = reinterpret_cast<const quint8*>(ext.constData());
       qint64 end = 0;
@@ -201,7 +202,7 @@ TResultCode TID3v2Tag::ReadFrames(qint64 start, QIODevice& stream) {
     QByteArray bytes;
     if (start < realEnd) {
       if (stream.pos() != start && !stream.seek(start)) return rc::ReadError;
-      bytes = stream.read(realEnd - start);  // one read of the whole frame area
+      bytes = ReadFully(stream, realEnd - start);  // one read of the whole frame area
       // Less than the device's size promised is a failed read, not the end of the frames.
       if (bytes.size() != realEnd - start) return rc::ReadError;
     }
