@@ -1,38 +1,13 @@
 // ID3v2 tag read through a device that hands out at most a few bytes per
 // read: the result must equal the read from a plain buffer.
 #include "base/error_report.h"
+#include "support/short_read_device.h"
 #include "tags/id3v2_tag.h"
 
 #include <QBuffer>
-#include <QIODevice>
 
 #include <cstdint>
 #include <cstdlib>
-
-namespace {
-
-class TShortReadDevice : public QIODevice {
- public:
-  TShortReadDevice(const QByteArray& bytes, qint64 chunk) : bytes_(bytes), chunk_(chunk) {}
-  bool isSequential() const override { return false; }
-  qint64 size() const override { return bytes_.size(); }
-
- protected:
-  qint64 readData(char* data, qint64 maxSize) override {
-    const qint64 at = pos();
-    if (at >= bytes_.size()) return 0;
-    const qint64 n = std::min({maxSize, chunk_, qint64(bytes_.size()) - at});
-    std::memcpy(data, bytes_.constData() + at, static_cast<size_t>(n));
-    return n;
-  }
-  qint64 writeData(const char*, qint64) override { return -1; }
-
- private:
-  QByteArray bytes_;
-  qint64 chunk_;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool quiet = (jz::SetErrorReporter([](const QString&) {}), true);
@@ -46,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   jz::TID3v2Tag whole;
   const auto wholeResult = whole.ReadFromStream(buffer);
 
-  TShortReadDevice device(bytes, chunk);
-  device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  jz::test::TShortReadDevice device(bytes, chunk);
   jz::TID3v2Tag pieces;
   const auto piecesResult = pieces.ReadFromStream(device);
 

@@ -1,5 +1,7 @@
 #include "tags/id3v1_tag.h"
 
+#include "base/io_util.h"
+
 #include "base/error_report.h"
 #include "base/text_codec.h"
 #include "tags/genres.h"
@@ -37,7 +39,7 @@ TResultCode TID3v1Tag::ReadFromStream(QIODevice& stream) {
     const qint64 size = stream.size();
     if (size < kTagSize || !stream.seek(size - kTagSize)) return rc::ReadError;
     char b[kTagSize];
-    if (stream.read(b, kTagSize) != kTagSize) return rc::ReadError;
+    if (ReadFully(stream, b, kTagSize) != kTagSize) return rc::ReadError;
     if (std::memcmp(b, "TAG", 3) != 0) return rc::NoTag;
     Exists = true;
     IsVersion11 = b[125] == 0 && b[126] != 0;

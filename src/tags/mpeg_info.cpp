@@ -1,5 +1,7 @@
 #include "tags/mpeg_info.h"
 
+#include "base/io_util.h"
+
 #include <QByteArray>
 #include <QIODevice>
 
@@ -56,7 +58,7 @@ class TScanWindow {
       buffer_.clear();
       return nullptr;
     }
-    const qint64 got = stream_.read(buffer_.data(), length);
+    const qint64 got = ReadFully(stream_, buffer_.data(), length);
     buffer_.resize(std::max<qint64>(got, 0));
     if (got < want) return nullptr;
     return reinterpret_cast<const quint8*>(buffer_.constData());
