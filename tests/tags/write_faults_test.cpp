@@ -12,6 +12,7 @@
 #include "tags/id3v2_tag.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -265,6 +266,7 @@ TEST(Permissions, ReadOnlyFileGivesFourAndStaysUnchanged) {
   // Root may write anything: the child drops to an unprivileged user.
   const int code = ::geteuid() == 0 ? RunInChild([&] { return DropToNobody() ? body() : 101; })
                                     : (::chmod(QFile::encodeName(path).constData(), 0444), body());
+  if (code == 101) GTEST_SKIP() << "cannot drop to an unprivileged user here";
   EXPECT_EQ(code, rc::CannotOpenForWrite);
   EXPECT_EQ(TTempDir::Read(path), original);
   EXPECT_EQ(dir.Entries(), QStringList{"a.mp3"});
@@ -284,6 +286,7 @@ TEST(Permissions, UnwritableFolderFailsARewriteWithTwoButNotAnInPlaceWrite) {
     AddLargePicture(tag);
     return int(tag.WriteToFile(path));
   });
+  if (rewrite == 101) GTEST_SKIP() << "cannot drop to an unprivileged user here";
   EXPECT_EQ(rewrite, rc::TempFileNotCreated);
   EXPECT_EQ(TTempDir::Read(path), original);
   EXPECT_EQ(dir.Entries(), QStringList{"a.mp3"});
@@ -365,12 +368,16 @@ TEST(Killed, FileIsAlwaysTheCompleteOldOrNewOne) {
   };
   // The two files that a finished write can leave.
   std::set<QByteArray> valid = {Sha256(original)};
+  qint64 rewriteMicros = 0;
   {
     const QString scratch = dir.Write("scratch.bin", original);
+    QElapsedTimer timer;
+    timer.start();
     for (int i = 0; i < 3; ++i) {
       ASSERT_TRUE(rewrite(scratch, i));
       valid.insert(Sha256(TTempDir::Read(scratch)));
     }
+    rewriteMicros = qMax<qint64>(1000, timer.nsecsElapsed() / 3000);
     ASSERT_EQ(valid.size(), 3u);
     QFile::remove(scratch);
   }
@@ -384,7 +391,8 @@ TEST(Killed, FileIsAlwaysTheCompleteOldOrNewOne) {
     if (pid == 0) {
       for (int i = 0;; ++i) rewrite(path, i);
     }
-    ::usleep(1000 + random() % 15000);
+    // Anywhere within the first two or three rewrites, however fast the disk.
+    ::usleep(static_cast<useconds_t>(200 + random() % static_cast<quint32>(rewriteMicros * 5 / 2)));
     ::kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
