@@ -7,6 +7,8 @@
 //   EmbedRoom    the prepared 300 x 300 cover into every file of an album whose tags have room
 //   EmbedRewrite the same cover into an album without padding: every file is rewritten
 //   Remove       every picture out of every file (the album with room)
+// (EmbedRoom also once more for TagLib with an fsync of every saved file, the
+// durability that ours gives every write)
 //   Scan         the MPEG scan over 100 MB of zeros and of random bytes
 // with the floors they are judged against: a durable copy of every file
 // (new file beside it, fsync, rename, folder fsync) and a plain read of the
@@ -289,6 +291,13 @@ void BM_EmbedRoom_TagLib(benchmark::State& state) {
   PathsOnCopy(state, "master-roomy",
               [](const std::string& p) { return TagLibEmbed(p, g_cover.MimeType, g_cover.Bytes); });
 }
+// TagLib does not sync what it saved; ours syncs every write. The same job
+// with a sync of each saved file shows what that durability costs.
+void BM_EmbedRoom_TagLibSynced(benchmark::State& state) {
+  PathsOnCopy(state, "master-roomy", [](const std::string& p) {
+    return TagLibEmbed(p, g_cover.MimeType, g_cover.Bytes) && FsyncPath(p.c_str(), O_RDONLY);
+  });
+}
 void BM_EmbedRewrite_Ours(benchmark::State& state) {
   OursOnCopy(state, "master-nopadding",
              [](const TAudioFile& r) { return EmbedCover(r, g_cover.MimeType, g_cover.Bytes); });
@@ -381,7 +390,7 @@ void PrintRow(const TCollectingReporter& r, const char* job, const char* ours, c
   const double value = ratio(a->second, b->second);
   const bool met = higherIsBetter ? value >= goal : value <= goal;
   std::printf("%-14s %10.1f ms  %-7s %10.1f ms  ratio %5.2f  target %-22s %s\n", job, a->second, peerName, b->second,
-              value, target, met ? "met" : "NOT MET");
+              value, target, target[0] == '(' ? "" : (met ? "met" : "NOT MET"));
 }
 
 double SpeedUp(double ours, double peer) {
@@ -431,6 +440,7 @@ BENCHMARK(BM_Load_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 BENCHMARK(BM_Load_TagLib)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_EmbedRoom_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_EmbedRoom_TagLib)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_EmbedRoom_TagLibSynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_EmbedRewrite_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_EmbedRewrite_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_EmbedRewrite_TagLib)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -483,6 +493,8 @@ int main(int argc, char** argv) {
   PrintRow(reporter, "load", "BM_Load_Ours", "BM_Load_TagLib", "TagLib", "ours >= 2x faster", SpeedUp, 2.0, true);
   PrintRow(reporter, "embed room", "BM_EmbedRoom_Ours", "BM_EmbedRoom_TagLib", "TagLib", "ours >= 1.5x faster",
            SpeedUp, 1.5, true);
+  PrintRow(reporter, "embed room", "BM_EmbedRoom_Ours", "BM_EmbedRoom_TagLibSynced", "T+fsync", "(figure only)",
+           SpeedUp, 0.0, true);
   PrintRow(reporter, "embed rewrite", "BM_EmbedRewrite_Ours", "BM_EmbedRewrite_Floor", "floor", "<= 1.2x floor",
            Slowdown, 1.2, false);
   PrintRow(reporter, "embed rewrite", "BM_EmbedRewrite_Ours", "BM_EmbedRewrite_TagLib", "TagLib", "(figure only)",

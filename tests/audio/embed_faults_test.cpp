@@ -95,6 +95,8 @@ TEST(KilledRewrite, FilesStayCompleteAndLeftoversAreNeverListed) {
   const QStringList names = {"a.mp3", "b.mp3", "c.mp3"};
   // The three states each file may be in: as made, and with either picture.
   std::map<QString, std::set<QByteArray>> valid;
+  QElapsedTimer writeClock;
+  writeClock.start();
   for (int i = 0; i < names.size(); ++i) {
     const QByteArray original = UnpaddedFile(i + 1, 400000 + 100000 * i);
     const QString scratch = dir.Write("scratch.bin", original);
@@ -107,6 +109,16 @@ TEST(KilledRewrite, FilesStayCompleteAndLeftoversAreNeverListed) {
     ASSERT_EQ(states.size(), 3u) << "the rewrites are not deterministic";
     QFile::remove(scratch);
     dir.Write(names[i], original);
+  }
+  // The kills land from the child's start to a few rewrites later, however
+  // fast this machine (or a sanitizer build) forks and writes.
+  const qint64 writeMicros = qMax<qint64>(200, writeClock.nsecsElapsed() / 1000 / 9);
+  qint64 forkMicros = 0;
+  {
+    QElapsedTimer forkClock;
+    forkClock.start();
+    ASSERT_EQ(RunInChild([] { return 0; }), 0);
+    forkMicros = forkClock.nsecsElapsed() / 1000;
   }
   const QSet<QString> expected(names.begin(), names.end());
   ASSERT_EQ(ListedNames(dir.Path()), expected);
@@ -123,7 +135,7 @@ TEST(KilledRewrite, FilesStayCompleteAndLeftoversAreNeverListed) {
     if (pid == 0) {
       for (unsigned i = 0;; ++i) RewriteWith(dir.File(names[int(i % 3)]), pictures[(i / 3) % 2]);
     }
-    ::usleep(static_cast<useconds_t>(200 + random() % 5000));
+    ::usleep(static_cast<useconds_t>(forkMicros + random() % (4 * writeMicros)));
     ::kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);

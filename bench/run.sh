@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, in $BUILD_DIR, default build-bench) and runs
+# them all: the tag library jobs next to TagLib (library_bench), cover
+# preparation next to Pillow (jz_cover_bench) and the whole-process figures
+# (compare_cli.sh). Generated albums and the reports go into $JZ_BENCH_WORK
+# (default $TMPDIR/jz-bench, about 2 GB), never into the source tree.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$root/build-bench}"
+work="${JZ_BENCH_WORK:-${TMPDIR:-/tmp}/jz-bench}"
+cmake -S "$root" -B "$build" -G Ninja -DJZ_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --parallel "${JZ_JOBS:-$(nproc)}" \
+  --target library_bench jz_cover_bench make_album taglib_list taglib_embed jacketizer-cli >&2
+mkdir -p "$work"
+"$build/bench/library_bench" --work="$work" --benchmark_color=false | tee "$work/library_bench.txt"
+"$build/bench/jz_cover_bench" --benchmark_color=false | tee "$work/cover_bench.txt"
+BUILD_DIR="$build" JZ_BENCH_WORK="$work" "$root/bench/compare_cli.sh" | tee "$work/compare_cli.txt"
