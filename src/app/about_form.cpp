@@ -71,11 +71,11 @@ TAbout::TAbout(QWidget* parent, TDialogs& dialogs, TAboutLinks links)
       "Speichert Albumcover in den ID3v2-Tags der MP3-Dateien eines Ordners: "
       "Bilder aus dem Ordner, von der Festplatte oder aus dem Internet, in "
       "Originalgröße oder verkleinert.\n\n"
-      "Cover aus dem Internet liefert der Webdienst last.fm (Bild links: zur "
-      "Seite des Dienstes).\n\n"
+      "Cover aus dem Internet liefert der Webdienst last.fm.\n\n"
+      "Ein Klick auf das Programmsymbol öffnet die Seite des Programms, "
+      "ein Klick auf das last.fm-Bild die Seite des Dienstes.\n\n"
       "Programmsymbol und Bilder: eigene Zeichnungen.\n"
-      "Gebaut mit Qt, libjpeg-turbo, libpng und libcurl.\n\n"
-      "Ein Klick auf das Programmsymbol öffnet die Seite des Programms.")
+      "Gebaut mit Qt, libjpeg-turbo, libpng und libcurl.")
                     .arg(QStringLiteral(JZ_VERSION_TEXT)));
 
   BtnOK = new QPushButton(QString::fromUtf8(texts::kAboutOk), this);

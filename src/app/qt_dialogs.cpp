@@ -115,6 +115,7 @@ QString TQtDialogs::OpenPicture(const QString& initialFolder) {
     grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
   }
   QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) { preview->Show(path); });
+  dialog.resize(820, 460);  // room for the file list beside the preview
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().first();
 }
