@@ -84,8 +84,11 @@ bool FailsNow(const char* name) {
   return true;
 }
 
+// The mode argument is only passed when the flags ask for one (as the C
+// library decides it).
 mode_t ModeArgument(int flags, va_list args) {
-  return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(args, int)) : 0;
+  const bool needsMode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+  return needsMode ? static_cast<mode_t>(va_arg(args, int)) : 0;
 }
 
 }  // namespace
