@@ -5,7 +5,8 @@
 #   bench/compare_cli.sh            # BUILD_DIR (default build-bench) must hold the bench targets
 #
 # - list: `jacketizer-cli list ALBUM` vs `taglib_list ALBUM` (tags and
-#   playing time of the 101 files), target ours >= 1.5x faster;
+#   playing time of the 101 files), target ours >= 1.5x faster; and both on
+#   an empty folder, which is what starting the process costs;
 # - embed of a prepared 300 x 300 JPEG into every file of a fresh copy:
 #   `jacketizer-cli embed COPY --cover prepared-300.jpg --size original` vs
 #   `taglib_embed COPY prepared-300.jpg`; and ours preparing the cover itself
@@ -38,8 +39,11 @@ fi
 mkdir -p "$work/results"
 fresh="rm -rf '$copy' && cp -r '$album' '$copy' && sync -f '$copy'"
 
+# The same on an empty folder: what starting the process costs.
+mkdir -p "$work/empty"
 hyperfine -N --style basic --warmup 3 --runs 20 --export-json "$work/results/list.json" \
-  -n ours "$cli list $album" -n taglib "$build/bench/taglib_list $album" >&2
+  -n ours "$cli list $album" -n taglib "$build/bench/taglib_list $album" \
+  -n ours-start "$cli list $work/empty" -n taglib-start "$build/bench/taglib_list $work/empty" >&2
 
 hyperfine --style basic --runs "$runs" --prepare "$fresh" --export-json "$work/results/embed.json" \
   -n ours "'$cli' embed '$copy' --cover '$album/prepared-300.jpg' --size original" \
@@ -64,10 +68,11 @@ def means(name):
 def row(job, ours, peer, target, goal):
     ratio = peer[0] / ours[0]
     print(f"{job:<22} ours {ours[0]:8.1f} ms ± {ours[1]:5.1f}   TagLib {peer[0]:8.1f} ms ± {peer[1]:5.1f}   "
-          f"ratio {ratio:5.2f}   target {target:<18} {'met' if goal is None or ratio >= goal else 'NOT MET'}")
+          f"ratio {ratio:5.2f}   target {target:<18} {'' if goal is None else 'met' if ratio >= goal else 'NOT MET'}")
 l, e = means("list"), means("embed")
 print()
 row("list (process)", l["ours"], l["taglib"], "ours >= 1.5x", 1.5)
+row("start (empty folder)", l["ours-start"], l["taglib-start"], "(figure only)", None)
 row("embed (process)", e["ours"], e["taglib"], "(figure only)", None)
 print(f"{'embed + preparing':<22} ours {e['ours-preparing'][0]:8.1f} ms ± {e['ours-preparing'][1]:5.1f}")
 for label, kib in (("3000x3000 PNG", rss_png), ("1500x1500 JPEG", rss_jpg)):
