@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QPixmap>
 #include <QScreen>
 #include <QStyle>
+#include <QTranslator>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -16,6 +18,13 @@ int main(int argc, char** argv) {
   QIcon icon;
   for (int size : {16, 32, 48, 64, 128}) icon.addPixmap(QPixmap::fromImage(jz::DrawProgramIcon(size)));
   QApplication::setWindowIcon(icon);
+
+  // The window speaks German, so Qt's own dialogs (file dialogs, standard
+  // buttons) do too when Qt's translations are installed.
+  QTranslator qtTexts;
+  if (qtTexts.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(&qtTexts);
+  }
 
   // Only the first argument counts: the folder to open.
   QStringList arguments = QApplication::arguments();
