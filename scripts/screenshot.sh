@@ -8,10 +8,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 folder="${1:-}"
 out="${2:-$root/docs/screenshot.png}"
-for tool in Xvfb xwininfo import; do
-  command -v "$tool" >/dev/null ||
-    { echo "screenshot.sh: $tool is missing (apt-get install xvfb x11-utils imagemagick)" >&2; exit 1; }
-done
+JZ_SETUP_EXTRA="xvfb x11-utils imagemagick" "$root/scripts/setup.sh"
 "$root/scripts/build.sh" --target jacketizer
 [ -n "$folder" ] || folder="$("$root/scripts/demo_album.sh")"
 mkdir -p "$(dirname "$out")"

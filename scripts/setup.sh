@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libtag1-dev
-  iso-codes
+  qt6-translations-l10n
 )
 if [ "${JZ_SETUP_EXTRA:-}" != "" ]; then
   # shellcheck disable=SC2206
