@@ -42,9 +42,12 @@ TResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString
   // that is no picture is refused also at original size, where its bytes
   // would otherwise be embedded unread. Then it is prepared once: every file
   // gets the same bytes, and a failure stops the command before any file is
-  // touched.
-  const TResult<TPicture> decoded = LoadPictureFile(coverPath);
-  if (!decoded) return TResult<TFileJobReport>::Failure(decoded.Error());
+  // touched. The checking decode's raster is released before the cover is
+  // prepared, so that a large picture is never held twice.
+  {
+    const TResult<TPicture> decoded = LoadPictureFile(coverPath);
+    if (!decoded) return TResult<TFileJobReport>::Failure(decoded.Error());
+  }
   TResult<TPreparedCover> cover = PrepareCover(coverPath, coverSizeIndex);
   if (!cover) return TResult<TFileJobReport>::Failure(cover.Error());
   TFileJobReport report;
