@@ -68,8 +68,13 @@ TResult<QByteArray> ReadPictureBytes(const QString& path) {
         QStringLiteral("Die Bilddatei \"%1\" kann nicht gelesen werden (%2).").arg(path, file.errorString()));
   if (file.size() > kMaxPictureFileBytes)
     return TResult<QByteArray>::Failure(QStringLiteral("Die Bilddatei \"%1\" ist zu groß.").arg(path));
-  // Bounded even if the file grows while it is read.
-  QByteArray bytes = file.read(kMaxPictureFileBytes + 1);
+  // Bounded even if the file grows while it is read. The first request is
+  // the file's size plus one byte (which notices growth), not the cap: a
+  // read allocates all the memory it is given as a limit before it reads.
+  const qint64 size = file.size();
+  QByteArray bytes = file.read(qMin(size, kMaxPictureFileBytes) + 1);
+  if (bytes.size() > size && bytes.size() <= kMaxPictureFileBytes)
+    bytes += file.read(kMaxPictureFileBytes + 1 - bytes.size());
   if (file.error() != QFileDevice::NoError)
     return TResult<QByteArray>::Failure(
         QStringLiteral("Die Bilddatei \"%1\" kann nicht gelesen werden (%2).").arg(path, file.errorString()));
