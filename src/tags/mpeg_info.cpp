@@ -31,9 +31,13 @@ constexpr qint32 kSampleRates[3][3] = {
 // 8000 Hz, padded). Confirming a candidate looks at two frames and the two
 // sync bytes behind them, so this span from the candidate always suffices.
 constexpr qint64 kConfirmSpan = 2 * 2881 + 4;
-// The scan reads blocks of this size; a block starts at the candidate that
-// needed it, so every byte is read about once.
-constexpr qint64 kBlockSize = 64 * 1024;
+// The scan reads blocks that start at the candidate that needed them, so
+// every byte is read about once. The first block is small, since the first
+// frame is usually found right at the start and confirming it needs at most
+// kConfirmSpan bytes; later blocks grow, so that a long run of bytes without
+// a frame costs few reads.
+constexpr qint64 kFirstBlockSize = 8 * 1024;
+constexpr qint64 kMaxBlockSize = 1024 * 1024;
 
 quint32 BigEndian32(const quint8* p) {
   return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
@@ -51,7 +55,8 @@ class TScanWindow {
     if (pos >= start_ && pos + want <= start_ + buffer_.size()) {
       return reinterpret_cast<const quint8*>(buffer_.constData()) + (pos - start_);
     }
-    const qint64 length = std::min(std::max(kBlockSize, need), size_ - pos);
+    const qint64 length = std::min(std::max(block_, need), size_ - pos);
+    block_ = std::min(block_ * 4, kMaxBlockSize);
     buffer_.resize(length);
     start_ = pos;
     if (!stream_.seek(pos)) {
@@ -77,6 +82,7 @@ class TScanWindow {
  private:
   QIODevice& stream_;
   qint64 size_;
+  qint64 block_ = kFirstBlockSize;
   QByteArray buffer_;
   qint64 start_ = 0;
 };
