@@ -3,6 +3,7 @@
 // may not be written, a file system that refuses to grow the file, a process
 // killed while it rewrites, and devices that fail part-way.
 
+#include "support/child_process.h"
 #include "support/error_capture.h"
 #include "support/fault_device.h"
 #include "support/id3_builder.h"
@@ -34,6 +35,7 @@
 namespace jz {
 namespace {
 
+using test::RunInChild;
 using test::Sha256;
 using test::TID3Builder;
 using test::TTempDir;
@@ -48,25 +50,6 @@ QByteArray PaddedFile() {
 void AddLargePicture(TID3v2Tag& tag, int seed = 1) {
   QByteArray picture = test::NoisyBytes(5000, static_cast<quint32>(seed));
   tag.AddPicture("image/jpeg", 3, &picture, "Front");
-}
-
-// Runs body in a forked child and returns its exit status, or 1000 + the
-// signal that ended it.
-int RunInChild(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    int code = 255;
-    try {
-      code = body();
-    } catch (...) {
-    }
-    ::_exit(code);
-  }
-  if (pid < 0) return -1;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
-  return WEXITSTATUS(status);
 }
 
 bool DropToNobody() {
