@@ -9,6 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
 work="${JZ_BENCH_WORK:-${TMPDIR:-/tmp}/jz-bench}"
+JZ_SETUP_EXTRA="libbenchmark-dev python3-pil hyperfine time" "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DJZ_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --parallel "${JZ_JOBS:-$(nproc)}" \
   --target library_bench jz_cover_bench make_album taglib_list taglib_embed jacketizer-cli jz_bench_nosync >&2
