@@ -79,7 +79,9 @@ void AddRows(const TPicture& source, int first, int count, std::vector<TSum>& su
   }
 }
 
-template <typename TAcc>
+// TAcc holds a column sum (at most 255 * sh), TPix a pixel's whole weighted
+// sum (at most 255 * sw * sh).
+template <typename TAcc, typename TPix>
 void Resample(const TPicture& source, TPicture& target) {
   const int sw = source.Width, sh = source.Height, tw = target.Width, th = target.Height;
   const TAxis columns = MakeAxis(sw, tw);
@@ -127,9 +129,9 @@ void Resample(const TPicture& source, TPicture& target) {
       const TSpan& cs = columns.Spans[static_cast<std::size_t>(x)];
       const std::uint32_t* w = columns.Weights.data() + cs.WeightAt;
       const TAcc* p = a + static_cast<std::size_t>(cs.First) * 3;
-      std::uint64_t r = 0, g = 0, b = 0;
+      TPix r = 0, g = 0, b = 0;
       for (int i = 0; i < cs.Count; ++i, p += 3) {
-        const std::uint64_t wi = w[i];
+        const TPix wi = w[i];
         r += wi * p[0];
         g += wi * p[1];
         b += wi * p[2];
@@ -148,11 +150,17 @@ TPicture ResampleArea(const TPicture& source, int width, int height) {
   if (source.IsEmpty() || width <= 0 || height <= 0) return target;
   if (source.Pixels.size() < source.Stride() * static_cast<std::size_t>(source.Height)) return target;
   target.Allocate(width, height);
-  // A column sum is at most 255 * sh: 32 bits hold it for any sane height.
-  if (static_cast<std::uint64_t>(source.Height) * 255 <= std::numeric_limits<std::uint32_t>::max())
-    Resample<std::uint32_t>(source, target);
+  // 32-bit sums wherever they cannot overflow (pictures up to 16 megapixels
+  // for the pixel sums), which the compiler handles faster than 64-bit ones.
+  constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
+  const std::uint64_t columnMax = static_cast<std::uint64_t>(source.Height) * 255;
+  const std::uint64_t pixelMax = columnMax * static_cast<std::uint64_t>(source.Width);
+  if (pixelMax <= kMax32)
+    Resample<std::uint32_t, std::uint32_t>(source, target);
+  else if (columnMax <= kMax32)
+    Resample<std::uint32_t, std::uint64_t>(source, target);
   else
-    Resample<std::uint64_t>(source, target);
+    Resample<std::uint64_t, std::uint64_t>(source, target);
   return target;
 }
 
