@@ -43,7 +43,7 @@ namespace jz::test {
 // ---- fixture files ----
 
 inline QByteArray Audio(int frames = 40) {
-  return MpegFrames(MpegSpec(1, 3, 128, 44100), frames);
+  return MpegFrames(MpegFrameFormat(1, 3, 128, 44100), frames);
 }
 
 inline TPicture SolidPicture(int width, int height, quint8 r = 200, quint8 g = 60, quint8 b = 30) {
@@ -72,7 +72,7 @@ inline QByteArray PngBytes(int width, int height) {
   return out;
 }
 
-struct TPictureSpec {
+struct TPictureFrameData {
   quint8 Type;
   QByteArray Mime;
   QString Description;
@@ -82,12 +82,12 @@ struct TPictureSpec {
 // An MP3 file with a version 2.3 tag holding the texts (empty ones left out)
 // and the pictures, followed by MPEG frames.
 inline QByteArray TaggedMp3(const QString& artist, const QString& title, const QString& album,
-                            const std::vector<TPictureSpec>& pictures = {}) {
+                            const std::vector<TPictureFrameData>& pictures = {}) {
   TID3Builder tag(3);
   if (!artist.isEmpty()) tag.Text("TPE1", artist);
   if (!title.isEmpty()) tag.Text("TIT2", title);
   if (!album.isEmpty()) tag.Text("TALB", album);
-  for (const TPictureSpec& p : pictures) tag.Frame("APIC", PictureContent(3, p.Mime, p.Type, p.Description, p.Bytes));
+  for (const TPictureFrameData& p : pictures) tag.Frame("APIC", PictureContent(3, p.Mime, p.Type, p.Description, p.Bytes));
   tag.Padding(512);
   return tag.Build() + Audio();
 }

@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FallbackTest,
 TEST(AudioFile, StreamScanStartsBehindTheTag) {
   // Frames of another bitrate inside the tag: a scan from 0 would take them
   // for the audio and give about 40 seconds.
-  const QByteArray fakeFrames = test::MpegFrames(test::MpegSpec(1, 3, 32, 44100), 8);
+  const QByteArray fakeFrames = test::MpegFrames(test::MpegFrameFormat(1, 3, 32, 44100), 8);
   const QByteArray tag = TID3Builder(3).Text("TIT2", "T").Frame("PRIV", QByteArray("x\0", 2) + fakeFrames).Padding(4096).Build();
   test::TTempDir dir;
   const QString path = dir.Write("a.mp3", test::Mp3Bytes(tag));

@@ -80,7 +80,7 @@ TEST(InfoCommand, JsonKeysOrderAndValues) {
   TTempDir dir;
   const QByteArray tag = test::TID3Builder(3).Text("TIT2", "Hello World").Padding(4096 - 10 - 22).Build();
   ASSERT_EQ(tag.size(), 4096);
-  QByteArray audio = test::MpegFrames(test::MpegSpec(1, 3, 128, 44100), 9591);
+  QByteArray audio = test::MpegFrames(test::MpegFrameFormat(1, 3, 128, 44100), 9591);
   audio += QByteArray(4000000 - 128 - audio.size(), '\0');
   audio += Id3v1Record("Song", "1999", 7, 17);
   const QString path = dir.Write("built.mp3", tag + audio);
@@ -155,10 +155,10 @@ TEST(InfoCommand, JsonKeysOrderAndValues) {
 // MPEG frames inside the ID3v2 tag are not the audio: the scan starts behind it.
 TEST(InfoCommand, ScanStartsBehindTheId3v2Tag) {
   TTempDir dir;
-  const auto spec = test::MpegSpec(1, 3, 128, 44100);
-  const QByteArray tag = test::TID3Builder(3).Frame("PRIV", "x\0" + test::MpegFrames(spec, 4)).Padding(100).Build();
-  const QString path = dir.Write("t.mp3", tag + QByteArray(50, '\0') + test::MpegFrames(spec, 10));
-  const QString bare = dir.Write("bare.mp3", QByteArray(50, '\0') + test::MpegFrames(spec, 10));
+  const auto frameFormat = test::MpegFrameFormat(1, 3, 128, 44100);
+  const QByteArray tag = test::TID3Builder(3).Frame("PRIV", "x\0" + test::MpegFrames(frameFormat, 4)).Padding(100).Build();
+  const QString path = dir.Write("t.mp3", tag + QByteArray(50, '\0') + test::MpegFrames(frameFormat, 10));
+  const QString bare = dir.Write("bare.mp3", QByteArray(50, '\0') + test::MpegFrames(frameFormat, 10));
   const QJsonArray all = ParseArray(RunInfo({"--json", path, bare}));
   ASSERT_EQ(all.size(), 2);
   EXPECT_EQ(all[0]["mpeg"]["firstHeaderPosition"].toInteger(), tag.size() + 50);
@@ -170,7 +170,7 @@ TEST(InfoCommand, ScanStartsBehindTheId3v2Tag) {
 
 TEST(InfoCommand, MissingAndUnopenableFiles) {
   TTempDir dir;
-  const QString good = dir.Write("good.mp3", test::MpegFrames(test::MpegSpec(1, 3, 128, 44100), 5));
+  const QString good = dir.Write("good.mp3", test::MpegFrames(test::MpegFrameFormat(1, 3, 128, 44100), 5));
   const QString missing = dir.File("missing.mp3");
   const TRun run = RunInfo({"--json", missing, good, dir.Path()});
   EXPECT_EQ(run.exit, 1);
@@ -226,7 +226,7 @@ TEST(InfoCommand, JsonEscaping) {
   QByteArray title = QByteArray::fromHex("01FFFE410000D84200") + QByteArray::fromHex("3DD800DE00DC");
   const QByteArray tag = test::TID3Builder(3).Frame("TIT2", title).Frame("TPE1", QByteArray("\0Tab\there\x01!", 11)).Build();
   const QByteArray v1 = Id3v1Record("Qu\"ote\\ \x81\x7F \xE9", "1999", 1, 1);
-  const QString path = dir.Write("esc \"q\".mp3", tag + test::MpegFrames(test::MpegSpec(1, 3, 128, 44100), 3) + v1);
+  const QString path = dir.Write("esc \"q\".mp3", tag + test::MpegFrames(test::MpegFrameFormat(1, 3, 128, 44100), 3) + v1);
   const TRun run = RunInfo({"--json", path});
   ASSERT_EQ(run.exit, 0);
   EXPECT_TRUE(run.out.contains("\"text\": \"A\xEF\xBF\xBD" "B\xF0\x9F\x98\x80\xEF\xBF\xBD\"")) << run.out.toStdString();
@@ -247,7 +247,7 @@ TEST(InfoCommand, PictureFrames) {
                              .Frame("APIC", test::PictureContent(3, "image/jpeg", 3, "Front", jpeg))
                              .Frame("APIC", test::PictureContent(3, "image/png", 200, "Odd", QByteArray()))
                              .Build();
-  const QString path = dir.Write("p.mp3", tag + test::MpegFrames(test::MpegSpec(1, 3, 128, 44100), 3));
+  const QString path = dir.Write("p.mp3", tag + test::MpegFrames(test::MpegFrameFormat(1, 3, 128, 44100), 3));
   const TRun run = RunInfo({"--json", path});
   ASSERT_EQ(run.exit, 0);
   ExpectKeyOrder(run.out, {"readable", "picture", "ok", "mime", "type", "typeName", "description", "bytes", "sha256"});

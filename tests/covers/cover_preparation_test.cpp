@@ -48,7 +48,7 @@ QByteArray FileBytes(const char* name, int w, int h) {
     return out;
   }
   if (n.endsWith(".bmp")) {
-    TBmpSpec s;
+    TBmpLayout s;
     s.Width = w, s.Height = h, s.BitsPerPixel = 24;
     s.Pixels = QByteArray((w * 3 + 3) / 4 * 4 * h, '\x22');
     return BmpBytes(s);

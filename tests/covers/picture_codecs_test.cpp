@@ -173,17 +173,17 @@ std::array<std::uint16_t, 4> Rgba16(int x, int y) {
           static_cast<std::uint16_t>((x + y) * 5000 + 789), static_cast<std::uint16_t>(65535 - x * 12000)};
 }
 
-// What a correct decoder makes of Rgba16 at the spec's depth and colour type.
-std::array<std::uint8_t, 3> Expected(const TPngSpec& spec, int x, int y) {
+// What a correct decoder makes of Rgba16 at the layout's depth and colour type.
+std::array<std::uint8_t, 3> Expected(const TPngLayout& shape, int x, int y) {
   const auto p = Rgba16(x, y);
   auto to8 = [&](std::uint16_t v) -> unsigned {
-    const unsigned s = v >> (16 - spec.BitDepth);
-    const unsigned max = (1u << spec.BitDepth) - 1;
+    const unsigned s = v >> (16 - shape.BitDepth);
+    const unsigned max = (1u << shape.BitDepth) - 1;
     return (s * 255 + max / 2) / max;
   };
   unsigned r = to8(p[0]), g = to8(p[1]), b = to8(p[2]);
-  if (spec.ColorType == PNG_COLOR_TYPE_GRAY || spec.ColorType == PNG_COLOR_TYPE_GRAY_ALPHA) g = b = r;
-  if (spec.ColorType & PNG_COLOR_MASK_ALPHA) {
+  if (shape.ColorType == PNG_COLOR_TYPE_GRAY || shape.ColorType == PNG_COLOR_TYPE_GRAY_ALPHA) g = b = r;
+  if (shape.ColorType & PNG_COLOR_MASK_ALPHA) {
     const unsigned a = to8(p[3]);
     r = (r * a + 127) / 255, g = (g * a + 127) / 255, b = (b * a + 127) / 255;
   }
@@ -201,15 +201,15 @@ class PngLayouts : public testing::TestWithParam<TPngCase> {};
 
 TEST_P(PngLayouts, DecodeToRgbComposedOverBlack) {
   const TPngCase& c = GetParam();
-  TPngSpec spec;
-  spec.Width = 7, spec.Height = 5, spec.ColorType = c.ColorType, spec.BitDepth = c.BitDepth, spec.Interlaced = c.Interlaced;
-  const TResult<TPicture> p = DecodePng(PngBytes(spec, Rgba16));
+  TPngLayout shape;
+  shape.Width = 7, shape.Height = 5, shape.ColorType = c.ColorType, shape.BitDepth = c.BitDepth, shape.Interlaced = c.Interlaced;
+  const TResult<TPicture> p = DecodePng(PngBytes(shape, Rgba16));
   ASSERT_TRUE(p.Ok()) << p.Error().toStdString();
   ASSERT_EQ(p.Value().Width, 7);
   ASSERT_EQ(p.Value().Height, 5);
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 7; ++x) {
-      const auto got = PixelAt(p.Value(), x, y), want = Expected(spec, x, y);
+      const auto got = PixelAt(p.Value(), x, y), want = Expected(shape, x, y);
       // 16-bit channels are scaled before the alpha is applied: at most 1 off.
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], c.BitDepth == 16 ? 1 : 0) << x << "," << y;
     }
@@ -233,9 +233,9 @@ INSTANTIATE_TEST_SUITE_P(All, PngLayouts,
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PngCodec, AlphaIsComposedOverBlack) {
-  TPngSpec spec;
-  spec.Width = 2, spec.Height = 1, spec.ColorType = PNG_COLOR_TYPE_RGB_ALPHA;
-  const TResult<TPicture> p = DecodePng(PngBytes(spec, [](int x, int) {
+  TPngLayout shape;
+  shape.Width = 2, shape.Height = 1, shape.ColorType = PNG_COLOR_TYPE_RGB_ALPHA;
+  const TResult<TPicture> p = DecodePng(PngBytes(shape, [](int x, int) {
     return x == 0 ? std::array<std::uint16_t, 4>{200 << 8, 100 << 8, 50 << 8, 128 << 8}
                   : std::array<std::uint16_t, 4>{255 << 8, 255 << 8, 255 << 8, 0};
   }));
@@ -245,11 +245,11 @@ TEST(PngCodec, AlphaIsComposedOverBlack) {
 }
 
 TEST(PngCodec, PaletteWithTransparency) {
-  TPngSpec spec;
-  spec.Width = 3, spec.Height = 1, spec.ColorType = PNG_COLOR_TYPE_PALETTE, spec.BitDepth = 8;
-  spec.PaletteRgb = {255, 0, 0, 0, 255, 0, 10, 20, 30};
-  spec.PaletteAlpha = {255, 0};  // entry 2 stays opaque
-  const TResult<TPicture> p = DecodePng(PngBytes(spec, [](int x, int) {
+  TPngLayout shape;
+  shape.Width = 3, shape.Height = 1, shape.ColorType = PNG_COLOR_TYPE_PALETTE, shape.BitDepth = 8;
+  shape.PaletteRgb = {255, 0, 0, 0, 255, 0, 10, 20, 30};
+  shape.PaletteAlpha = {255, 0};  // entry 2 stays opaque
+  const TResult<TPicture> p = DecodePng(PngBytes(shape, [](int x, int) {
     return std::array<std::uint16_t, 4>{static_cast<std::uint16_t>(x), 0, 0, 0};
   }));
   ASSERT_TRUE(p.Ok()) << p.Error().toStdString();
@@ -328,7 +328,7 @@ QByteArray Rows(std::initializer_list<std::initializer_list<int>> rows) {
 
 struct TBmpCase {
   const char* Name;
-  TBmpSpec Spec;
+  TBmpLayout Layout;
   // Expected RGB, top row first, two pixels a row, two rows.
   std::array<std::uint8_t, 12> Rgb;
 };
@@ -337,62 +337,62 @@ const std::vector<std::uint32_t> kPalette4 = {0x000000, 0xFF0000, 0x00FF00, 0x00
 
 std::vector<TBmpCase> BmpCases() {
   std::vector<TBmpCase> cases;
-  auto add = [&](const char* name, TBmpSpec spec, std::array<std::uint8_t, 12> rgb) { cases.push_back({name, spec, rgb}); };
+  auto add = [&](const char* name, TBmpLayout shape, std::array<std::uint8_t, 12> rgb) { cases.push_back({name, shape, rgb}); };
   // Bottom-up: the first file row is the lowest picture row.
-  TBmpSpec s;
+  TBmpLayout s;
   s.BitsPerPixel = 24;
   s.Pixels = Rows({{0, 0, 255, 0, 255, 0, 0, 0}, {255, 0, 0, 255, 255, 255, 0, 0}});
   add("24-bit bottom-up", s, {0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0});
   s.Height = -2;
   add("24-bit top-down", s, {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255});
 
-  TBmpSpec p8;
+  TBmpLayout p8;
   p8.BitsPerPixel = 8, p8.Palette = kPalette4, p8.ColorsUsed = 4;
   p8.Pixels = Rows({{1, 2, 0, 0}, {3, 0, 0, 0}});
   add("8-bit palette", p8, {0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0});
   p8.Pixels = Rows({{1, 9, 0, 0}, {3, 0, 0, 0}});
   add("8-bit index past a short palette is black", p8, {0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 0});
 
-  TBmpSpec p4;
+  TBmpLayout p4;
   p4.BitsPerPixel = 4, p4.Palette = kPalette4, p4.ColorsUsed = 4;
   p4.Pixels = Rows({{0x12, 0, 0, 0}, {0x30, 0, 0, 0}});
   add("4-bit palette", p4, {0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0});
 
-  TBmpSpec p1;
+  TBmpLayout p1;
   p1.BitsPerPixel = 1, p1.Palette = {0x000000, 0xFFFFFF};
   p1.Pixels = Rows({{0x80, 0, 0, 0}, {0x40, 0, 0, 0}});
   add("1-bit palette", p1, {0, 0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 0});
 
-  TBmpSpec core = p1;
+  TBmpLayout core = p1;
   core.HeaderSize = 12;
   add("1-bit core header", core, {0, 0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 0});
 
-  TBmpSpec r16;
+  TBmpLayout r16;
   r16.BitsPerPixel = 16;
   r16.Pixels = Rows({{0x00, 0x7C, 0xE0, 0x03}, {0x1F, 0x00, 0xFF, 0x7F}});  // 5-5-5
   add("16-bit 5-5-5", r16, {0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0});
 
-  TBmpSpec b565;
+  TBmpLayout b565;
   b565.BitsPerPixel = 16, b565.Compression = 3, b565.Masks = {0xF800, 0x07E0, 0x001F};
   b565.Pixels = Rows({{0x00, 0xF8, 0xE0, 0x07}, {0x1F, 0x00, 0x20, 0x00}});  // 5-6-5; last: green 1 of 63
   add("16-bit bitfields 5-6-5", b565, {0, 0, 255, 0, 4, 0, 255, 0, 0, 0, 255, 0});
 
-  TBmpSpec r32;
+  TBmpLayout r32;
   r32.BitsPerPixel = 32;
   r32.Pixels = Rows({{1, 2, 3, 99, 4, 5, 6, 99}, {7, 8, 9, 99, 10, 11, 12, 99}});
   add("32-bit BGRX", r32, {9, 8, 7, 12, 11, 10, 3, 2, 1, 6, 5, 4});
 
-  TBmpSpec b32 = r32;
+  TBmpLayout b32 = r32;
   b32.HeaderSize = 108, b32.Compression = 3, b32.Masks = {0x000000FF, 0x0000FF00, 0x00FF0000};
   add("32-bit bitfields in a V4 header", b32, {7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6});
 
-  TBmpSpec rle8;
+  TBmpLayout rle8;
   rle8.BitsPerPixel = 8, rle8.Compression = 1, rle8.Palette = kPalette4, rle8.ColorsUsed = 4;
   // Row 0 (bottom): a run of two 1s; row 1: literal 2, 3 (absolute run needs 3+, so a run each).
   rle8.Pixels = Rows({{2, 1, 0, 0, 1, 2, 1, 3, 0, 1}});
   add("RLE8", rle8, {0, 255, 0, 0, 0, 255, 255, 0, 0, 255, 0, 0});
 
-  TBmpSpec rle4;
+  TBmpLayout rle4;
   rle4.BitsPerPixel = 4, rle4.Compression = 2, rle4.Palette = kPalette4, rle4.ColorsUsed = 4;
   rle4.Pixels = Rows({{2, 0x12, 0, 0, 0, 2, 0, 0, 0, 1}});  // row 0: 1,2; end of line; move (0, 0); end: row 1 stays black
   add("RLE4 with skipped row", rle4, {0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0});
@@ -401,7 +401,7 @@ std::vector<TBmpCase> BmpCases() {
 
 TEST(BmpReader, DecodesEveryLayout) {
   for (const TBmpCase& c : BmpCases()) {
-    const TResult<TPicture> p = DecodeBmp(BmpBytes(c.Spec));
+    const TResult<TPicture> p = DecodeBmp(BmpBytes(c.Layout));
     ASSERT_TRUE(p.Ok()) << c.Name << ": " << p.Error().toStdString();
     ASSERT_EQ(p.Value().Width, 2) << c.Name;
     ASSERT_EQ(p.Value().Height, 2) << c.Name;
@@ -410,7 +410,7 @@ TEST(BmpReader, DecodesEveryLayout) {
 }
 
 TEST(BmpReader, RleAbsoluteRunsAndPadding) {
-  TBmpSpec s;
+  TBmpLayout s;
   s.Width = 5, s.Height = 1, s.BitsPerPixel = 8, s.Compression = 1, s.Palette = kPalette4, s.ColorsUsed = 4;
   // Absolute run of 3 (padded to an even byte count), then a run of 2, end of bitmap.
   s.Pixels = Rows({{0, 3, 1, 2, 3, 0, 2, 1, 0, 1}});
@@ -421,19 +421,19 @@ TEST(BmpReader, RleAbsoluteRunsAndPadding) {
 }
 
 TEST(BmpReader, RefusesDamagedAndHostileFiles) {
-  TBmpSpec good;
+  TBmpLayout good;
   good.BitsPerPixel = 24;
   good.Pixels = QByteArray(16, '\x10');
   ASSERT_TRUE(DecodeBmp(BmpBytes(good)).Ok());
   auto with = [&](auto change) {
-    TBmpSpec s = good;
+    TBmpLayout s = good;
     change(s);
     return BmpBytes(s);
   };
-  TBmpSpec rle;
+  TBmpLayout rle;
   rle.BitsPerPixel = 8, rle.Compression = 1, rle.Palette = kPalette4, rle.ColorsUsed = 4;
   auto rleWith = [&](QByteArray data) {
-    TBmpSpec s = rle;
+    TBmpLayout s = rle;
     s.Pixels = data;
     return BmpBytes(s);
   };
@@ -445,34 +445,34 @@ TEST(BmpReader, RefusesDamagedAndHostileFiles) {
       {"empty", QByteArray()},
       {"PNG bytes", PngBytes({}, Rgba16)},
       {"header cut", truncatedHeader},
-      {"height INT_MIN", with([](TBmpSpec& s) { s.Height = INT32_MIN; })},
-      {"height 0", with([](TBmpSpec& s) { s.Height = 0; })},
-      {"width 0", with([](TBmpSpec& s) { s.Width = 0; })},
-      {"width negative", with([](TBmpSpec& s) { s.Width = -2; })},
-      {"size overflow", with([](TBmpSpec& s) { s.Width = 0x7FFFFFFF, s.Height = 0x7FFFFFFF; })},
-      {"65536 x 65536", with([](TBmpSpec& s) { s.Width = 65536, s.Height = 65536; })},
-      {"bit depth 0", with([](TBmpSpec& s) { s.BitsPerPixel = 0; })},
-      {"bit depth 3", with([](TBmpSpec& s) { s.BitsPerPixel = 3; })},
-      {"bit depth 5", with([](TBmpSpec& s) { s.BitsPerPixel = 5; })},
-      {"bit depth 64", with([](TBmpSpec& s) { s.BitsPerPixel = 64; })},
-      {"two planes", with([](TBmpSpec& s) { s.Planes = 2; })},
-      {"embedded JPEG", with([](TBmpSpec& s) { s.Compression = 4; })},
-      {"embedded PNG", with([](TBmpSpec& s) { s.Compression = 5; })},
-      {"unknown compression", with([](TBmpSpec& s) { s.Compression = 77; })},
-      {"RLE8 with 24 bits", with([](TBmpSpec& s) { s.Compression = 1; })},
-      {"unknown header size", with([](TBmpSpec& s) { s.HeaderSize = 20; })},
-      {"pixel data truncated", with([](TBmpSpec& s) { s.Pixels.chop(3); })},
-      {"pixel offset past the end", with([](TBmpSpec& s) { s.PixelOffset = 100000; })},
-      {"palette past the end", with([](TBmpSpec& s) { s.BitsPerPixel = 8, s.ColorsUsed = 200, s.Palette = kPalette4, s.Pixels.clear(); })},
-      {"too many palette entries", with([](TBmpSpec& s) { s.BitsPerPixel = 8, s.ColorsUsed = 300, s.Palette.assign(300, 0); })},
-      {"non-contiguous mask", with([](TBmpSpec& s) { s.BitsPerPixel = 16, s.Compression = 3, s.Masks = {0x5000, 0x03E0, 0x001F}; })},
-      {"16-bit mask wider than the pixel", with([](TBmpSpec& s) { s.BitsPerPixel = 16, s.Compression = 3, s.Masks = {0xFF0000, 0xFF00, 0xFF}; })},
+      {"height INT_MIN", with([](TBmpLayout& s) { s.Height = INT32_MIN; })},
+      {"height 0", with([](TBmpLayout& s) { s.Height = 0; })},
+      {"width 0", with([](TBmpLayout& s) { s.Width = 0; })},
+      {"width negative", with([](TBmpLayout& s) { s.Width = -2; })},
+      {"size overflow", with([](TBmpLayout& s) { s.Width = 0x7FFFFFFF, s.Height = 0x7FFFFFFF; })},
+      {"65536 x 65536", with([](TBmpLayout& s) { s.Width = 65536, s.Height = 65536; })},
+      {"bit depth 0", with([](TBmpLayout& s) { s.BitsPerPixel = 0; })},
+      {"bit depth 3", with([](TBmpLayout& s) { s.BitsPerPixel = 3; })},
+      {"bit depth 5", with([](TBmpLayout& s) { s.BitsPerPixel = 5; })},
+      {"bit depth 64", with([](TBmpLayout& s) { s.BitsPerPixel = 64; })},
+      {"two planes", with([](TBmpLayout& s) { s.Planes = 2; })},
+      {"embedded JPEG", with([](TBmpLayout& s) { s.Compression = 4; })},
+      {"embedded PNG", with([](TBmpLayout& s) { s.Compression = 5; })},
+      {"unknown compression", with([](TBmpLayout& s) { s.Compression = 77; })},
+      {"RLE8 with 24 bits", with([](TBmpLayout& s) { s.Compression = 1; })},
+      {"unknown header size", with([](TBmpLayout& s) { s.HeaderSize = 20; })},
+      {"pixel data truncated", with([](TBmpLayout& s) { s.Pixels.chop(3); })},
+      {"pixel offset past the end", with([](TBmpLayout& s) { s.PixelOffset = 100000; })},
+      {"palette past the end", with([](TBmpLayout& s) { s.BitsPerPixel = 8, s.ColorsUsed = 200, s.Palette = kPalette4, s.Pixels.clear(); })},
+      {"too many palette entries", with([](TBmpLayout& s) { s.BitsPerPixel = 8, s.ColorsUsed = 300, s.Palette.assign(300, 0); })},
+      {"non-contiguous mask", with([](TBmpLayout& s) { s.BitsPerPixel = 16, s.Compression = 3, s.Masks = {0x5000, 0x03E0, 0x001F}; })},
+      {"16-bit mask wider than the pixel", with([](TBmpLayout& s) { s.BitsPerPixel = 16, s.Compression = 3, s.Masks = {0xFF0000, 0xFF00, 0xFF}; })},
       {"RLE run past the row", rleWith(Rows({{3, 1, 0, 1}}))},
       {"RLE literal past the row", rleWith(Rows({{0, 3, 1, 1, 1, 0, 0, 1}}))},
       {"RLE move past the picture", rleWith(Rows({{0, 2, 5, 0, 0, 1}}))},
       {"RLE data ends early", rleWith(Rows({{2, 1, 0}}))},
       {"RLE literal data past the end", rleWith(Rows({{0, 4, 1}}))},
-      {"top-down RLE", [&] { TBmpSpec s = rle; s.Height = -2; s.Pixels = Rows({{0, 1}}); return BmpBytes(s); }()},
+      {"top-down RLE", [&] { TBmpLayout s = rle; s.Height = -2; s.Pixels = Rows({{0, 1}}); return BmpBytes(s); }()},
   };
   for (const TCase& c : cases) {
     const TResult<TPicture> r = DecodeBmp(c.Bytes);

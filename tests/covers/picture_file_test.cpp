@@ -26,7 +26,7 @@ QByteArray PngOf(const TPicture& p) {
 }
 
 QByteArray BmpOf(int width, int height) {
-  TBmpSpec s;
+  TBmpLayout s;
   s.Width = width, s.Height = height, s.BitsPerPixel = 24;
   const int stride = (width * 3 + 3) / 4 * 4;
   s.Pixels = QByteArray(stride * height, '\x40');
@@ -70,9 +70,9 @@ TEST(ScaleCoverToStream, MimeTypeChoosesTheEncoding) {
 }
 
 TEST(ScaleCoverToStream, PngOutputIsRgb8WithoutAlpha) {
-  TPngSpec spec;
-  spec.Width = 40, spec.Height = 20, spec.ColorType = PNG_COLOR_TYPE_RGB_ALPHA;
-  const TResult<TPicture> withAlpha = DecodePng(PngBytes(spec, [](int, int) {
+  TPngLayout shape;
+  shape.Width = 40, shape.Height = 20, shape.ColorType = PNG_COLOR_TYPE_RGB_ALPHA;
+  const TResult<TPicture> withAlpha = DecodePng(PngBytes(shape, [](int, int) {
     return std::array<std::uint16_t, 4>{0xFFFF, 0xFFFF, 0xFFFF, 0x8000};
   }));
   ASSERT_TRUE(withAlpha.Ok());

@@ -133,39 +133,39 @@ void PngAbort(png_structp, png_const_charp msg) {
 }
 }  // namespace
 
-QByteArray PngBytes(const TPngSpec& spec, const TPixel16& pixel) {
+QByteArray PngBytes(const TPngLayout& shape, const TPixel16& pixel) {
   QByteArray out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngAbort, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_write_fn(png, &out, PngWriteToArray, PngFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(spec.Width), static_cast<png_uint_32>(spec.Height), spec.BitDepth,
-               spec.ColorType, spec.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(shape.Width), static_cast<png_uint_32>(shape.Height), shape.BitDepth,
+               shape.ColorType, shape.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> palette;
-  if (spec.ColorType == PNG_COLOR_TYPE_PALETTE) {
-    for (std::size_t i = 0; i + 2 < spec.PaletteRgb.size(); i += 3)
-      palette.push_back(png_color{spec.PaletteRgb[i], spec.PaletteRgb[i + 1], spec.PaletteRgb[i + 2]});
+  if (shape.ColorType == PNG_COLOR_TYPE_PALETTE) {
+    for (std::size_t i = 0; i + 2 < shape.PaletteRgb.size(); i += 3)
+      palette.push_back(png_color{shape.PaletteRgb[i], shape.PaletteRgb[i + 1], shape.PaletteRgb[i + 2]});
     png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    if (!spec.PaletteAlpha.empty())
-      png_set_tRNS(png, info, spec.PaletteAlpha.data(), static_cast<int>(spec.PaletteAlpha.size()), nullptr);
+    if (!shape.PaletteAlpha.empty())
+      png_set_tRNS(png, info, shape.PaletteAlpha.data(), static_cast<int>(shape.PaletteAlpha.size()), nullptr);
   }
   png_write_info(png, info);
-  const int channels = spec.ColorType == PNG_COLOR_TYPE_RGB         ? 3
-                       : spec.ColorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-                       : spec.ColorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+  const int channels = shape.ColorType == PNG_COLOR_TYPE_RGB         ? 3
+                       : shape.ColorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                       : shape.ColorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
                                                                      : 1;
-  const std::size_t rowBits = static_cast<std::size_t>(spec.Width) * static_cast<std::size_t>(channels * spec.BitDepth);
-  std::vector<png_byte> image(((rowBits + 7) / 8) * static_cast<std::size_t>(spec.Height));
-  std::vector<png_bytep> rows(static_cast<std::size_t>(spec.Height));
-  for (int y = 0; y < spec.Height; ++y) {
+  const std::size_t rowBits = static_cast<std::size_t>(shape.Width) * static_cast<std::size_t>(channels * shape.BitDepth);
+  std::vector<png_byte> image(((rowBits + 7) / 8) * static_cast<std::size_t>(shape.Height));
+  std::vector<png_bytep> rows(static_cast<std::size_t>(shape.Height));
+  for (int y = 0; y < shape.Height; ++y) {
     png_bytep row = image.data() + ((rowBits + 7) / 8) * static_cast<std::size_t>(y);
     rows[static_cast<std::size_t>(y)] = row;
     std::size_t bit = 0;
-    for (int x = 0; x < spec.Width; ++x) {
+    for (int x = 0; x < shape.Width; ++x) {
       const auto p = pixel(x, y);
       std::uint16_t samples[4];
       int n = 0;
-      switch (spec.ColorType) {
+      switch (shape.ColorType) {
         case PNG_COLOR_TYPE_RGB: samples[0] = p[0], samples[1] = p[1], samples[2] = p[2], n = 3; break;
         case PNG_COLOR_TYPE_RGB_ALPHA: samples[0] = p[0], samples[1] = p[1], samples[2] = p[2], samples[3] = p[3], n = 4; break;
         case PNG_COLOR_TYPE_GRAY: samples[0] = p[0], n = 1; break;
@@ -173,16 +173,16 @@ QByteArray PngBytes(const TPngSpec& spec, const TPixel16& pixel) {
         default: samples[0] = static_cast<std::uint16_t>(p[0] << 8), n = 1; break;  // palette index in the low byte
       }
       for (int i = 0; i < n; ++i) {
-        const unsigned v = samples[i] >> (16 - spec.BitDepth);
-        if (spec.BitDepth == 16) {
+        const unsigned v = samples[i] >> (16 - shape.BitDepth);
+        if (shape.BitDepth == 16) {
           row[bit / 8] = static_cast<png_byte>(v >> 8);
           row[bit / 8 + 1] = static_cast<png_byte>(v & 0xFF);
-        } else if (spec.BitDepth == 8) {
+        } else if (shape.BitDepth == 8) {
           row[bit / 8] = static_cast<png_byte>(v);
         } else {
-          row[bit / 8] |= static_cast<png_byte>(v << (8 - spec.BitDepth - bit % 8));
+          row[bit / 8] |= static_cast<png_byte>(v << (8 - shape.BitDepth - bit % 8));
         }
-        bit += static_cast<std::size_t>(spec.BitDepth);
+        bit += static_cast<std::size_t>(shape.BitDepth);
       }
     }
   }
@@ -229,7 +229,7 @@ void PutLe32(QByteArray& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-QByteArray BmpBytes(const TBmpSpec& s) {
+QByteArray BmpBytes(const TBmpLayout& s) {
   QByteArray header;
   if (s.HeaderSize == 12) {
     PutLe32(header, 12);

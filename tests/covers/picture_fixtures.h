@@ -35,7 +35,7 @@ int ManyScanJpegScanCount();
 // A PNG written by libpng from RGBA pixels with the given colour type, bit
 // depth and interlacing. `pixel(x, y)` yields RGBA in 16 bits per channel;
 // lower depths take the high bits; palette files use the 8-bit value as index.
-struct TPngSpec {
+struct TPngLayout {
   int Width = 4;
   int Height = 3;
   int ColorType = 2;  // PNG_COLOR_TYPE_*
@@ -45,7 +45,7 @@ struct TPngSpec {
   std::vector<std::uint8_t> PaletteAlpha; // tRNS for palette files
 };
 using TPixel16 = std::function<std::array<std::uint16_t, 4>(int x, int y)>;
-QByteArray PngBytes(const TPngSpec& spec, const TPixel16& pixel);
+QByteArray PngBytes(const TPngLayout& shape, const TPixel16& pixel);
 
 // A raw PNG chunk with a correct CRC (or a broken one).
 QByteArray PngChunk(const char type[4], const QByteArray& data, bool badCrc = false);
@@ -54,7 +54,7 @@ QByteArray PngSignature();
 std::uint32_t Crc32(const QByteArray& bytes);
 
 // A Windows bitmap built field by field.
-struct TBmpSpec {
+struct TBmpLayout {
   std::uint32_t HeaderSize = 40;
   std::int32_t Width = 2;
   std::int32_t Height = 2;
@@ -67,7 +67,7 @@ struct TBmpSpec {
   QByteArray Pixels;                  // already in file layout
   std::int64_t PixelOffset = -1;      // -1: right after the palette
 };
-QByteArray BmpBytes(const TBmpSpec& spec);
+QByteArray BmpBytes(const TBmpLayout& shape);
 void PutLe16(QByteArray& out, std::uint16_t v);
 void PutLe32(QByteArray& out, std::uint32_t v);
 

@@ -30,7 +30,7 @@ QByteArray Id3v1Bytes(const TId3v1Fields& fields) {
   return out;
 }
 
-QByteArray AudioFrames(int count) { return MpegFrames(MpegSpec(1, 3, 128, 44100), count); }
+QByteArray AudioFrames(int count) { return MpegFrames(MpegFrameFormat(1, 3, 128, 44100), count); }
 
 QByteArray Mp3Bytes(const QByteArray& id3v2, const QByteArray& id3v1, int frames) {
   return id3v2 + AudioFrames(frames) + id3v1;

@@ -25,19 +25,19 @@ int Row(int version, int layer) {
 
 }  // namespace
 
-int MpegBitrate(const TMpegFrameSpec& s) {
+int MpegBitrate(const TMpegFrameFormat& s) {
   const int row = Row(s.version, s.layer);
   if (row < 0 || s.bitrateIndex < 0 || s.bitrateIndex > 15) return 0;
   return kBitrates[row][s.bitrateIndex];
 }
 
-int MpegSampleRate(const TMpegFrameSpec& s) {
+int MpegSampleRate(const TMpegFrameFormat& s) {
   if (s.version < 1 || s.version > 3 || s.sampleRateIndex < 0 || s.sampleRateIndex > 3) return 0;
   return kRates[s.version - 1][s.sampleRateIndex];
 }
 
-TMpegFrameSpec MpegSpec(int version, int layer, int kbps, int sampleRate, bool padding, int channelMode) {
-  TMpegFrameSpec s;
+TMpegFrameFormat MpegFrameFormat(int version, int layer, int kbps, int sampleRate, bool padding, int channelMode) {
+  TMpegFrameFormat s;
   s.version = version;
   s.layer = layer;
   s.padding = padding;
@@ -55,12 +55,12 @@ TMpegFrameSpec MpegSpec(int version, int layer, int kbps, int sampleRate, bool p
   if (!found || !rateFound) {
     ADD_FAILURE() << "no MPEG table entry for version " << version << " layer " << layer << " " << kbps << " kbit/s "
                   << sampleRate << " Hz";
-    return TMpegFrameSpec{};
+    return TMpegFrameFormat{};
   }
   return s;
 }
 
-std::array<quint8, 4> MpegHeader(const TMpegFrameSpec& s) {
+std::array<quint8, 4> MpegHeader(const TMpegFrameFormat& s) {
   const int versionBits = s.version == 1 ? 3 : s.version == 2 ? 2 : s.version == 3 ? 0 : 1;
   const int layerBits = s.layer == 1 ? 3 : s.layer == 2 ? 2 : s.layer == 3 ? 1 : 0;
   return {0xFF, quint8(0xE0 | (versionBits << 3) | (layerBits << 1) | (s.crc ? 0 : 1)),
@@ -69,7 +69,7 @@ std::array<quint8, 4> MpegHeader(const TMpegFrameSpec& s) {
                  (s.original ? 4 : 0) | (s.emphasis & 3))};
 }
 
-int MpegFrameLength(const TMpegFrameSpec& s) {
+int MpegFrameLength(const TMpegFrameFormat& s) {
   const int kbps = MpegBitrate(s);
   const int rate = MpegSampleRate(s);
   const int pad = s.padding ? 1 : 0;
@@ -80,7 +80,7 @@ int MpegFrameLength(const TMpegFrameSpec& s) {
   return 0;
 }
 
-QByteArray MpegFrame(const TMpegFrameSpec& s, int length) {
+QByteArray MpegFrame(const TMpegFrameFormat& s, int length) {
   if (length < 0) length = MpegFrameLength(s);
   if (length < 4) length = 4;
   QByteArray frame(length, '\0');
@@ -89,7 +89,7 @@ QByteArray MpegFrame(const TMpegFrameSpec& s, int length) {
   return frame;
 }
 
-QByteArray MpegFrames(const TMpegFrameSpec& s, int count) {
+QByteArray MpegFrames(const TMpegFrameFormat& s, int count) {
   const QByteArray one = MpegFrame(s);
   QByteArray out;
   out.reserve(one.size() * qsizetype(count));
@@ -101,7 +101,7 @@ void AppendBigEndian(QByteArray& out, quint32 value, int n) {
   for (int i = n - 1; i >= 0; --i) out.append(char((value >> (8 * i)) & 0xFF));
 }
 
-QByteArray XingFrame(const TMpegFrameSpec& s, std::optional<quint32> frameCount, std::optional<quint32> byteCount,
+QByteArray XingFrame(const TMpegFrameFormat& s, std::optional<quint32> frameCount, std::optional<quint32> byteCount,
                      const char* tag) {
   QByteArray frame = MpegFrame(s);
   const bool mono = s.channelMode == 3;
@@ -119,7 +119,7 @@ QByteArray XingFrame(const TMpegFrameSpec& s, std::optional<quint32> frameCount,
   return frame;
 }
 
-QByteArray VbriFrame(const TMpegFrameSpec& s, quint32 frameCount, quint32 byteCount) {
+QByteArray VbriFrame(const TMpegFrameFormat& s, quint32 frameCount, quint32 byteCount) {
   QByteArray frame = MpegFrame(s);
   if (frame.size() < 54) {
     ADD_FAILURE() << "frame of " << frame.size() << " bytes too short for a VBRI header";

@@ -16,8 +16,8 @@ namespace {
 
 using test::MpegFrame;
 using test::MpegFrames;
-using test::MpegSpec;
-using test::TMpegFrameSpec;
+using test::MpegFrameFormat;
+using test::TMpegFrameFormat;
 using test::VbriFrame;
 using test::XingFrame;
 
@@ -69,7 +69,7 @@ TEST_P(FrameLengthTest, MatchesTheStandardFormula) {
   const auto& c = GetParam();
   EXPECT_EQ(TMpegInfo::FrameLength(c.version, c.layer, c.kbps, c.rate, c.padding), c.length);
   // The decoder reaches the same length from real header bytes.
-  const auto bytes = test::MpegHeader(MpegSpec(c.version, c.layer, c.kbps, c.rate, c.padding, 3));
+  const auto bytes = test::MpegHeader(MpegFrameFormat(c.version, c.layer, c.kbps, c.rate, c.padding, 3));
   const MpegFrameHeader h = TMpegInfo::DecodeFrameHeader(bytes.data(), 0);
   EXPECT_EQ(h.FrameLength, c.length);
   EXPECT_EQ(h.Valid, c.length != 0);
@@ -170,7 +170,7 @@ TEST_P(Layer2RuleTest, BitrateAndChannelModeCombinations) {
   for (int version : {1, 2}) {
     const int rate = version == 1 ? 44100 : 22050;
     if (version == 2 && c.kbps > 160) continue;
-    const auto b = test::MpegHeader(MpegSpec(version, 2, c.kbps, rate, false, c.channelMode));
+    const auto b = test::MpegHeader(MpegFrameFormat(version, 2, c.kbps, rate, false, c.channelMode));
     EXPECT_EQ(TMpegInfo::DecodeFrameHeader(b.data(), 0).Valid, c.valid)
         << "version " << version << " " << c.kbps << " kbit/s mode " << c.channelMode;
   }
@@ -191,9 +191,9 @@ TEST(InfoHeaders, XingOffsetsByVersionAndChannelMode) {
     int version, rate, mode;
   } cases[] = {{1, 44100, 1}, {1, 44100, 3}, {2, 22050, 0}, {2, 22050, 3}, {3, 11025, 3}};
   for (const auto& c : cases) {
-    TMpegFrameSpec spec = MpegSpec(c.version, 3, 64, c.rate, false, c.mode);
-    spec.crc = true;  // the offset does not move with a CRC
-    const QByteArray f = XingFrame(spec, 77);
+    TMpegFrameFormat frameFormat = MpegFrameFormat(c.version, 3, 64, c.rate, false, c.mode);
+    frameFormat.crc = true;  // the offset does not move with a CRC
+    const QByteArray f = XingFrame(frameFormat, 77);
     const MpegFrameHeader h = TMpegInfo::DecodeFrameHeader(reinterpret_cast<const quint8*>(f.constData()), 0);
     ASSERT_TRUE(h.Valid);
     const VbrInfo v = TMpegInfo::FindXingHeader(h, reinterpret_cast<const quint8*>(f.constData()), f.size());
@@ -204,13 +204,13 @@ TEST(InfoHeaders, XingOffsetsByVersionAndChannelMode) {
 }
 
 TEST(InfoHeaders, InfoTagAndShortFramesAreNotXing) {
-  const auto spec = MpegSpec(1, 3, 128, 44100);
-  const QByteArray info = XingFrame(spec, 10, std::nullopt, "Info");
+  const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
+  const QByteArray info = XingFrame(frameFormat, 10, std::nullopt, "Info");
   const auto* p = reinterpret_cast<const quint8*>(info.constData());
   EXPECT_FALSE(TMpegInfo::FindXingHeader(TMpegInfo::DecodeFrameHeader(p, 0), p, info.size()).Found);
   // An 8 kbit/s MPEG-2.5 frame at 12000 Hz is 48 bytes: too short for a
   // VBRI header (54), long enough for a Xing header at 21 (33).
-  const auto small = MpegSpec(3, 3, 8, 12000);
+  const auto small = MpegFrameFormat(3, 3, 8, 12000);
   const QByteArray x = XingFrame(small, 5);
   const auto* q = reinterpret_cast<const quint8*>(x.constData());
   const MpegFrameHeader h = TMpegInfo::DecodeFrameHeader(q, 0);
@@ -222,7 +222,7 @@ TEST(InfoHeaders, InfoTagAndShortFramesAreNotXing) {
 }
 
 TEST(InfoHeaders, VbriCountIsUnsigned) {
-  const QByteArray f = VbriFrame(MpegSpec(1, 3, 128, 44100), 0xFFFFFFF0u);
+  const QByteArray f = VbriFrame(MpegFrameFormat(1, 3, 128, 44100), 0xFFFFFFF0u);
   const auto* p = reinterpret_cast<const quint8*>(f.constData());
   const VbrInfo v = TMpegInfo::FindVbriHeader(TMpegInfo::DecodeFrameHeader(p, 0), p, f.size());
   EXPECT_TRUE(v.Found);
@@ -239,8 +239,8 @@ TEST(MpegScan, FreshObjectIsZero) {
 }
 
 TEST(MpegScan, ConstantBitrateFourMillionBytes) {
-  const auto spec = MpegSpec(1, 3, 128, 44100);
-  QByteArray audio = MpegFrames(spec, 9592);
+  const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
+  QByteArray audio = MpegFrames(frameFormat, 9592);
   audio += Zeros(4000000 - audio.size());
   for (const TScan& s : {ScanBuffer(audio), ScanFile(audio)}) {
     ASSERT_EQ(s.result, 0);
@@ -259,13 +259,13 @@ TEST(MpegScan, ConstantBitrateFourMillionBytes) {
 }
 
 TEST(MpegScan, CopiesTheFirstHeadersFields) {
-  TMpegFrameSpec spec = MpegSpec(2, 2, 96, 24000, false, 2);
-  spec.crc = true;
-  spec.modeExtension = 3;
-  spec.copyright = true;
-  spec.original = false;
-  spec.emphasis = 3;
-  const TScan s = ScanBuffer(MpegFrames(spec, 5));
+  TMpegFrameFormat frameFormat = MpegFrameFormat(2, 2, 96, 24000, false, 2);
+  frameFormat.crc = true;
+  frameFormat.modeExtension = 3;
+  frameFormat.copyright = true;
+  frameFormat.original = false;
+  frameFormat.emphasis = 3;
+  const TScan s = ScanBuffer(MpegFrames(frameFormat, 5));
   ASSERT_EQ(s.result, 0);
   EXPECT_EQ(s.info.Version, 2);
   EXPECT_EQ(s.info.Layer, 2);
@@ -293,10 +293,10 @@ class XingAverageTest : public ::testing::TestWithParam<TXingCase> {};
 TEST_P(XingAverageTest, AverageBitrateAndDuration) {
   const auto& c = GetParam();
   const int kbps = c.version == 1 ? 128 : 64;
-  const auto spec = MpegSpec(c.version, 3, kbps, c.rate);
-  const int frameLength = test::MpegFrameLength(spec);
-  QByteArray data = XingFrame(spec, c.frames);
-  data += MpegFrames(spec, int(c.behind / frameLength));
+  const auto frameFormat = MpegFrameFormat(c.version, 3, kbps, c.rate);
+  const int frameLength = test::MpegFrameLength(frameFormat);
+  QByteArray data = XingFrame(frameFormat, c.frames);
+  data += MpegFrames(frameFormat, int(c.behind / frameLength));
   data += Zeros(c.behind - (data.size() - frameLength));
   const TScan s = ScanBuffer(data);
   ASSERT_EQ(s.result, 0);
@@ -317,18 +317,18 @@ INSTANTIATE_TEST_SUITE_P(Table, XingAverageTest,
 // A first frame whose info header gives no usable average is skipped; the
 // frame after it starts a constant-bitrate stream.
 TEST(MpegScan, UnusableXingFramesAreSkipped) {
-  const auto spec = MpegSpec(1, 3, 128, 44100);
-  const QByteArray run = MpegFrames(spec, 3000);  // about 1.25 MB
+  const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
+  const QByteArray run = MpegFrames(frameFormat, 3000);  // about 1.25 MB
   const struct {
     const char* name;
     QByteArray first;
   } cases[] = {
-      {"no frame-count flag", XingFrame(spec, std::nullopt, 12345)},
-      {"frame count 0", XingFrame(spec, 0)},
-      {"frame count 1: average far above 65535", XingFrame(spec, 1)},
-      {"frame count 0xFFFFFFFF: average below 1", XingFrame(spec, 0xFFFFFFFFu)},
-      {"VBRI frame count 0", VbriFrame(spec, 0)},
-      {"VBRI frame count 1", VbriFrame(spec, 1)},
+      {"no frame-count flag", XingFrame(frameFormat, std::nullopt, 12345)},
+      {"frame count 0", XingFrame(frameFormat, 0)},
+      {"frame count 1: average far above 65535", XingFrame(frameFormat, 1)},
+      {"frame count 0xFFFFFFFF: average below 1", XingFrame(frameFormat, 0xFFFFFFFFu)},
+      {"VBRI frame count 0", VbriFrame(frameFormat, 0)},
+      {"VBRI frame count 1", VbriFrame(frameFormat, 1)},
   };
   for (const auto& c : cases) {
     const TScan s = ScanBuffer(c.first + run);
@@ -341,8 +341,8 @@ TEST(MpegScan, UnusableXingFramesAreSkipped) {
 }
 
 TEST(MpegScan, InfoTagIsMeasuredAsConstantBitrate) {
-  const auto spec = MpegSpec(1, 3, 128, 44100);
-  const TScan s = ScanBuffer(XingFrame(spec, 100, std::nullopt, "Info") + MpegFrames(spec, 99));
+  const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
+  const TScan s = ScanBuffer(XingFrame(frameFormat, 100, std::nullopt, "Info") + MpegFrames(frameFormat, 99));
   ASSERT_EQ(s.result, 0);
   EXPECT_EQ(s.info.FirstHeaderPosition, 0);
   EXPECT_FALSE(s.info.VBR);
@@ -350,15 +350,15 @@ TEST(MpegScan, InfoTagIsMeasuredAsConstantBitrate) {
 }
 
 TEST(MpegScan, ExactlyTwoFramesNeedAVbriHeader) {
-  const auto spec = MpegSpec(1, 3, 128, 44100);
-  EXPECT_EQ(ScanBuffer(MpegFrames(spec, 2)).result, rc::NoMpegFrame);
-  EXPECT_EQ(ScanBuffer(XingFrame(spec, 2) + MpegFrame(spec)).result, rc::NoMpegFrame);
-  const TScan three = ScanBuffer(MpegFrames(spec, 3));
+  const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
+  EXPECT_EQ(ScanBuffer(MpegFrames(frameFormat, 2)).result, rc::NoMpegFrame);
+  EXPECT_EQ(ScanBuffer(XingFrame(frameFormat, 2) + MpegFrame(frameFormat)).result, rc::NoMpegFrame);
+  const TScan three = ScanBuffer(MpegFrames(frameFormat, 3));
   EXPECT_EQ(three.result, 0);
   EXPECT_EQ(three.info.FirstHeaderPosition, 0);
 
   // 44.1 * 417 / (2 * 144) = 63.8 -> 63 kbit/s; 417 / 125 / 63 = 0 s.
-  const TScan vbri = ScanBuffer(VbriFrame(spec, 2) + MpegFrame(spec));
+  const TScan vbri = ScanBuffer(VbriFrame(frameFormat, 2) + MpegFrame(frameFormat));
   ASSERT_EQ(vbri.result, 0);
   EXPECT_TRUE(vbri.info.VBR);
   EXPECT_EQ(vbri.info.FirstHeaderPosition, 0);
@@ -367,9 +367,9 @@ TEST(MpegScan, ExactlyTwoFramesNeedAVbriHeader) {
 }
 
 TEST(MpegScan, VbriNeedsNoConfirmation) {
-  const auto spec = MpegSpec(1, 3, 128, 44100);
+  const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
   // The VBRI frame is followed by junk and a few bytes: still accepted.
-  QByteArray data = VbriFrame(spec, 500) + QByteArray(5000, 'x');
+  QByteArray data = VbriFrame(frameFormat, 500) + QByteArray(5000, 'x');
   const TScan s = ScanBuffer(data);
   ASSERT_EQ(s.result, 0);
   EXPECT_TRUE(s.info.VBR);
@@ -379,8 +379,8 @@ TEST(MpegScan, VbriNeedsNoConfirmation) {
 }
 
 TEST(MpegScan, LeadingJunkAndStartPosition) {
-  const auto spec = MpegSpec(1, 3, 128, 44100);
-  const QByteArray run = MpegFrames(spec, 10);
+  const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
+  const QByteArray run = MpegFrames(frameFormat, 10);
   EXPECT_EQ(ScanBuffer(Zeros(1000) + run).info.FirstHeaderPosition, 1000);
   // The scan starts at the stream's position (behind a tag, say).
   const QByteArray tagLike = QByteArray(100, 'T') + Zeros(1000) + run;
@@ -391,21 +391,21 @@ TEST(MpegScan, LeadingJunkAndStartPosition) {
 }
 
 TEST(MpegScan, HeaderWithoutValidSuccessorIsSkipped) {
-  const auto spec = MpegSpec(1, 3, 128, 44100);
+  const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
   // A lone header followed by zeros up to where its successor would stand,
   // then a real run further on.
-  QByteArray data = MpegFrame(spec) + Zeros(700) + MpegFrames(spec, 5);
+  QByteArray data = MpegFrame(frameFormat) + Zeros(700) + MpegFrames(frameFormat, 5);
   const TScan s = ScanBuffer(data);
   ASSERT_EQ(s.result, 0);
   EXPECT_EQ(s.info.FirstHeaderPosition, 417 + 700);
   // Successor valid but no sync at the third position.
-  QByteArray two = MpegFrames(spec, 2) + Zeros(600) + MpegFrames(spec, 4);
+  QByteArray two = MpegFrames(frameFormat, 2) + Zeros(600) + MpegFrames(frameFormat, 4);
   EXPECT_EQ(ScanBuffer(two).info.FirstHeaderPosition, 2 * 417 + 600);
 }
 
 TEST(MpegScan, OnlyTheSyncBitsAreTestedAtTheThirdFrame) {
-  const auto spec = MpegSpec(1, 3, 128, 44100);
-  QByteArray data = MpegFrames(spec, 2);
+  const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
+  QByteArray data = MpegFrames(frameFormat, 2);
   data += QByteArray::fromHex("FFE0000000");  // not a valid header, but sync bits
   const TScan s = ScanBuffer(data);
   EXPECT_EQ(s.result, 0);
@@ -413,11 +413,11 @@ TEST(MpegScan, OnlyTheSyncBitsAreTestedAtTheThirdFrame) {
 }
 
 TEST(MpegScan, NothingFoundKeepsDuration) {
-  const auto spec = MpegSpec(1, 3, 128, 44100);
+  const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
   QByteArray text = QByteArray("This is a text file named as an MP3.\n").repeated(50);
   TMpegInfo info;
   QBuffer ok;
-  ok.setData(MpegFrames(spec, 9592) + Zeros(136));
+  ok.setData(MpegFrames(frameFormat, 9592) + Zeros(136));
   ASSERT_TRUE(ok.open(QIODevice::ReadOnly));
   ASSERT_EQ(info.LoadFromStream(ok), 0);
   ASSERT_EQ(info.Duration, 250);
@@ -436,8 +436,8 @@ TEST(MpegScan, NothingFoundKeepsDuration) {
 }
 
 TEST(MpegScan, ShortStreamsAndPositionsAtOrBeyondTheEnd) {
-  const auto spec = MpegSpec(1, 3, 128, 44100);
-  const QByteArray run = MpegFrames(spec, 5);
+  const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
+  const QByteArray run = MpegFrames(frameFormat, 5);
   for (qsizetype n = 0; n <= 5; ++n) {
     const TScan s = ScanBuffer(run.left(n));
     EXPECT_EQ(s.result, rc::NoMpegFrame) << n;
@@ -457,16 +457,16 @@ TEST(MpegScan, FreeFormatHeadersAreNeverMeasured) {
   const TScan s = ScanBuffer(freeRun);
   EXPECT_EQ(s.result, rc::NoMpegFrame);
   // Free-format frames in front of a real run: the real run is found.
-  TMpegFrameSpec freeSpec = MpegSpec(1, 3, 128, 44100);
-  freeSpec.bitrateIndex = 0;
-  QByteArray mixed = MpegFrame(freeSpec, 400).repeated(10);
-  mixed += MpegFrames(MpegSpec(1, 3, 128, 44100), 5);
+  TMpegFrameFormat freeFormat = MpegFrameFormat(1, 3, 128, 44100);
+  freeFormat.bitrateIndex = 0;
+  QByteArray mixed = MpegFrame(freeFormat, 400).repeated(10);
+  mixed += MpegFrames(MpegFrameFormat(1, 3, 128, 44100), 5);
   EXPECT_EQ(ScanBuffer(mixed).info.FirstHeaderPosition, 4000);
 }
 
 TEST(MpegScan, ByteCountsIncludeAnId3v1TagAtTheEnd) {
-  const auto spec = MpegSpec(1, 3, 128, 44100);
-  QByteArray data = MpegFrames(spec, 100) + QByteArray("TAG") + Zeros(125);
+  const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
+  QByteArray data = MpegFrames(frameFormat, 100) + QByteArray("TAG") + Zeros(125);
   const TScan s = ScanBuffer(data);
   ASSERT_EQ(s.result, 0);
   EXPECT_EQ(s.info.FrameCount, quint32((100 * 417 + 128) / 417));
@@ -478,8 +478,8 @@ TEST(MpegScan, ByteCountsIncludeAnId3v1TagAtTheEnd) {
 // A frame run placed so that its headers, its frames and its third sync land
 // on every side of the scan's read-block edges (512 and 64 KiB multiples).
 TEST(MpegScan, FramesAcrossReadBlockEdges) {
-  const auto spec = MpegSpec(1, 3, 128, 44100);
-  const QByteArray run = MpegFrames(spec, 4);
+  const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
+  const QByteArray run = MpegFrames(frameFormat, 4);
   const qint64 edges[] = {512, 1024, 65536, 131072};
   for (qint64 edge : edges) {
     for (qint64 delta : {-834, -417, -418, -100, -5, -4, -3, -2, -1, 0, 1}) {
@@ -491,7 +491,7 @@ TEST(MpegScan, FramesAcrossReadBlockEdges) {
       EXPECT_EQ(b.info.FirstHeaderPosition, at);
       EXPECT_EQ(b.info.FrameCount, 4u);
       // A near miss just before: a header whose successor is missing.
-      QByteArray trap = Zeros(at) + MpegFrame(spec) + Zeros(420) + run;
+      QByteArray trap = Zeros(at) + MpegFrame(frameFormat) + Zeros(420) + run;
       EXPECT_EQ(ScanBuffer(trap).info.FirstHeaderPosition, at + 417 + 420) << at;
     }
   }
@@ -528,8 +528,8 @@ qint64 NaiveFirstPosition(const QByteArray& bytes) {
 
 TEST(MpegScan, AgreesWithAWholeBufferScanOnRandomMixtures) {
   std::mt19937 rng(12345);
-  const TMpegFrameSpec specs[] = {MpegSpec(1, 3, 128, 44100), MpegSpec(2, 3, 64, 22050, true),
-                                  MpegSpec(1, 1, 384, 48000), MpegSpec(3, 2, 160, 8000, true, 3)};
+  const TMpegFrameFormat frameFormats[] = {MpegFrameFormat(1, 3, 128, 44100), MpegFrameFormat(2, 3, 64, 22050, true),
+                                  MpegFrameFormat(1, 1, 384, 48000), MpegFrameFormat(3, 2, 160, 8000, true, 3)};
   for (int round = 0; round < 60; ++round) {
     QByteArray data;
     const int pieces = 1 + int(rng() % 12);
@@ -542,9 +542,9 @@ TEST(MpegScan, AgreesWithAWholeBufferScanOnRandomMixtures) {
           data += junk;
           break;
         }
-        case 2: data += MpegFrames(specs[rng() % 4], 1 + int(rng() % 2)); break;
-        case 3: data += XingFrame(specs[rng() % 2], rng() % 3 == 0 ? 0u : quint32(rng() % 5000)); break;
-        default: data += MpegFrames(specs[rng() % 4], 3 + int(rng() % 30)); break;
+        case 2: data += MpegFrames(frameFormats[rng() % 4], 1 + int(rng() % 2)); break;
+        case 3: data += XingFrame(frameFormats[rng() % 2], rng() % 3 == 0 ? 0u : quint32(rng() % 5000)); break;
+        default: data += MpegFrames(frameFormats[rng() % 4], 3 + int(rng() % 30)); break;
       }
     }
     const qint64 expected = NaiveFirstPosition(data);
@@ -555,8 +555,8 @@ TEST(MpegScan, AgreesWithAWholeBufferScanOnRandomMixtures) {
 }
 
 TEST(MpegScan, FileAndMemoryGiveTheSameResults) {
-  const auto spec = MpegSpec(2, 3, 64, 22050);
-  QByteArray data = Zeros(70001) + XingFrame(spec, 900) + MpegFrames(spec, 1000) + QByteArray("TAG") + Zeros(125);
+  const auto frameFormat = MpegFrameFormat(2, 3, 64, 22050);
+  QByteArray data = Zeros(70001) + XingFrame(frameFormat, 900) + MpegFrames(frameFormat, 1000) + QByteArray("TAG") + Zeros(125);
   const TScan a = ScanBuffer(data, 17);
   const TScan b = ScanFile(data, 17);
   EXPECT_EQ(a.result, b.result);
@@ -573,8 +573,8 @@ TEST(MpegScan, FileAndMemoryGiveTheSameResults) {
 // A stream that delivers fewer bytes than its size claims ends the scan: no
 // frame is taken from bytes that were never read.
 TEST(MpegScan, FailingReadsEndTheScan) {
-  const auto spec = MpegSpec(1, 3, 128, 44100);
-  const QByteArray data = Zeros(200000) + MpegFrames(spec, 10);
+  const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
+  const QByteArray data = Zeros(200000) + MpegFrames(frameFormat, 10);
   for (qint64 limit : {0LL, 1000LL, 65536LL, 199999LL, 200000LL + 417}) {
     test::TFaultDevice device(data);
     device.ReadByteLimit = limit;

@@ -21,7 +21,7 @@ QByteArray FileBytes(bool unsynchronised) {
   tag.Padding(700);
   if (unsynchronised) tag.Unsynchronise();
   QByteArray bytes = tag.Build();
-  bytes += test::MpegFrames(test::MpegSpec(1, 3, 128, 44100), 40);
+  bytes += test::MpegFrames(test::MpegFrameFormat(1, 3, 128, 44100), 40);
   QByteArray v1(128, '\0');
   v1.replace(0, 3, "TAG");
   v1.replace(3, 5, "Title");
