@@ -20,6 +20,7 @@
 // figures are CPU and write-back costs, not cold disk reads.
 
 #include "album_generator.h"
+#include "taglib_jobs.h"
 
 #include "audio/audio_file.h"
 #include "audio/cover_embedding.h"
@@ -139,35 +140,9 @@ QString FreshCopy(const QString& master, const char* name) {
 
 // ---- the peer's jobs ----
 
-TagLib::ID3v2::Version SaveVersion(TagLib::ID3v2::Tag* tag) {
-  return tag->header()->majorVersion() == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
-}
-
 bool TagLibEmbed(const std::string& path, const QByteArray& mime, const QByteArray& bytes) {
-  TagLib::MPEG::File file(path.c_str(), false);
-  if (!file.isValid()) return false;
-  TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
-  const TagLib::String description = tag->artist().isEmpty() || tag->album().isEmpty()
-                                         ? TagLib::String()
-                                         : tag->artist() + " : " + tag->album();
-  TagLib::ID3v2::AttachedPictureFrame* front = nullptr;
-  for (TagLib::ID3v2::Frame* f : tag->frameList("APIC")) {
-    auto* p = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(f);
-    if (p && p->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover) {
-      front = p;
-      break;
-    }
-  }
-  if (!front) {
-    front = new TagLib::ID3v2::AttachedPictureFrame;
-    front->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
-    tag->addFrame(front);
-  }
-  front->setMimeType(TagLib::String(mime.constData(), TagLib::String::Latin1));
-  front->setDescription(description);
-  front->setPicture(TagLib::ByteVector(bytes.constData(), static_cast<unsigned int>(bytes.size())));
-  return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, SaveVersion(tag),
-                   TagLib::File::DoNotDuplicate);
+  return bench::TagLibEmbed(path, TagLib::String(mime.constData(), TagLib::String::Latin1),
+                            TagLib::ByteVector(bytes.constData(), static_cast<unsigned int>(bytes.size())));
 }
 
 bool TagLibRemovePictures(const std::string& path) {
@@ -176,7 +151,7 @@ bool TagLibRemovePictures(const std::string& path) {
   TagLib::ID3v2::Tag* tag = file.ID3v2Tag(false);
   if (!tag) return false;
   tag->removeFrames("APIC");
-  return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, SaveVersion(tag),
+  return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, bench::SaveVersion(tag),
                    TagLib::File::DoNotDuplicate);
 }
 

@@ -6,11 +6,7 @@
 // the first front cover or adding one, with the description "Artist : Album",
 // and saves each file in its own ID3v2 version without touching other tags.
 
-#include <taglib/attachedpictureframe.h>
-#include <taglib/id3v2frame.h>
-#include <taglib/id3v2header.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mpegfile.h>
+#include "taglib_jobs.h"
 
 #include <dirent.h>
 #include <strings.h>
@@ -27,32 +23,6 @@ namespace {
 bool IsMp3(const char* name) {
   const size_t n = std::strlen(name);
   return n >= 4 && strcasecmp(name + n - 4, ".mp3") == 0;
-}
-
-bool Embed(const std::string& path, const TagLib::ByteVector& picture) {
-  TagLib::MPEG::File file(path.c_str(), false);
-  if (!file.isValid()) return false;
-  TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
-  const TagLib::String description =
-      tag->artist().isEmpty() || tag->album().isEmpty() ? TagLib::String() : tag->artist() + " : " + tag->album();
-  TagLib::ID3v2::AttachedPictureFrame* front = nullptr;
-  for (TagLib::ID3v2::Frame* f : tag->frameList("APIC")) {
-    auto* p = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(f);
-    if (p && p->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover) {
-      front = p;
-      break;
-    }
-  }
-  if (!front) {
-    front = new TagLib::ID3v2::AttachedPictureFrame;
-    front->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
-    tag->addFrame(front);
-  }
-  front->setMimeType("image/jpg");
-  front->setDescription(description);
-  front->setPicture(picture);
-  const auto version = tag->header()->majorVersion() == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
-  return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, version, TagLib::File::DoNotDuplicate);
 }
 
 }  // namespace
@@ -79,7 +49,7 @@ int main(int argc, char** argv) {
   int listed = 0, failed = 0;
   while (dirent* entry = readdir(dir)) {
     if (!IsMp3(entry->d_name)) continue;
-    if (!Embed(folder + entry->d_name, picture)) ++failed;
+    if (!jz::bench::TagLibEmbed(folder + entry->d_name, "image/jpg", picture)) ++failed;
     if (++listed == 101) break;
   }
   closedir(dir);
