@@ -2,6 +2,7 @@
 
 #include "covers/jpeg_codec.h"
 #include "support/http_server.h"
+#include "support/scoped_env.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,24 +11,6 @@
 
 namespace jz::test {
 namespace {
-
-// Sets an environment variable for the lifetime of the object.
-class TScopedEnv {
- public:
-  TScopedEnv(const char* name, const QByteArray& value) : name_(name), had_(qEnvironmentVariableIsSet(name)) {
-    old_ = qgetenv(name);
-    qputenv(name, value);
-  }
-  ~TScopedEnv() {
-    if (had_) qputenv(name_, old_);
-    else qunsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  bool had_;
-  QByteArray old_;
-};
 
 QSize JpegSize(const QByteArray& bytes) {
   TResult<TPicture> picture = DecodeJpeg(bytes);

@@ -1,5 +1,6 @@
 #include "shell/file_type_registration.h"
 
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
@@ -17,24 +18,7 @@ namespace {
 
 using test::TTempDir;
 
-// Sets an environment variable for the lifetime of the object.
-class TScopedEnv {
- public:
-  TScopedEnv(const char* name, const QByteArray& value) : name_(name) {
-    had_ = qEnvironmentVariableIsSet(name);
-    old_ = qgetenv(name);
-    qputenv(name, value);
-  }
-  ~TScopedEnv() {
-    if (had_) qputenv(name_, old_);
-    else qunsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  bool had_;
-  QByteArray old_;
-};
+using test::TScopedEnv;
 
 QString ReadText(const QString& path) {
   return QString::fromUtf8(TTempDir::Read(path));
