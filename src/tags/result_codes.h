@@ -35,6 +35,9 @@ constexpr TResultCode NotReadCleanly = 14;
 // ReportError: a size does not fit its field (a version 2.2 frame above
 // 16 MiB - 1, a 2.4 frame or the whole tag above 256 MiB - 1).
 constexpr TResultCode SizeOverflow = 15;
+// Nothing was written: the file already holds exactly what the write would
+// put there (or a removal found nothing to remove). Counted as unchanged.
+constexpr TResultCode NothingToDo = 16;
 }  // namespace rc
 
 }  // namespace jz

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace jz {
+
+// File names as the program holds them. On Linux a name is a string of bytes
+// that need not be valid UTF-8 (old Latin-1 libraries hold "caf\xe9.mp3").
+// Qt's own conversion turns such bytes into U+FFFD, after which the file can
+// no longer be opened. Here every byte that is not part of a valid UTF-8
+// sequence is kept as a lone surrogate U+DC80..U+DCFF ("surrogate escape"),
+// so that DecodeFileName and EncodeFileName round-trip every name exactly.
+//
+// Every path that reaches the operating system goes through EncodeFileName;
+// a path shown to the user or written into a text goes through
+// DisplayFileName. Windows keeps Qt's conversion (names there are UTF-16).
+
+// The bytes to hand to the operating system for a path.
+QByteArray EncodeFileName(const QString& path);
+// A path as the operating system delivered it, undecodable bytes escaped.
+QString DecodeFileName(QByteArrayView bytes);
+// The path for display: every escaped byte (and any other lone surrogate)
+// shown as U+FFFD.
+QString DisplayFileName(const QString& path);
+// True when the path holds escaped bytes, that is, it cannot be written as
+// UTF-8 text without losing them.
+bool HasEscapedBytes(const QString& path);
+
+}  // namespace jz

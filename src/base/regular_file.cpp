@@ -1,0 +1,81 @@
+#include "base/regular_file.h"
+
+#include "base/file_names.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
+
+namespace jz {
+
+QString TOpenOutcome::Reason() const {
+  switch (Failure) {
+    case TOpenFailure::None: return QString();
+    case TOpenFailure::NotFound: return QStringLiteral("file not found");
+    case TOpenFailure::NotRegular: return QStringLiteral("not a regular file");
+    case TOpenFailure::Failed: break;
+  }
+  return QString::fromLocal8Bit(std::strerror(Errno));
+}
+
+TOpenOutcome OpenRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode) {
+  TOpenOutcome out;
+  const bool write = mode.testFlag(QIODevice::WriteOnly);
+  const QByteArray name = EncodeFileName(path);
+  const int fd = ::open(name.constData(), (write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    out.Errno = errno;
+    out.Failure = out.Errno == ENOENT ? TOpenFailure::NotFound
+                  : out.Errno == ENXIO || out.Errno == EISDIR ? TOpenFailure::NotRegular
+                                                               : TOpenFailure::Failed;
+    return out;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    out.Errno = errno;
+    out.Failure = TOpenFailure::NotRegular;
+    ::close(fd);
+    return out;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  QIODevice::OpenMode qtMode = write ? QIODevice::ReadWrite : QIODevice::ReadOnly;
+  if (mode.testFlag(QIODevice::Unbuffered)) qtMode |= QIODevice::Unbuffered;
+  if (!file.open(fd, qtMode, QFileDevice::AutoCloseHandle)) {
+    out.Errno = EIO;
+    out.Failure = TOpenFailure::Failed;
+    ::close(fd);
+  }
+  return out;
+}
+
+bool IsRegularFile(const QString& path) {
+  struct stat st {};
+  return ::stat(EncodeFileName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+QString CheckReplaceableTarget(const QString& path, bool noSymlink) {
+  const QByteArray name = EncodeFileName(path);
+  struct stat st {};
+  if (::lstat(name.constData(), &st) != 0) return QString();
+  if (S_ISLNK(st.st_mode)) {
+    if (noSymlink) return QStringLiteral("a symbolic link");
+    if (::stat(name.constData(), &st) != 0) return QString();
+  }
+  if (!S_ISREG(st.st_mode)) return QStringLiteral("not a regular file");
+  return QString();
+}
+
+}  // namespace jz

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QIODevice>
+#include <QString>
+
+class QFile;
+
+namespace jz {
+
+// Why OpenRegularFile failed.
+enum class TOpenFailure {
+  None,
+  NotFound,    // no such file (or a dangling symbolic link)
+  NotRegular,  // a FIFO, socket, device or folder: never opened for reading or writing
+  Failed,      // any other failure (permissions, ...): SystemError() says which
+};
+
+// The outcome of OpenRegularFile.
+struct TOpenOutcome {
+  TOpenFailure Failure = TOpenFailure::None;
+  int Errno = 0;  // the failing call's errno
+  bool Ok() const { return Failure == TOpenFailure::None; }
+  // A short English reason: "not a regular file", "file not found", or the
+  // system's text for Errno.
+  QString Reason() const;
+};
+
+// Opens a path (EncodeFileName) into `file` without ever blocking: the open
+// itself is made with O_NONBLOCK (so a FIFO without a writer does not wait),
+// then fstat must show a regular file, and only then is O_NONBLOCK cleared.
+// Symbolic links are followed. `mode` is ReadOnly or ReadWrite (never
+// creates; Unbuffered is honoured). The QFile owns the descriptor afterwards.
+TOpenOutcome OpenRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode);
+
+// The same check without opening for content: true when path names (after
+// following links) a regular file; false for missing entries and everything
+// else. Never blocks.
+bool IsRegularFile(const QString& path);
+
+// For a target that is about to be created or replaced (a playlist, an
+// extracted picture, a download): empty when nothing exists at the path or
+// the path names a regular file (through links, as the caller decides);
+// else a short English reason ("not a regular file"). noSymlink refuses a
+// symbolic link at the path itself ("a symbolic link").
+QString CheckReplaceableTarget(const QString& path, bool noSymlink);
+
+}  // namespace jz
