@@ -90,6 +90,10 @@ QString DescribeResultCode(TResultCode code) {
     case rc::NoMpegFrame: return QStringLiteral("no MPEG audio frame");
     case rc::NotReadCleanly: return QStringLiteral("the tag was not read cleanly; not written over");
     case rc::SizeOverflow: return QStringLiteral("too large for the tag's size fields");
+    case rc::NothingToDo: return QStringLiteral("nothing to change");
+    case rc::NotRegularFile: return QStringLiteral("not a regular file");
+    case rc::NoAudio: return QStringLiteral("no MP3 audio found");
+    case rc::EmptyFile: return QStringLiteral("empty file, no MP3 audio");
     default: break;
   }
   return QStringLiteral("error code %1").arg(code);

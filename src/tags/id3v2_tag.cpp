@@ -41,6 +41,10 @@ TID3v2Tag::TID3v2Tag() : CodePage(DefaultCodePage()) {}
 
 TID3v2Tag::~TID3v2Tag() = default;
 
+QString TID3v2Tag::CleanReadProblem() const {
+  return QString();
+}
+
 void TID3v2Tag::Clear() {
   Version = 3;
   Revision = 0;

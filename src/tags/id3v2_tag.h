@@ -89,6 +89,14 @@ class TID3v2Tag {
   // rewritten in memory.
   TResultCode WriteToStream(QIODevice& stream);
   static qint32 ClusterPadding(const QString& fileName, bool useClusterSize, qint64 totalSize);
+  // Why the last WriteToFile refused (codes 14 and 15): one English sentence
+  // naming the cause (and the offset where there is one); empty otherwise.
+  QString WriteProblem() const { return writeProblem_; }
+  // Why the last read does not allow writing the tag back (padding that
+  // holds data, a declared end beyond the file, a read that ended with an
+  // error); empty when the read was clean. Says nothing about the file's
+  // identity, which WriteToFile checks itself.
+  QString CleanReadProblem() const;
 
   // ---- fields ----
   std::vector<std::unique_ptr<TID3v2Frame>> Frames;
@@ -139,6 +147,7 @@ class TID3v2Tag {
   TResultCode ParseFrames(const TFrameArea& area, qint64 paddingEnd = -1);
 
   bool UseCodePage_ = false;
+  QString writeProblem_;
 };
 
 // "(<index>)<genre>" for a genre of the genre list, else the genre unchanged.

@@ -38,6 +38,14 @@ constexpr TResultCode SizeOverflow = 15;
 // Nothing was written: the file already holds exactly what the write would
 // put there (or a removal found nothing to remove). Counted as unchanged.
 constexpr TResultCode NothingToDo = 16;
+// Not opened: the path names a FIFO, socket, device or folder, not a regular
+// file. Nothing is read from it or written to it, and nothing blocks.
+constexpr TResultCode NotRegularFile = 17;
+// Writing refused, the file untouched: the file holds neither an ID3v2 tag
+// nor MPEG audio, so it is no MP3 file to give a tag.
+constexpr TResultCode NoAudio = 18;
+// Writing refused, the file untouched: the file is empty (0 bytes).
+constexpr TResultCode EmptyFile = 19;
 }  // namespace rc
 
 }  // namespace jz
