@@ -18,6 +18,11 @@
 #include <map>
 #include <utility>
 
+#ifdef __linux__
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
 namespace jz {
 namespace {
 
@@ -260,6 +265,34 @@ TEST_F(FileJobTest, ACoverIsEmbeddedAsWhatItIs) {
     EXPECT_EQ(mime, "image/png") << size;
   }
 }
+
+#ifdef __linux__
+// The cover file is read once, at every size: the bytes that were decoded to
+// check it are the bytes embedded, so a file swapped in between is never
+// embedded unchecked. Counted by the file system's open events.
+TEST_F(FileJobTest, TheCoverFileIsOpenedOnce) {
+  for (int size : {0, 1, 4}) {
+    SCOPED_TRACE(size);
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watcher < 0) GTEST_SKIP() << "no inotify here";
+    // Closes are watched too: the queue merges an event with an identical
+    // unread one before it, so two opens in a row would count as one.
+    ASSERT_GE(::inotify_add_watch(watcher, QFile::encodeName(cover_).constData(), IN_OPEN | IN_CLOSE), 0);
+    ASSERT_TRUE(EmbedCoverJob(state_.AudioFiles(), cover_, size).Ok());
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watcher, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->mask & IN_OPEN) ++opens;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    ::close(watcher);
+    EXPECT_EQ(opens, 1);
+  }
+}
+#endif
 
 TEST(DescribeResultCode, EveryCodeHasAText) {
   QStringList texts;
