@@ -202,12 +202,11 @@ TFileOutcome RemoveAllPictures(const TAudioFile& record) {
   TID3v2Tag tag;
   const TResultCode readCode = tag.ReadFromFile(record.FileName);
   if (!tag.Exists) {
-    if (readCode == rc::Success || readCode == rc::NoTag) return {rc::NoTag, QString()};
-    // An empty file ends "inside the tag" for the reader; say what it is.
+    // An empty file is no MP3 file at all, not one without a tag: say so.
     QFile file;
     if (OpenRegularFile(file, record.FileName, QIODevice::ReadOnly).Ok() && file.size() == 0)
       return {rc::EmptyFile, QString()};
-    return {readCode, QString()};
+    return {readCode == rc::Success ? rc::NoTag : readCode, QString()};
   }
   const std::vector<TID3v2Frame*> pictures = tag.GetAllPictureFrames();
   // A tag read completely without a picture has nothing to remove. One not

@@ -36,8 +36,8 @@ TFileOutcome EmbedCover(const TAudioFile& record, const QByteArray& mimeType, co
 
 // Deletes every picture frame of the file's ID3v2 tag and writes the tag
 // back. Nothing is written when there is nothing to remove: a file without a
-// tag gives the read's code (NoTag, or why the read failed), a tag read
-// cleanly without any picture gives NothingToDo.
+// tag gives the read's code (NoTag, or why the read failed; EmptyFile for
+// 0 bytes), a tag read cleanly without any picture gives NothingToDo.
 TFileOutcome RemoveAllPictures(const TAudioFile& record);
 
 // The description written with the picture: "Artist : Album" when both are
