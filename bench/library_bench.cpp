@@ -262,7 +262,7 @@ void PathsOnCopy(benchmark::State& state, const char* master, Job job) {
 
 void BM_EmbedRoom_Ours(benchmark::State& state) {
   OursOnCopy(state, "master-roomy",
-             [](const TAudioFile& r) { return EmbedCover(r, g_cover.MimeType, g_cover.Bytes); });
+             [](const TAudioFile& r) { return EmbedCover(r, g_cover.MimeType, g_cover.Bytes).Code; });
 }
 void BM_EmbedRoom_TagLib(benchmark::State& state) {
   PathsOnCopy(state, "master-roomy",
@@ -277,7 +277,7 @@ void BM_EmbedRoom_TagLibSynced(benchmark::State& state) {
 }
 void BM_EmbedRewrite_Ours(benchmark::State& state) {
   OursOnCopy(state, "master-nopadding",
-             [](const TAudioFile& r) { return EmbedCover(r, g_cover.MimeType, g_cover.Bytes); });
+             [](const TAudioFile& r) { return EmbedCover(r, g_cover.MimeType, g_cover.Bytes).Code; });
 }
 void BM_EmbedRewrite_TagLib(benchmark::State& state) {
   PathsOnCopy(state, "master-nopadding",
@@ -287,7 +287,7 @@ void BM_EmbedRewrite_Floor(benchmark::State& state) {
   PathsOnCopy(state, "master-nopadding", [](const std::string& p) { return DurableCopy(p); });
 }
 void BM_Remove_Ours(benchmark::State& state) {
-  OursOnCopy(state, "master-roomy", [](const TAudioFile& r) { return RemoveAllPictures(r); });
+  OursOnCopy(state, "master-roomy", [](const TAudioFile& r) { return RemoveAllPictures(r).Code; });
 }
 void BM_Remove_TagLib(benchmark::State& state) {
   PathsOnCopy(state, "master-roomy", [](const std::string& p) { return TagLibRemovePictures(p); });

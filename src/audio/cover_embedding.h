@@ -4,23 +4,41 @@
 #include "tags/result_codes.h"
 
 #include <QByteArray>
+#include <QString>
 
 namespace jz {
 
 // The picture type of a front cover, the only type these operations write.
 constexpr quint8 kFrontCoverType = 3;
 
-// Puts the picture into the file's ID3v2 tag as its front cover: replaces the
-// first picture of type 3, or else sets or adds one through AddPicture. A file
-// without a tag gets one filled from the record's texts. Returns the write's
-// result code; when the write was refused because the read had failed, the
-// read's code, which names the cause.
-TResultCode EmbedCover(const TAudioFile& record, const QByteArray& mimeType, const QByteArray& pictureBytes);
+// What one of the operations below did to a file: its result code and, for
+// a refusal, why (the tag's own sentence for a write refused with 14 or 15,
+// or for a read that does not allow writing); empty when the code says it
+// all.
+struct TFileOutcome {
+  TResultCode Code = rc::Success;
+  QString Reason;
+};
+
+// Puts the picture into the file's ID3v2 tag as its front cover. Only a front
+// cover is ever replaced: the first picture of type 3 gets the new picture,
+// or else a new frame is appended. When another picture frame already holds
+// the description, trailing blanks are added to the new one until no other
+// frame has it, so that readers keying pictures by description keep both.
+//
+// A file without an ID3v2 tag gets one only when it holds MPEG audio (else
+// NoAudio, or EmptyFile for 0 bytes, the file untouched); the new tag holds
+// the texts of the file's ID3v1 tag, when it has one, and the picture. The
+// record's fallbacks (the path as title, track 0) are never written.
+//
+// A write refused because the read had failed gives the read's code.
+TFileOutcome EmbedCover(const TAudioFile& record, const QByteArray& mimeType, const QByteArray& pictureBytes);
 
 // Deletes every picture frame of the file's ID3v2 tag and writes the tag
-// back (also when it held no picture). A file without a tag is not written:
-// the result is then the read's code (NoTag, or why the read failed).
-TResultCode RemoveAllPictures(const TAudioFile& record);
+// back. Nothing is written when there is nothing to remove: a file without a
+// tag gives the read's code (NoTag, or why the read failed; EmptyFile for
+// 0 bytes), a tag read cleanly without any picture gives NothingToDo.
+TFileOutcome RemoveAllPictures(const TAudioFile& record);
 
 // The description written with the picture: "Artist : Album" when both are
 // set, else empty.

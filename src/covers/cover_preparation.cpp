@@ -1,5 +1,6 @@
 #include "covers/cover_preparation.h"
 
+#include "covers/jpeg_codec.h"
 #include "covers/picture_file.h"
 
 namespace jz {
@@ -22,23 +23,37 @@ QByteArray CoverMimeTypeForPath(const QString& path) {
   return {};
 }
 
+QByteArray CoverMimeType(const QString& path, TPictureFormat content) {
+  if (CoverMimeTypeForPath(path).isEmpty()) return {};
+  switch (content) {
+    case TPictureFormat::Png: return QByteArrayLiteral("image/png");
+    case TPictureFormat::Jpeg: return QByteArrayLiteral("image/jpg");
+    case TPictureFormat::Bmp:
+    case TPictureFormat::None: break;
+  }
+  return {};
+}
+
 TResult<TPreparedCover> PrepareCover(const QString& candidatePath, int coverSizeIndex) {
+  TResult<TPictureFileContent> file = ReadPictureFile(candidatePath);
+  if (!file) return TResult<TPreparedCover>::Failure(file.Error());
+  TPictureFileContent& content = file.Value();
   TPreparedCover cover;
-  cover.MimeType = CoverMimeTypeForPath(candidatePath);
+  cover.MimeType = CoverMimeType(candidatePath, content.Format);
   const int size = CoverSizeForIndex(coverSizeIndex);
+  const TPicture& p = content.Picture;
   TStatus status;
-  if (size == 0) {
-    status = CoverFileToStream(candidatePath, cover.MimeType, cover.Bytes);
+  // Only ever shrinks: a picture not larger than the size both ways is used
+  // as it is.
+  if (size != 0 && size < p.Width && size < p.Height) {
+    // The file's bytes are not needed any more: only the raster and its
+    // scaled copy are held while scaling.
+    content.Bytes = QByteArray();
+    status = ScaleCoverToStream(p, cover.MimeType, cover.Bytes, size, size);
+  } else if (!cover.MimeType.isEmpty()) {
+    cover.Bytes = std::move(content.Bytes);
   } else {
-    TResult<TPicture> picture = LoadPictureFile(candidatePath);
-    if (!picture) return TResult<TPreparedCover>::Failure(picture.Error());
-    const TPicture& p = picture.Value();
-    // Only ever shrinks: a picture not larger than the size both ways is
-    // used as it is.
-    if (size < p.Width && size < p.Height)
-      status = ScaleCoverToStream(p, cover.MimeType, cover.Bytes, size, size);
-    else
-      status = CoverFileToStream(candidatePath, cover.MimeType, cover.Bytes);
+    status = EncodeJpeg(p, kCoverJpegQuality, cover.Bytes);
   }
   if (!status) return TResult<TPreparedCover>::Failure(status.Error());
   if (cover.MimeType.isEmpty()) cover.MimeType = QByteArrayLiteral("image/jpg");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "covers/picture_file.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,12 +23,19 @@ int CoverSizeForIndex(int index);
 // "image/png", ".jpg" "image/jpg", anything else none (empty).
 QByteArray CoverMimeTypeForPath(const QString& path);
 
-// Turns a cover candidate into the bytes to embed, once per command: at
-// original size the file itself (re-encoded as JPEG when its extension names
-// no MIME type); otherwise the picture is decoded and, when the cover size is
-// smaller than both its width and its height, scaled to fit that square,
-// else used unscaled as at original size. Without a MIME type from the
-// extension the bytes are a JPEG labelled "image/jpg".
+// The MIME type a cover is embedded with: none (so re-encoded as JPEG) when
+// the extension names none; otherwise that of what the content is, "image/png"
+// for a PNG and "image/jpg" for a JPEG, whatever the extension says, and none
+// for a bitmap.
+QByteArray CoverMimeType(const QString& path, TPictureFormat content);
+
+// Turns a cover candidate into the bytes to embed, once per command. The
+// file is read once and decoded once, which checks it at every size: at
+// original size the bytes that were decoded (re-encoded as JPEG when there is
+// no MIME type); otherwise, when the cover size is smaller than both the
+// picture's width and its height, the picture scaled to fit that square,
+// else used unscaled as at original size. Without a MIME type the bytes are a
+// JPEG labelled "image/jpg".
 TResult<TPreparedCover> PrepareCover(const QString& candidatePath, int coverSizeIndex);
 
 }  // namespace jz

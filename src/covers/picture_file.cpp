@@ -1,12 +1,12 @@
 #include "covers/picture_file.h"
 
+#include "base/regular_file.h"
 #include "covers/bmp_reader.h"
 #include "covers/jpeg_codec.h"
 #include "covers/png_codec.h"
 #include "covers/resampler.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cmath>
 #include <new>
@@ -14,7 +14,7 @@
 namespace jz {
 namespace {
 
-enum class TFormat { None, Jpeg, Png, Bmp };
+using TFormat = TPictureFormat;
 
 TFormat FormatForExtension(const QString& extension) {
   const QString e = extension.toLower();
@@ -57,15 +57,15 @@ QString FormatName(TFormat format) {
 }
 
 TResult<QByteArray> ReadPictureBytes(const QString& path) {
-  // Only regular files: a folder named like a picture is a candidate too, and
-  // a FIFO or device would block or never end.
-  const QFileInfo info(path);
-  if (info.exists() && !info.isFile())
+  // Only regular files, opened without blocking: a folder named like a
+  // picture is a candidate too, and a FIFO or device would block or never end.
+  QFile file;
+  const TOpenOutcome opened = OpenRegularFile(file, path, QIODevice::ReadOnly);
+  if (opened.Failure == TOpenFailure::NotRegular)
     return TResult<QByteArray>::Failure(QStringLiteral("\"%1\" ist keine Bilddatei.").arg(path));
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
+  if (!opened.Ok())
     return TResult<QByteArray>::Failure(
-        QStringLiteral("Die Bilddatei \"%1\" kann nicht gelesen werden (%2).").arg(path, file.errorString()));
+        QStringLiteral("Die Bilddatei \"%1\" kann nicht gelesen werden (%2).").arg(path, opened.Reason()));
   if (file.size() > kMaxPictureFileBytes)
     return TResult<QByteArray>::Failure(QStringLiteral("Die Bilddatei \"%1\" ist zu groß.").arg(path));
   // Bounded even if the file grows while it is read. The first request is
@@ -96,22 +96,44 @@ QString FileExtension(const QString& path) {
   return path.mid(dot);
 }
 
-TResult<TPicture> LoadPictureFile(const QString& path) {
+TPictureFormat PictureFormatOfContent(const QByteArray& bytes) {
+  const auto at = [&bytes](qsizetype i) { return static_cast<quint8>(bytes[i]); };
+  if (bytes.size() >= 3 && at(0) == 0xFF && at(1) == 0xD8 && at(2) == 0xFF) return TFormat::Jpeg;
+  if (bytes.size() >= 4 && at(0) == 0x89 && at(1) == 'P' && at(2) == 'N' && at(3) == 'G') return TFormat::Png;
+  if (bytes.size() >= 2 && at(0) == 'B' && at(1) == 'M') return TFormat::Bmp;
+  return TFormat::None;
+}
+
+TResult<TPictureFileContent> ReadPictureFile(const QString& path) {
   const QString extension = FileExtension(path);
-  const TFormat format = FormatForExtension(extension);
-  if (format == TFormat::None)
-    return TResult<TPicture>::Failure(QStringLiteral("Unbekannte Bilddatei-Erweiterung (%1)").arg(extension));
+  const TFormat named = FormatForExtension(extension);
+  if (named == TFormat::None)
+    return TResult<TPictureFileContent>::Failure(
+        QStringLiteral("Unbekannte Bilddatei-Erweiterung (%1)").arg(extension));
   TResult<QByteArray> bytes = ReadPictureBytes(path);
-  if (!bytes) return TResult<TPicture>::Failure(bytes.Error());
-  TResult<TPicture> picture = Decode(format, bytes.Value());
+  if (!bytes) return TResult<TPictureFileContent>::Failure(bytes.Error());
+  TPictureFileContent content;
+  content.Bytes = std::move(bytes).Value();
+  const TFormat sniffed = PictureFormatOfContent(content.Bytes);
+  // Without a known signature the extension's decoder says what is wrong.
+  content.Format = sniffed != TFormat::None ? sniffed : named;
+  TResult<TPicture> picture = Decode(content.Format, content.Bytes);
   if (!picture)
-    return TResult<TPicture>::Failure(QStringLiteral("Die Datei \"%1\" ist kein gültiges %2-Bild: %3")
-                                          .arg(path, FormatName(format), picture.Error()));
-  return picture;
+    return TResult<TPictureFileContent>::Failure(QStringLiteral("Die Datei \"%1\" ist kein gültiges %2-Bild: %3")
+                                                     .arg(path, FormatName(content.Format), picture.Error()));
+  content.Picture = std::move(picture).Value();
+  return content;
+}
+
+TResult<TPicture> LoadPictureFile(const QString& path) {
+  TResult<TPictureFileContent> content = ReadPictureFile(path);
+  if (!content) return TResult<TPicture>::Failure(content.Error());
+  return std::move(content.Value().Picture);
 }
 
 bool LoadPictureFromStream(const QByteArray& bytes, const QByteArray& mimeType, TPicture& out) {
-  const TFormat format = FormatForMimeType(mimeType);
+  const TFormat sniffed = PictureFormatOfContent(bytes);
+  const TFormat format = sniffed != TFormat::None ? sniffed : FormatForMimeType(mimeType);
   out.Clear();
   if (format == TFormat::None) return true;
   try {

@@ -18,17 +18,41 @@ inline constexpr qint64 kMaxPictureFileBytes = 512ll << 20;
 // included), or the empty text when the name has no dot.
 QString FileExtension(const QString& path);
 
-// Decodes a picture file; the format is chosen by the extension alone,
-// ignoring case: .jpg/.jpeg/.jfif JPEG, .png PNG, .bmp Windows bitmap.
-// Fails for any other extension, an unreadable file or content that is not a
-// valid picture of that format.
+// The picture formats the program decodes.
+enum class TPictureFormat { None, Jpeg, Png, Bmp };
+
+// The format that the bytes' signature names: JPEG FF D8 FF, PNG 89 50 4E 47,
+// Windows bitmap "BM"; None for anything else. Pictures are decoded by what
+// they are, whatever their file name or MIME type says (a PNG saved as
+// folder.jpg is common).
+TPictureFormat PictureFormatOfContent(const QByteArray& bytes);
+
+// A picture file read once: the bytes as read, the format they were decoded
+// as, and the picture. Whoever embeds the file's own bytes embeds these, the
+// ones that were checked by decoding.
+struct TPictureFileContent {
+  QByteArray Bytes;
+  TPictureFormat Format = TPictureFormat::None;
+  TPicture Picture;
+};
+
+// Reads a picture file (regular files only, never blocking) and decodes it.
+// Only names ending in .jpg/.jpeg/.jfif, .png or .bmp (ignoring case) are
+// picture files; the decoder is chosen by the content's signature, and by the
+// extension when the content has none of the three. Fails for any other
+// extension, an unreadable file or content that does not decode.
+TResult<TPictureFileContent> ReadPictureFile(const QString& path);
+
+// ReadPictureFile's picture alone.
 TResult<TPicture> LoadPictureFile(const QString& path);
 
-// Decodes picture bytes named by a picture frame's MIME type into `out`.
-// JPEG for "image/jpeg", "image/jpg" or "JPG" in any case; PNG for
-// "image/png" or "PNG" in any case; bitmap for "image/bmp" or "BMP" in any
-// case. Any other MIME type empties `out` and gives true; a decoding failure
-// empties it and gives false. Never throws.
+// Decodes picture bytes of a tag's picture frame into `out`. Bytes with a
+// JPEG, PNG or bitmap signature are decoded as what they are, whatever the
+// MIME type. Otherwise the MIME type names the decoder: JPEG for
+// "image/jpeg", "image/jpg" or "JPG" in any case; PNG for "image/png" or
+// "PNG" in any case; bitmap for "image/bmp" or "BMP" in any case; any other
+// MIME type empties `out` and gives true. A decoding failure empties `out`
+// and gives false. Never throws.
 bool LoadPictureFromStream(const QByteArray& bytes, const QByteArray& mimeType, TPicture& out);
 
 // Shrinks the picture to fit maxWidth x maxHeight with its aspect ratio kept

@@ -2,7 +2,6 @@
 
 #include "audio/cover_embedding.h"
 #include "covers/cover_preparation.h"
-#include "covers/picture_file.h"
 
 #include <algorithm>
 
@@ -24,13 +23,14 @@ std::vector<std::size_t> ChosenIndices(const TAudioFileList& files, const TRecor
   return indices;
 }
 
-void AddOutcome(TFileJobReport& report, const QString& path, TResultCode code, bool noTagIsUnchanged) {
-  if (code == rc::Success) {
+void AddOutcome(TFileJobReport& report, const QString& path, const TFileOutcome& outcome, bool noTagIsUnchanged) {
+  if (outcome.Code == rc::Success) {
     report.Changed.append(path);
-  } else if (noTagIsUnchanged && code == rc::NoTag) {
+  } else if (outcome.Code == rc::NothingToDo || (noTagIsUnchanged && outcome.Code == rc::NoTag)) {
     report.Unchanged.append(path);
   } else {
-    report.Failed.push_back({path, code, DescribeResultCode(code)});
+    report.Failed.push_back(
+        {path, outcome.Code, outcome.Reason.isEmpty() ? DescribeResultCode(outcome.Code) : outcome.Reason});
   }
 }
 
@@ -38,16 +38,9 @@ void AddOutcome(TFileJobReport& report, const QString& path, TResultCode code, b
 
 TResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString& coverPath, int coverSizeIndex,
                                       const TRecordChoice& choice) {
-  // The cover is decoded first, as the window's preview does, so that a file
-  // that is no picture is refused also at original size, where its bytes
-  // would otherwise be embedded unread. Then it is prepared once: every file
-  // gets the same bytes, and a failure stops the command before any file is
-  // touched. The checking decode's raster is released before the cover is
-  // prepared, so that a large picture is never held twice.
-  {
-    const TResult<TPicture> decoded = LoadPictureFile(coverPath);
-    if (!decoded) return TResult<TFileJobReport>::Failure(decoded.Error());
-  }
+  // The cover is read and decoded once, which checks it at every size, and
+  // prepared from those same bytes: every file gets them, and a cover that
+  // fails stops the command before any file is touched.
   TResult<TPreparedCover> cover = PrepareCover(coverPath, coverSizeIndex);
   if (!cover) return TResult<TFileJobReport>::Failure(cover.Error());
   TFileJobReport report;

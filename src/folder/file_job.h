@@ -16,13 +16,14 @@ namespace jz {
 struct TFileFailure {
   QString Path;
   TResultCode Code = rc::Success;
-  QString Reason;  // a short English text for the code
+  QString Reason;  // why: the tag's own sentence for a refusal, else a short English text for the code
 };
 
 // The outcome of the embed or remove command over the chosen records.
 struct TFileJobReport {
   QStringList Changed;               // written back successfully
-  QStringList Unchanged;             // nothing to do (remove: the file has no ID3v2 tag)
+  QStringList Unchanged;             // nothing to do: the file already holds what would be written, or
+                                     // (remove) it has no ID3v2 tag or no picture
   std::vector<TFileFailure> Failed;  // in list order
 };
 
@@ -30,11 +31,11 @@ struct TFileJobReport {
 // in the set (out-of-range indices are ignored; the order is always the list's).
 using TRecordChoice = std::optional<std::vector<int>>;
 
-// Decodes the cover to check it, prepares it once (PrepareCover with the cover
-// size index: 0 original, 1 300, 2 240, 3 128, 4 64, any other 128) and embeds
-// it into every chosen record's file, going on after a file that fails. A
-// cover that cannot be read or decoded is a failure of the whole command,
-// before any file is touched.
+// Reads and decodes the cover once, prepares it from those bytes (PrepareCover
+// with the cover size index: 0 original, 1 300, 2 240, 3 128, 4 64, any other
+// 128) and embeds it into every chosen record's file, going on after a file
+// that fails. A cover that cannot be read or decoded is a failure of the
+// whole command, before any file is touched.
 TResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString& coverPath, int coverSizeIndex,
                                       const TRecordChoice& choice = std::nullopt);
 

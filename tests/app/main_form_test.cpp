@@ -288,6 +288,22 @@ TEST_F(MainFormTest, PickingACandidateWhoseFileIsGoneWarnsAndEmptiesTheLabel) {
   EXPECT_EQ(CoverImage()->Image().size(), QSize(20, 20)) << "the preview keeps its picture";
 }
 
+// Pictures are decoded by what they are, whatever their name or MIME type
+// says: a PNG saved as folder.jpg is previewed and measured, and a PNG
+// labelled image/jpeg in a tag is shown.
+TEST_F(MainFormTest, PicturesAreShownByTheirContent) {
+  dir_.Write(QStringLiteral("folder.jpg"), PngBytes(60, 45));
+  dir_.Write(QStringLiteral("a.mp3"),
+             TaggedMp3("A", "T", "L", {{3, "image/jpeg", QStringLiteral("Front"), PngBytes(20, 30)}}));
+  Open({dir_.Path()});
+  EXPECT_EQ(Candidates()->currentText(), QStringLiteral("folder.jpg"));
+  EXPECT_EQ(CoverImage()->Image().size(), QSize(60, 45));
+  EXPECT_EQ(DimensionsText(), QStringLiteral("Größe des gewählten Bildes: 60x45"));
+  ClickRow(0);
+  EXPECT_EQ(TagImage()->Image().size(), QSize(20, 30));
+  EXPECT_TRUE(dialogs_.Calls.empty());
+}
+
 // ---- embedded pictures viewer ----
 
 TEST_F(MainFormTest, ViewerListsThePictureFramesOfTheSelectedFile) {

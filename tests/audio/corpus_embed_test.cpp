@@ -111,7 +111,7 @@ TEST(CorpusEmbed, EveryFileKeepsItsFramesAndAudioOrIsLeftAlone) {
 
       TAudioFile record;
       record.LoadFile(path);
-      const TResultCode code = EmbedCover(record, "image/jpg", cover.Bytes);
+      const TResultCode code = EmbedCover(record, "image/jpg", cover.Bytes).Code;
       EXPECT_EQ(dir.Entries(), QStringList{info.fileName()}) << "a temporary file was left";
       const QByteArray now = TTempDir::Read(path);
       if (code != rc::Success) {

@@ -169,7 +169,7 @@ TDiskFullResult EmbedAndLook(const QString& folder, const QString& path, const Q
   TAudioFile record;
   record.LoadFile(path);
   TDiskFullResult r;
-  r.Code = EmbedCover(record, "image/jpg", cover);
+  r.Code = EmbedCover(record, "image/jpg", cover).Code;
   r.Unchanged = TTempDir::Read(path) == before;
   r.OnlyTheFile =
       QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) ==
@@ -242,7 +242,7 @@ TEST(DiskFull, SmallTmpfsFailsTheRewriteButNotAnInPlaceWrite) {
     }
     TAudioFile record;
     record.LoadFile(path);
-    const TResultCode inPlace = EmbedCover(record, "image/jpg", test::NoisyBytes(2000, 8));
+    const TResultCode inPlace = EmbedCover(record, "image/jpg", test::NoisyBytes(2000, 8)).Code;
     return inPlace == rc::Success ? 0 : 210 + qMin<int>(inPlace, 30);
   });
   if (status == kSkip) GTEST_SKIP() << "a tmpfs cannot be mounted here";

@@ -171,6 +171,39 @@ TEST_F(EmbedCommandTest, FilesThatCannotBeChangedAreNamed) {
   EXPECT_EQ(TTempDir::Read(path), broken);
 }
 
+// A file named .mp3 that holds no MP3 audio gets no tag; the summary says why.
+TEST_F(EmbedCommandTest, FilesWithoutAudioAreNamedWithTheReason) {
+  dir_.Write("front.png", Png(20, 20));
+  const QByteArray text = QByteArray("track list\n").repeated(30);
+  const QString notes = dir_.Write("notes.mp3", text);
+  const QString empty = dir_.Write("empty.mp3", {});
+  const auto run = Embed({dir_.Path(), "--size", "original", "--json"});
+  EXPECT_EQ(run.Exit, 1);
+  const QJsonObject summary = run.Json().object();
+  EXPECT_EQ(summary["changed"].toArray().size(), 3);
+  QStringList failures;
+  for (const QJsonValue& f : summary["failed"].toArray()) {
+    failures << QStringLiteral("%1 %2 %3").arg(f["path"].toString()).arg(f["code"].toInt()).arg(f["reason"].toString());
+  }
+  failures.sort();
+  EXPECT_EQ(failures, (QStringList{empty + " 19 empty file, no MP3 audio", notes + " 18 no MP3 audio found"}));
+  EXPECT_TRUE(run.Err.contains(notes + ": no MP3 audio found\n")) << run.Err.toStdString();
+  EXPECT_EQ(TTempDir::Read(notes), text);
+  EXPECT_EQ(TTempDir::Read(empty), QByteArray());
+}
+
+// A PNG saved under a .jpg name is embedded as the PNG it is.
+TEST_F(EmbedCommandTest, APngNamedJpgIsEmbeddedAsPng) {
+  const QByteArray png = Png(30, 20);
+  dir_.Write("folder.jpg", png);
+  const auto run = Embed({dir_.Path(), "--size", "original", "--only", "a.mp3"});
+  ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+  const auto pictures = Pictures(dir_.File("a.mp3"));
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_EQ(pictures[1].mime, "image/png");
+  EXPECT_EQ(pictures[1].bytes, png);
+}
+
 TEST_F(EmbedCommandTest, Usage) {
   dir_.Write("front.png", Png(20, 20));
   EXPECT_EQ(Embed({}).Exit, 2);

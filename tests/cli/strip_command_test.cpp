@@ -6,6 +6,9 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -105,6 +108,27 @@ TEST_F(StripCommandTest, FilesThatCannotBeChangedAreNamed) {
   EXPECT_EQ(TTempDir::Read(path), broken);
   // The other files were still changed.
   EXPECT_EQ(run.Json().object()["changed"].toArray().size(), 2);
+}
+
+// Nothing to remove is nothing written: a tag without pictures keeps its
+// bytes and its modification time and is reported unchanged, as a file
+// without a tag is.
+TEST_F(StripCommandTest, ATagWithoutPicturesIsLeftAsItIs) {
+  const QByteArray bare = test::Mp3Bytes(TID3Builder(3).Text("TIT2", "bare").Padding(100).Build());
+  const QString path = dir_.Write("bare.mp3", bare);
+  const QDateTime old = QDateTime::fromSecsSinceEpoch(1000000000);
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+  }
+  const auto run = Strip({dir_.Path(), "--only", "bare.mp3", "plain.mp3", "--json"});
+  ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+  const QJsonObject summary = run.Json().object();
+  EXPECT_TRUE(summary["changed"].toArray().isEmpty());
+  EXPECT_EQ(summary["unchanged"].toArray(), (QJsonArray{path, dir_.File("plain.mp3")}));
+  EXPECT_EQ(TTempDir::Read(path), bare);
+  EXPECT_EQ(QFileInfo(path).lastModified(), old);
 }
 
 TEST_F(StripCommandTest, UnknownNameOrUsage) {

@@ -37,6 +37,7 @@ struct TPrepCase {
   const char* Mime;
   TKind Kind;
   int OutWidth, OutHeight;
+  const char* Content = nullptr;  // the format the file holds, when its name says another: "png", "bmp", "jpg"
 };
 
 QByteArray FileBytes(const char* name, int w, int h) {
@@ -61,7 +62,8 @@ class PrepareCoverTable : public testing::TestWithParam<TPrepCase> {};
 TEST_P(PrepareCoverTable, MimeTypeAndBytes) {
   const TPrepCase& c = GetParam();
   TTempDir dir;
-  const QByteArray original = FileBytes(c.File, c.Width, c.Height);
+  const QByteArray original =
+      FileBytes(c.Content ? (QByteArray("x.") + c.Content).constData() : c.File, c.Width, c.Height);
   const QString path = dir.Write(QString::fromLatin1(c.File), original);
   const TResult<TPreparedCover> r = PrepareCover(path, c.SizeIndex);
   ASSERT_TRUE(r.Ok()) << r.Error().toStdString();
@@ -97,7 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
         TPrepCase{"l.PNG", 500, 400, 1, "image/png", TKind::Png, 300, 240},
         TPrepCase{"m.jfif", 200, 200, 9, "image/jpg", TKind::Jpeg, 128, 128},        // other index: 128
         TPrepCase{"n.jpg", 129, 129, 7, "image/jpg", TKind::Jpeg, 128, 128},
-        TPrepCase{"o.jpg", 128, 129, 3, "image/jpg", TKind::Unchanged, 0, 0}));      // equal is not larger
+        TPrepCase{"o.jpg", 128, 129, 3, "image/jpg", TKind::Unchanged, 0, 0},       // equal is not larger
+        // The content decides the MIME type and the encoding, not the name.
+        TPrepCase{"folder.jpg", 400, 300, 0, "image/png", TKind::Unchanged, 0, 0, "png"},
+        TPrepCase{"folder.JPG", 500, 400, 1, "image/png", TKind::Png, 300, 240, "png"},
+        TPrepCase{"p.png", 400, 300, 0, "image/jpg", TKind::Unchanged, 0, 0, "jpg"},
+        TPrepCase{"q.png", 400, 300, 3, "image/jpg", TKind::Jpeg, 128, 96, "jpg"},
+        TPrepCase{"r.jpg", 200, 100, 0, "image/jpg", TKind::Jpeg, 200, 100, "bmp"},    // a bitmap is re-encoded
+        TPrepCase{"s.bmp", 200, 100, 0, "image/jpg", TKind::Jpeg, 200, 100, "png"},    // no MIME by name: JPEG
+        TPrepCase{"t.jpeg", 400, 400, 2, "image/jpg", TKind::Jpeg, 240, 240, "png"}));
 
 TEST(PrepareCover, ReadAndDecodeErrorsReachTheCaller) {
   TTempDir dir;
@@ -115,10 +125,9 @@ TEST(PrepareCover, ReadAndDecodeErrorsReachTheCaller) {
     EXPECT_FALSE(r.Ok()) << path.toStdString();
     EXPECT_FALSE(r.Ok() ? true : r.Error().isEmpty()) << path.toStdString();
   }
-  // At original size a file with a MIME type is taken as it is, undecoded.
-  const TResult<TPreparedCover> raw = PrepareCover(damagedJpg, 0);
-  ASSERT_TRUE(raw.Ok());
-  EXPECT_EQ(raw.Value().Bytes, jpeg.left(jpeg.size() / 3));
+  // Also at original size, where the file's own bytes would be embedded:
+  // they are decoded first.
+  EXPECT_FALSE(PrepareCover(damagedJpg, 0).Ok());
   EXPECT_FALSE(PrepareCover(damagedBmp, 0).Ok());
   EXPECT_FALSE(PrepareCover(dir.File(QStringLiteral("gone.jpg")), 0).Ok());
 }

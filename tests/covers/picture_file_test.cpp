@@ -1,5 +1,5 @@
-// Picture files and streams: format by extension or MIME type, scaling sizes
-// and encodings, and the unscaled cover bytes.
+// Picture files and streams: format by content (else by extension or MIME
+// type), scaling sizes and encodings, and the unscaled cover bytes.
 #include "covers/jpeg_codec.h"
 #include "covers/picture_file.h"
 #include "covers/picture_fixtures.h"
@@ -117,12 +117,17 @@ TEST(LoadPictureFromStream, MimeTableAndCaseRules) {
       {"jpg", jpeg, true, true},        {"jPg", jpeg, true, true},         {"image/png", png, true, true},
       {"PNG", png, true, true},         {"png", png, true, true},          {"image/bmp", bmp, true, true},
       {"bmp", bmp, true, true},         {"BMP", bmp, true, true},
-      // Unknown types: nothing decoded, but no failure either.
-      {"image/gif", jpeg, true, false}, {"", jpeg, true, false},           {"IMAGE/JPEG", jpeg, true, false},
-      {"Image/Png", png, true, false},  {"image/jpeg ", jpeg, true, false}, {"jpeg", jpeg, true, false},
-      // Known types with the wrong bytes: a failure, target emptied.
-      {"image/jpeg", png, false, false}, {"image/png", jpeg, false, false}, {"image/bmp", png, false, false},
-      {"image/jpeg", jpeg.left(jpeg.size() / 2), false, false}, {"image/png", QByteArray(), false, false},
+      // The content decides whatever the MIME type says: a PNG labelled
+      // image/jpeg is common.
+      {"image/jpeg", png, true, true},  {"image/png", jpeg, true, true},  {"image/bmp", png, true, true},
+      {"image/gif", jpeg, true, true},  {"", png, true, true},            {"IMAGE/JPEG", bmp, true, true},
+      // Unknown content and an unknown type: nothing decoded, but no failure either.
+      {"image/gif", "GIF89a\x01\x00", true, false}, {"", "plain text", true, false},
+      {"IMAGE/JPEG", "????", true, false},           {"jpeg", QByteArray(), true, false},
+      // Content that does not decode: a failure, target emptied.
+      {"image/jpeg", jpeg.left(jpeg.size() / 2), false, false}, {"image/png", png.left(30), false, false},
+      {"image/png", QByteArray(), false, false},                 {"image/jpeg", "plain text", false, false},
+      {"image/gif", "BM" + QByteArray(20, '\x01'), false, false},
   };
   for (const TCase& c : cases) {
     TPicture target = MakePattern(3, 3);  // stale content must go
@@ -138,7 +143,9 @@ TEST(LoadPictureFromStream, MimeTableAndCaseRules) {
   }
 }
 
-TEST(LoadPictureFile, FormatByExtensionOnly) {
+// Only the picture names are picture files; their content decides how they
+// are decoded.
+TEST(LoadPictureFile, PictureNamesDecodedByContent) {
   TTempDir dir;
   const TPicture source = MakePattern(20, 10);
   const QByteArray jpeg = JpegBytes(source), png = PngOf(source), bmp = BmpOf(20, 10);
@@ -149,9 +156,10 @@ TEST(LoadPictureFile, FormatByExtensionOnly) {
   } cases[] = {
       {"a.jpg", jpeg, true},  {"b.JPEG", jpeg, true}, {"c.JFIF", jpeg, true}, {"d.png", png, true},
       {"e.Png", png, true},   {"f.bmp", bmp, true},   {"g.BMP", bmp, true},
-      {"h.png", jpeg, false},  // content does not match the extension
-      {"i.jpg", png, false},  {"j.bmp", jpeg, false}, {"k.gif", jpeg, false}, {"noext", jpeg, false},
-      {"l.jpg.txt", jpeg, false}, {"m.jpg", QByteArray(), false},
+      {"h.png", jpeg, true},  // content that does not match the extension
+      {"i.jpg", png, true},   {"j.bmp", jpeg, true},  {"folder.jpg", png, true}, {"k.jpeg", bmp, true},
+      {"k.gif", jpeg, false}, {"noext", jpeg, false}, {"l.jpg.txt", jpeg, false}, {"m.jpg", QByteArray(), false},
+      {"n.jpg", "plain text", false}, {"o.png", png.left(png.size() / 2), false},
   };
   for (const TCase& c : cases) {
     const QString path = dir.Write(QString::fromLatin1(c.Name), c.Bytes);
@@ -164,11 +172,36 @@ TEST(LoadPictureFile, FormatByExtensionOnly) {
       EXPECT_FALSE(r.Error().isEmpty()) << c.Name;
     }
   }
+  // Without a known signature the extension's format is named.
+  const TResult<TPicture> text = LoadPictureFile(dir.File("n.jpg"));
+  EXPECT_TRUE(text.Error().contains(QStringLiteral("JPEG"))) << text.Error().toStdString();
   const TResult<TPicture> gif = LoadPictureFile(dir.File("k.gif"));
   EXPECT_TRUE(gif.Error().contains(QStringLiteral(".gif"))) << gif.Error().toStdString();
   const TResult<TPicture> missing = LoadPictureFile(dir.File("missing.jpg"));
   ASSERT_FALSE(missing.Ok());
   EXPECT_TRUE(missing.Error().contains(QStringLiteral("missing.jpg"))) << missing.Error().toStdString();
+}
+
+TEST(PictureFormatOfContent, Signatures) {
+  const TPicture source = MakePattern(4, 4);
+  EXPECT_EQ(PictureFormatOfContent(JpegBytes(source)), TPictureFormat::Jpeg);
+  EXPECT_EQ(PictureFormatOfContent(PngOf(source)), TPictureFormat::Png);
+  EXPECT_EQ(PictureFormatOfContent(BmpOf(4, 4)), TPictureFormat::Bmp);
+  for (const QByteArray& bytes : {QByteArray(), QByteArray("\xFF\xD8"), QByteArray("\x89PN"), QByteArray("B"),
+                                  QByteArray("GIF89a"), QByteArray("\xFF\xD9\xFF")}) {
+    EXPECT_EQ(PictureFormatOfContent(bytes), TPictureFormat::None) << bytes.toHex().constData();
+  }
+}
+
+TEST(ReadPictureFile, TheBytesDecodedAreTheBytesRead) {
+  TTempDir dir;
+  const QByteArray png = PngOf(MakePattern(9, 7));
+  const TResult<TPictureFileContent> r = ReadPictureFile(dir.Write(QStringLiteral("folder.jpg"), png));
+  ASSERT_TRUE(r.Ok()) << r.Error().toStdString();
+  EXPECT_EQ(r.Value().Bytes, png);
+  EXPECT_EQ(r.Value().Format, TPictureFormat::Png);
+  EXPECT_EQ(r.Value().Picture.Width, 9);
+  EXPECT_EQ(r.Value().Picture.Height, 7);
 }
 
 #ifdef __unix__

@@ -5,6 +5,7 @@
 #include "support/audio_fixture.h"
 #include "support/id3_builder.h"
 #include "support/temp_dir.h"
+#include "tags/id3v2_tag.h"
 
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
@@ -13,6 +14,14 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+
+#ifdef __linux__
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 namespace jz {
 namespace {
@@ -193,9 +202,101 @@ TEST_F(FileJobTest, RemoveOnlyTheChosen) {
   EXPECT_EQ(PictureCount(PathOf("a.mp3")), 1);
 }
 
+// What a command cannot or need not change is named with its reason: no
+// new tag where there is no MP3 audio, nothing written where there is nothing
+// to remove.
+TEST_F(FileJobTest, FilesWithoutAudioAndTagsWithoutPicturesAreLeftAlone) {
+  const QByteArray text = QByteArray("a shopping list\n").repeated(40);
+  dir_.Write("notes.mp3", text);
+  dir_.Write("empty.mp3", {});
+  const QByteArray bare = test::Mp3Bytes(TID3Builder(3).Text("TIT2", "bare").Padding(64).Build());
+  dir_.Write("bare.mp3", bare);
+  state_.LoadFolder(dir_.Path());
+  ASSERT_EQ(state_.AudioFileCount(), 7);
+
+  const TFileJobReport removed = RemovePicturesJob(state_.AudioFiles());
+  QStringList unchanged = removed.Unchanged;
+  unchanged.sort();
+  EXPECT_EQ(unchanged, (QStringList{PathOf("bare.mp3"), PathOf("notes.mp3"), PathOf("plain.mp3")}));
+  EXPECT_EQ(DescribeFailures(removed), PathOf("empty.mp3") + ": empty file, no MP3 audio");
+  EXPECT_EQ(test::TTempDir::Read(PathOf("bare.mp3")), bare);
+
+  const auto embedded = EmbedCoverJob(state_.AudioFiles(), cover_, 0);
+  ASSERT_TRUE(embedded.Ok());
+  EXPECT_EQ(embedded.Value().Changed.size(), 5);
+  std::map<QString, std::pair<TResultCode, QString>> failed;
+  for (const TFileFailure& f : embedded.Value().Failed) failed[f.Path] = {f.Code, f.Reason};
+  EXPECT_EQ(failed, (std::map<QString, std::pair<TResultCode, QString>>{
+                        {PathOf("notes.mp3"), {rc::NoAudio, "no MP3 audio found"}},
+                        {PathOf("empty.mp3"), {rc::EmptyFile, "empty file, no MP3 audio"}}}));
+  EXPECT_EQ(test::TTempDir::Read(PathOf("notes.mp3")), text);
+  EXPECT_EQ(test::TTempDir::Read(PathOf("empty.mp3")), QByteArray());
+  EXPECT_EQ(PictureCount(PathOf("bare.mp3")), 1);
+}
+
+// A refused write is named by the tag's own account of why, where it gives one.
+TEST_F(FileJobTest, ARefusalCarriesTheTagsReason) {
+  const QByteArray broken = TID3Builder(3).Text("TIT2", "x").DeclaredSize(100000).Build();
+  const QString path = dir_.Write("broken.mp3", broken);
+  TID3v2Tag probe;
+  probe.ReadFromFile(path);
+  const TResultCode code = probe.WriteToFile(path);
+  ASSERT_EQ(code, rc::NotReadCleanly);
+  const QString why = !probe.WriteProblem().isEmpty() ? probe.WriteProblem() : DescribeResultCode(code);
+  state_.LoadFolder(dir_.Path());
+  const auto report = EmbedCoverJob(state_.AudioFiles(), cover_, 0);
+  ASSERT_TRUE(report.Ok());
+  ASSERT_EQ(report.Value().Failed.size(), 1u);
+  EXPECT_EQ(report.Value().Failed[0].Path, path);
+  EXPECT_EQ(report.Value().Failed[0].Reason, why);
+  EXPECT_EQ(DescribeFailures(report.Value()), path + ": " + why);
+  EXPECT_EQ(test::TTempDir::Read(path), broken);
+}
+
+// A PNG saved as folder.jpg is embedded as what it is.
+TEST_F(FileJobTest, ACoverIsEmbeddedAsWhatItIs) {
+  const QByteArray png = PngOf(40, 30);
+  const QString cover = dir_.Write("folder.jpg", png);
+  for (int size : {0, 1}) {
+    const auto report = EmbedCoverJob(state_.AudioFiles(), cover, size);
+    ASSERT_TRUE(report.Ok()) << size << ": " << report.Error().toStdString();
+    QByteArray mime;
+    EXPECT_EQ(FrontCoverBytes(PathOf("a.mp3"), &mime), png) << size;
+    EXPECT_EQ(mime, "image/png") << size;
+  }
+}
+
+#ifdef __linux__
+// The cover file is read once, at every size: the bytes that were decoded to
+// check it are the bytes embedded, so a file swapped in between is never
+// embedded unchecked. Counted by the file system's open events.
+TEST_F(FileJobTest, TheCoverFileIsOpenedOnce) {
+  for (int size : {0, 1, 4}) {
+    SCOPED_TRACE(size);
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watcher < 0) GTEST_SKIP() << "no inotify here";
+    // Closes are watched too: the queue merges an event with an identical
+    // unread one before it, so two opens in a row would count as one.
+    ASSERT_GE(::inotify_add_watch(watcher, QFile::encodeName(cover_).constData(), IN_OPEN | IN_CLOSE), 0);
+    ASSERT_TRUE(EmbedCoverJob(state_.AudioFiles(), cover_, size).Ok());
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watcher, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->mask & IN_OPEN) ++opens;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    ::close(watcher);
+    EXPECT_EQ(opens, 1);
+  }
+}
+#endif
+
 TEST(DescribeResultCode, EveryCodeHasAText) {
   QStringList texts;
-  for (int code = 0; code <= 16; ++code) {
+  for (int code = 0; code <= 19; ++code) {
     const QString text = DescribeResultCode(static_cast<TResultCode>(code));
     EXPECT_FALSE(text.isEmpty()) << code;
     texts.append(text);
