@@ -140,6 +140,14 @@ class TID3v2Tag {
     QDateTime Modified;             // the file's modification time then
     bool EndBeyondStream = false;   // the declared tag end lies beyond the end of the stream
     bool PaddingNotZero = false;    // a byte between the last frame and the tag's end is not 0x00
+
+    // Details of the read for CleanReadProblem; offsets are stream offsets.
+    qint64 StreamSize = -1;               // the stream's size then
+    qint64 DeclaredEnd = 0;               // the tag's declared end (TagSize as read)
+    qint64 ReadEndOffset = 0;             // where the read stopped: the header or frame it could not read
+    qint64 PaddingNonZeroCount = 0;       // non-zero bytes in the padding (PaddingNotZero)
+    qint64 PaddingNonZeroOffset = -1;     // the first of them
+    bool FooterFlagWithoutFooter = false; // the header sets the footer flag, but no "3DI" footer is there
   } LastRead;
 
  private:
