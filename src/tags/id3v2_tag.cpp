@@ -254,7 +254,7 @@ TResultCode TID3v2Tag::ReadFromStream(QIODevice& stream) {
     if (Exists) {
       LastRead.DeclaredEnd = TagSize;
       LastRead.EndBeyondStream = TagSize > streamSize;
-      LastRead.ReadEndOffset = stream.pos();  // a failed extended header: where it starts
+      LastRead.ReadEndOffset = 10;  // a header that ends the read: at the extended header (or the frames)
     }
     if (result == rc::Success && Exists) {
       const qint64 bodyStart = stream.pos();
@@ -430,7 +430,12 @@ TResultCode TID3v2Tag::ParseFrames(const TFrameArea& area, qint64) {
       // The data ends here: at the frame area's end (a footer follows, counted
       // into the space after the frames), with the stream (the frames end
       // with it), or, unsynchronised, where the zeros for missing bytes begin.
-      const qint64 rest = area.Unsynchronised ? virtualZeros() : (Footer && pos >= area.FrameAreaEnd ? TagSize - pos : 0);
+      qint64 rest = 0;
+      if (area.Unsynchronised) {
+        rest = virtualZeros();
+      } else if (Footer && pos >= area.FrameAreaEnd) {
+        rest = TagSize - pos;
+      }
       if (rest > 0) {
         Padding = qint32(rest);
         UsePadding = true;
@@ -439,7 +444,8 @@ TResultCode TID3v2Tag::ParseFrames(const TFrameArea& area, qint64) {
     }
     if (got < headerLength) {
       const bool allZero = std::all_of(head, head + got, [](char c) { return c == '\0'; });
-      const bool atTagEnd = area.Unsynchronised ? body.Exhausted() && area.Missing == 0 : pos + got >= area.FrameAreaEnd;
+      const bool atTagEnd =
+          area.Unsynchronised ? body.Exhausted() && area.Missing == 0 : pos + got >= area.FrameAreaEnd;
       // Fewer bytes than a frame header before the tag's end are padding only
       // when all are zero; otherwise a frame header is cut by the end. A frame
       // whose header would come from beyond the end of the stream is cut too.
