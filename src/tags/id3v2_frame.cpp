@@ -51,8 +51,12 @@ bool ReadExactly(QIODevice& stream, qint64 n, QByteArray& out) {
   out.clear();
   if (n <= 0) return n == 0;
   if (n > Remaining(stream)) return false;
-  out = ReadFully(stream, n);
-  return out.size() == n;
+  // Exactly n bytes: resize() would reserve room to grow, up to twice as much.
+  out = QByteArray(qsizetype(n), Qt::Uninitialized);
+  const qint64 got = ReadFully(stream, out.data(), n);
+  if (got == n) return true;
+  out.clear();
+  return false;
 }
 
 // Reads up to n bytes into dst; returns the count read (missing bytes stay as they are).
