@@ -130,7 +130,10 @@ class TTagBodyDevice final : public QIODevice {
     const qint64 next = raw_ + chunk_.size();
     if (failed_ || next >= end_) return false;
     const qint64 n = std::min<qint64>(kChunk, end_ - next);
-    if (stream_.pos() != next && !stream_.seek(next)) return Fail() > 0;
+    if (stream_.pos() != next && !stream_.seek(next)) {
+      failed_ = true;
+      return false;
+    }
     chunk_.resize(qsizetype(n));
     const qint64 got = ReadFully(stream_, chunk_.data(), n);
     if (got < n) failed_ = true;
@@ -314,8 +317,9 @@ TResultCode TID3v2Tag::ReadHeader(QIODevice& stream) {
       // The flag alone does not make a footer: without "3DI" at its place the
       // 10 bytes there belong to what follows the tag (usually the first
       // MPEG frame), and the tag ends before them.
+      // (Never seeking past the end: a writable buffer would grow.)
       const qint64 at = TagSize;
-      const bool present = stream.seek(at) && ReadFully(stream, 3) == "3DI";
+      const bool present = at + 3 <= stream.size() && stream.seek(at) && ReadFully(stream, 3) == "3DI";
       if (present) {
         TagSize += 10;
       } else {

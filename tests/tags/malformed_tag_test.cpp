@@ -72,6 +72,18 @@ TEST(MalformedTag, FooterFlagWithoutFooterLeavesTheBytesBehindTheTagAlone) {
   }
 }
 
+TEST(MalformedTag, LookingForAFooterBeyondTheEndLeavesAWritableBufferAlone) {
+  QByteArray bytes = TID3Builder(4).Text("TIT2", "Title").HeaderFlags(0x10).DeclaredSize(5000).Build();
+  const QByteArray before = bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadWrite);
+  TID3v2Tag tag;
+  EXPECT_EQ(tag.ReadFromStream(buffer), 0);
+  EXPECT_FALSE(tag.Footer);
+  EXPECT_EQ(tag.TagSize, 5010);
+  EXPECT_EQ(bytes, before);
+}
+
 TEST(MalformedTag, FrameHeaderCutByTheTagsEndIsAReadErrorAndNotWrittenOver) {
   struct Case {
     const char* name;
