@@ -4,11 +4,11 @@
 #include "base/io_util.h"
 #include "tags/frame_ids.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -96,6 +96,24 @@ class TTagBodyDevice final : public QIODevice {
       const qint64 at = pos();
       const qint64 n = std::min(maxSize, end_ - at);
       if (n <= 0) return 0;
+      // Small reads (frame headers, short frames) come from a chunk read
+      // ahead, so that an unbuffered stream is not asked for a few bytes at a
+      // time; large ones go straight into place.
+      if (n < kChunk && !(at >= raw_ && at < raw_ + chunk_.size())) {
+        const qint64 ahead = std::min(kChunk, end_ - at);
+        if (stream_.pos() != at && !stream_.seek(at)) return Fail();
+        chunk_.resize(qsizetype(ahead));
+        const qint64 got = ReadFully(stream_, chunk_.data(), ahead);
+        if (got < ahead) failed_ = true;  // less than the stream holds
+        chunk_.resize(qsizetype(std::max<qint64>(got, 0)));
+        raw_ = at;
+      }
+      if (at >= raw_ && at < raw_ + chunk_.size()) {
+        const qint64 k = std::min(n, raw_ + chunk_.size() - at);
+        std::memcpy(data, chunk_.constData() + (at - raw_), size_t(k));
+        return k;
+      }
+      if (failed_) return -1;
       if (stream_.pos() != at && !stream_.seek(at)) return Fail();
       const qint64 got = ReadFully(stream_, data, n);
       if (got < n) failed_ = true;  // less than the stream holds
@@ -149,8 +167,8 @@ class TTagBodyDevice final : public QIODevice {
   const qint64 end_;
   const bool unsync_;
   bool failed_ = false;
-  QByteArray chunk_;  // raw bytes read ahead (unsynchronised form)
-  qsizetype at_ = 0;  // the next of them
+  QByteArray chunk_;  // stream bytes read ahead
+  qsizetype at_ = 0;  // unsynchronised form: the next of them
   qint64 raw_;        // stream offset of chunk_[0]
   bool afterFF_ = false;
 };
