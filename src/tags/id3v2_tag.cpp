@@ -275,7 +275,7 @@ TResultCode TID3v2Tag::ReadFromStream(QIODevice& stream) {
     if (Exists) {
       LastRead.DeclaredEnd = TagSize;
       LastRead.EndBeyondStream = TagSize > streamSize;
-      LastRead.ReadEndOffset = 10;  // a header that ends the read: at the extended header (or the frames)
+      LastRead.ReadEndOffset = 10;  // where the extended header (or the first frame) begins
     }
     if (result == rc::Success && Exists) {
       const qint64 bodyStart = stream.pos();
@@ -397,7 +397,7 @@ TResultCode TID3v2Tag::ReadFrames(qint64 start, QIODevice& stream) {
 // Reads frames from the area's body one after another, each straight into its
 // own Data, until a non-frame or the end; what follows the last frame is the
 // padding, counted up to the tag's declared end.
-TResultCode TID3v2Tag::ParseFrames(const TFrameArea& area, qint64) {
+TResultCode TID3v2Tag::ParseFrames(const TFrameArea& area) {
   UsePadding = false;
   Frames.clear();
   TTagBodyDevice& body = *area.Body;

@@ -30,8 +30,8 @@ class TID3v2Tag {
 
   // ---- reading ----
   // Declared sizes are never trusted: nothing larger than the stream holds is
-  // allocated. The tag region is read in one piece and parsed from memory; a
-  // frame whose content would run past the end of the stream or past the
+  // allocated. Frames are read one at a time, straight from the stream; a
+  // frame whose header or content would run past the end of the stream or the
   // tag's declared end is a read error (6). Opens the file read-only; codes 1
   // and 3 leave the object (frames, LastRead) as it was.
   TResultCode ReadFromFile(const QString& fileName);
@@ -152,7 +152,7 @@ class TID3v2Tag {
 
  private:
   struct TFrameArea;
-  TResultCode ParseFrames(const TFrameArea& area, qint64 paddingEnd = -1);
+  TResultCode ParseFrames(const TFrameArea& area);
 
   bool UseCodePage_ = false;
   QString writeProblem_;
