@@ -169,6 +169,13 @@ TEST(MalformedTag, CleanReadProblemNamesTheCause) {
       {"frame content past the tag's end",
        TID3Builder(3).Raw(title).Raw(FrameBytesWithSizeField(3, "TCON", 50, "ab")).Padding(10).Build() + Audio(), 6,
        "the tag could not be read: the read ended with code 6 at offset 26"},
+      {"frame content running into the footer",
+       TID3Builder(4).Raw(test::FrameBytes(4, "TIT2", TextContent("Title")))
+               .Raw(FrameBytesWithSizeField(4, "TCON", 12, "ab"))
+               .Footer()
+               .Build() +
+           Audio(),
+       6, "the tag could not be read: the read ended with code 6 at offset 26"},
       {"frame header cut by the tag's end", TID3Builder(3).Raw(title).Raw("TPE1\x01").Build() + Audio(), 6,
        "the tag could not be read: the read ended with code 6 at offset 26"},
       {"malformed frame", TID3Builder(3).Raw(title).Frame("TPE1", "", 0, 0x20).Build() + Audio(), 12,
