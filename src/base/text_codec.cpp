@@ -75,6 +75,21 @@ QString DecodeCodePage(quint32 codePage, QByteArrayView bytes) {
   return QString();
 }
 
+QString ReplaceUnpairedSurrogates(const QString& text) {
+  QString out = text;  // shared until the first replacement
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    if (!c.isSurrogate()) continue;
+    if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+      ++i;  // a valid pair
+      continue;
+    }
+    out[i] = QChar::ReplacementCharacter;
+  }
+  return out;
+}
+
 QString TrimControls(const QString& text) {
   qsizetype begin = 0;
   qsizetype end = text.size();

@@ -23,6 +23,10 @@ QByteArray EncodeWindows1252(const QString& text);
 // fails, so that callers can fall back.
 QString DecodeCodePage(quint32 codePage, QByteArrayView bytes);
 
+// The text with every unpaired UTF-16 surrogate replaced by U+FFFD, so that
+// it can be encoded as valid UTF-16 or UTF-8; valid pairs stay.
+QString ReplaceUnpairedSurrogates(const QString& text);
+
 // Removes every leading and trailing character of code U+0020 or below
 // (blanks, NUL and other controls), as the tag readers trim texts.
 QString TrimControls(const QString& text);

@@ -36,18 +36,20 @@ struct TFileReport {
   TAudioFile record;
 };
 
-// The picture a picture frame holds.
+// The picture a picture frame holds; bytes points into the frame's Data.
 struct TPictureReport {
   bool ok = false;
   QByteArray mime;
   quint8 type = 0;
   QString description;
-  QByteArray bytes;
+  QByteArrayView bytes;
 };
 
 std::unique_ptr<TFileReport> ReadFile(const QString& path) {
   auto r = std::make_unique<TFileReport>();
   r->file = path;
+  // The record first: its own read of the tag is gone before the report's is made.
+  r->record.LoadFile(path);
   r->id3v2Result = r->id3v2.ReadFromFile(path);
   if (r->id3v2Result == rc::FileNotFound || r->id3v2Result == rc::CannotOpen) return r;
   QFile file(path);
@@ -64,7 +66,6 @@ std::unique_ptr<TFileReport> ReadFile(const QString& path) {
     r->mpeg.FirstHeaderPosition = -1;
   }
   file.close();
-  r->record.LoadFile(path);
   return r;
 }
 
@@ -87,7 +88,7 @@ std::optional<QString> FrameText(const TID3v2Tag& tag, const TID3v2Frame& frame)
 std::optional<TPictureReport> FramePicture(const TID3v2Tag& tag, const TID3v2Frame& frame) {
   if (!IsFrameOfRow(tag, frame, frPicture)) return std::nullopt;
   TPictureReport p;
-  p.ok = frame.GetPicture(p.mime, p.type, p.bytes, p.description);
+  p.ok = frame.GetPictureView(p.mime, p.type, p.bytes, p.description);
   return p;
 }
 
@@ -95,7 +96,7 @@ QString TypeName(quint8 type) {
   return QString::fromLatin1(PictureTypeNames[type < PictureTypeNames.size() ? type : 0]);
 }
 
-QString Sha256(const QByteArray& bytes) {
+QString Sha256(QByteArrayView bytes) {
   return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 

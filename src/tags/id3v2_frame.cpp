@@ -51,8 +51,12 @@ bool ReadExactly(QIODevice& stream, qint64 n, QByteArray& out) {
   out.clear();
   if (n <= 0) return n == 0;
   if (n > Remaining(stream)) return false;
-  out = ReadFully(stream, n);
-  return out.size() == n;
+  // Exactly n bytes: resize() would reserve room to grow, up to twice as much.
+  out = QByteArray(qsizetype(n), Qt::Uninitialized);
+  const qint64 got = ReadFully(stream, out.data(), n);
+  if (got == n) return true;
+  out.clear();
+  return false;
 }
 
 // Reads up to n bytes into dst; returns the count read (missing bytes stay as they are).
@@ -60,6 +64,12 @@ qint64 ReadUpTo(QIODevice& stream, char* dst, qint64 n) {
   if (n <= 0) return 0;
   const qint64 got = ReadFully(stream, dst, n);
   return got < 0 ? 0 : got;
+}
+
+QString SizeTooSmallMessage(const QByteArray& frameID, qint64 size) {
+  return QStringLiteral("Frame %1: its size (%2) is smaller than its group and data length bytes")
+      .arg(QString::fromLatin1(frameID))
+      .arg(size);
 }
 
 }  // namespace
@@ -77,12 +87,18 @@ TID3v2Frame::TID3v2Frame(QByteArrayView frameID, quint8 version)
 }
 
 TFrameReadStatus TID3v2Frame::ReadFromStream(QIODevice& stream, qint64 frameAreaEnd, QString* message) {
-  Readable = true;
   const int idLength = Version_ == 2 ? 3 : 4;
   const int headerLength = Version_ == 2 ? 6 : 10;
   if (Header.size() != headerLength) Header = QByteArray(headerLength, '\0');
   std::fill(Header.begin() + idLength, Header.end(), '\0');
   ReadUpTo(stream, Header.data() + idLength, headerLength - idLength);
+  return ReadAfterHeader(stream, frameAreaEnd, message);
+}
+
+TFrameReadStatus TID3v2Frame::ReadAfterHeader(QIODevice& stream, qint64 frameAreaEnd, QString* message) {
+  Readable = true;
+  const int headerLength = Version_ == 2 ? 6 : 10;
+  if (Header.size() != headerLength) Header.resize(headerLength, '\0');
 
   qint64 size = 0;
   if (Version_ == 2) {
@@ -118,49 +134,55 @@ TFrameReadStatus TID3v2Frame::ReadFromStream(QIODevice& stream, qint64 frameArea
     if (format & (Version_ == 3 ? 0xDF : 0xBC)) Readable = false;
   }
 
-  QByteArray deunsynchronised;
-  QBuffer unsyncBuffer;
-  QIODevice* source = &stream;
-  if (IsUnsynchronised()) {
-    QByteArray stored;
-    if (!ReadExactly(stream, size, stored)) return TFrameReadStatus::ShortContent;
-    deunsynchronised = RemoveUnsynchronisation(stored);
-    size = deunsynchronised.size();
-    unsyncBuffer.setBuffer(&deunsynchronised);
-    unsyncBuffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    source = &unsyncBuffer;
-  }
-
   GroupID = 0;
   DataLengthIndicator = {0, 0, 0, 0};
-  if (Readable) {
-    qint64 n = size;
-    if (HasGroupID()) --n;
-    if (HasDataLengthIndicator()) n -= 4;
-    if (n < 0) {
-      if (message) {
-        *message = QStringLiteral("Frame %1: its size (%2) is smaller than its group and data length bytes")
-                       .arg(QString::fromLatin1(FrameID))
-                       .arg(size);
+  qint64 prefix = 0;  // group byte and data length indicator in front of the content
+  if (Readable) prefix = (HasGroupID() ? 1 : 0) + (HasDataLengthIndicator() ? 4 : 0);
+
+  if (IsUnsynchronised()) {
+    // Undone in the one buffer that is read, which then becomes Data: a
+    // frame costs its own size once.
+    QByteArray stored;
+    if (!ReadExactly(stream, size, stored)) return TFrameReadStatus::ShortContent;
+    RemoveUnsynchronisationInPlace(stored);
+    if (Readable) {
+      if (stored.size() < prefix) {
+        if (message) *message = SizeTooSmallMessage(FrameID, stored.size());
+        return TFrameReadStatus::Malformed;
       }
+      qsizetype at = 0;
+      if (HasGroupID()) GroupID = quint8(stored[at++]);
+      if (HasDataLengthIndicator()) {
+        for (int i = 0; i < 4; ++i) DataLengthIndicator[i] = quint8(stored[at++]);
+      }
+      stored.remove(0, at);
+    }
+    Data = std::move(stored);
+    return TFrameReadStatus::Ok;
+  }
+
+  if (Readable) {
+    const qint64 n = size - prefix;
+    if (n < 0) {
+      if (message) *message = SizeTooSmallMessage(FrameID, size);
       return TFrameReadStatus::Malformed;
     }
     if (HasGroupID()) {
       char g = 0;
-      ReadUpTo(*source, &g, 1);
+      ReadUpTo(stream, &g, 1);
       GroupID = quint8(g);
     }
     if (HasDataLengthIndicator()) {
       char dli[4] = {0, 0, 0, 0};
-      ReadUpTo(*source, dli, 4);
+      ReadUpTo(stream, dli, 4);
       for (int i = 0; i < 4; ++i) DataLengthIndicator[i] = quint8(dli[i]);
     }
-    if (!ReadExactly(*source, n, Data)) {
+    if (!ReadExactly(stream, n, Data)) {
       Data.clear();
       return TFrameReadStatus::ShortContent;
     }
   } else {
-    if (!ReadExactly(*source, size, Data)) {
+    if (!ReadExactly(stream, size, Data)) {
       Data.clear();
       return TFrameReadStatus::ShortContent;
     }
@@ -337,18 +359,26 @@ QByteArray Unsynchronise(QByteArrayView bytes, bool* changed) {
 }
 
 QByteArray RemoveUnsynchronisation(QByteArrayView bytes) {
-  QByteArray out;
-  out.reserve(bytes.size());
+  QByteArray out = bytes.toByteArray();
+  RemoveUnsynchronisationInPlace(out);
+  return out;
+}
+
+void RemoveUnsynchronisationInPlace(QByteArray& bytes) {
+  char* data = bytes.data();
+  const qsizetype n = bytes.size();
+  qsizetype out = 0;
   bool afterFF = false;
-  for (const char c : bytes) {
+  for (qsizetype i = 0; i < n; ++i) {
+    const char c = data[i];
     if (afterFF && c == '\0') {
       afterFF = false;  // the byte after a dropped 0x00 is examined afresh
       continue;
     }
-    out += c;
+    data[out++] = c;
     afterFF = quint8(c) == 0xFF;
   }
-  return out;
+  bytes.truncate(out);
 }
 
 void TruncateAtPosition(QIODevice& stream) {

@@ -44,6 +44,8 @@ class TID3v2Frame {
   // stream's coordinates; version 2.4 frames use it to decide between a
   // syncsafe and a plain 32-bit size. message receives the text of a Malformed read.
   TFrameReadStatus ReadFromStream(QIODevice& stream, qint64 frameAreaEnd, QString* message = nullptr);
+  // The same when the caller has already read the whole header into Header.
+  TFrameReadStatus ReadAfterHeader(QIODevice& stream, qint64 frameAreaEnd, QString* message = nullptr);
   // Writes header and content without unsynchronisation. False when the
   // device refused bytes.
   bool WriteToStream(QIODevice& stream);
@@ -81,6 +83,10 @@ class TID3v2Frame {
 
   // Pictures. The picture bytes are appended to sink.
   bool GetPicture(QByteArray& mimeType, quint8& pictureType, QByteArray& sink, QString& description) const;
+  // The same with the picture bytes as a view into Data (valid while Data is
+  // unchanged): no copy of a picture only looked at.
+  bool GetPictureView(QByteArray& mimeType, quint8& pictureType, QByteArrayView& picture,
+                      QString& description) const;
   void SetPicture(const QByteArray& mimeType, quint8 pictureType, const QByteArray& source, const QString& description);
 
   QByteArray FrameID;
@@ -106,6 +112,8 @@ std::array<quint8, 4> IntToSyncsafe(quint32 n);
 QByteArray Unsynchronise(QByteArrayView bytes, bool* changed = nullptr);
 // Drops every 0x00 that directly follows a 0xFF.
 QByteArray RemoveUnsynchronisation(QByteArrayView bytes);
+// The same within the array itself (it only ever gets shorter).
+void RemoveUnsynchronisationInPlace(QByteArray& bytes);
 // Ends a file at its current position, or sets a memory buffer's size to it.
 void TruncateAtPosition(QIODevice& stream);
 

@@ -4,9 +4,19 @@
 namespace jz {
 namespace {
 
-void AppendUtf16LE(QByteArray& out, const QString& text) {
+// A text as a frame stores it: FF FE and UTF-16LE, or ISO-8859-1 (characters
+// above U+00FF become '?'). Every text a frame writes goes through here, so
+// each is valid in its encoding: an unpaired surrogate becomes U+FFFD, as
+// readers drop a frame whose UTF-16 they cannot decode.
+void AppendText(QByteArray& out, const QString& text, bool unicode) {
+  if (!unicode) {
+    out += EncodeLatin1(text);
+    return;
+  }
+  const QString valid = ReplaceUnpairedSurrogates(text);
+  out.reserve(out.size() + 2 + 2 * valid.size());
   out.append(char(0xFF)).append(char(0xFE));
-  for (const QChar c : text) out.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+  for (const QChar c : valid) out.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
 }
 
 // Offset of the terminator of a text that starts at start: the first 00 00
@@ -65,11 +75,7 @@ QString TID3v2Frame::DecodeText(qsizetype start, qsizetype end, quint8 encoding)
 
 qsizetype TID3v2Frame::EncodeText(const QString& text, qsizetype offset, bool unicode) {
   QByteArray bytes;
-  if (unicode) {
-    AppendUtf16LE(bytes, text);
-  } else {
-    bytes = EncodeLatin1(text);
-  }
+  AppendText(bytes, text, unicode);
   if (offset < 0) offset = 0;
   if (Data.size() < offset + bytes.size()) Data.resize(offset + bytes.size(), '\0');
   std::copy(bytes.cbegin(), bytes.cend(), Data.begin() + offset);
@@ -117,15 +123,9 @@ void TID3v2Frame::SetLanguageText(const QByteArray& language, const QString& des
   out.reserve(unicode ? 2 * (description.size() + text.size()) + 10 : description.size() + text.size() + 5);
   out += char(unicode ? 1 : 0);
   out += lang;
-  if (unicode) {
-    AppendUtf16LE(out, description);
-    out.append(2, '\0');
-    AppendUtf16LE(out, text);
-  } else {
-    out += EncodeLatin1(description);
-    out += '\0';
-    out += EncodeLatin1(text);
-  }
+  AppendText(out, description, unicode);
+  out.append(unicode ? 2 : 1, '\0');
+  AppendText(out, text, unicode);
   Data = out;
   ResetFlagsAfterChange();
   SetDataSize(-1);
@@ -135,8 +135,17 @@ void TID3v2Frame::SetLanguageText(const QByteArray& language, const QString& des
 
 bool TID3v2Frame::GetPicture(QByteArray& mimeType, quint8& pictureType, QByteArray& sink,
                              QString& description) const {
+  QByteArrayView picture;
+  if (!GetPictureView(mimeType, pictureType, picture, description)) return false;
+  sink.append(picture);
+  return true;
+}
+
+bool TID3v2Frame::GetPictureView(QByteArray& mimeType, quint8& pictureType, QByteArrayView& picture,
+                                 QString& description) const {
   mimeType.clear();
   description.clear();
+  picture = QByteArrayView();
   if (!Readable || Data.size() <= (Version() == 2 ? 6 : 4)) {
     pictureType = 0;
     return false;
@@ -160,7 +169,7 @@ bool TID3v2Frame::GetPicture(QByteArray& mimeType, quint8& pictureType, QByteArr
   description = DecodeText(descStart, term, encoding);
   const qsizetype pictureStart = term + ((encoding == 1 || encoding == 2) ? 2 : 1);
   if (pictureStart >= Data.size()) return false;
-  sink.append(Data.constData() + pictureStart, Data.size() - pictureStart);
+  picture = QByteArrayView(Data.constData() + pictureStart, Data.size() - pictureStart);
   return true;
 }
 
@@ -182,13 +191,8 @@ void TID3v2Frame::SetPicture(const QByteArray& mimeType, quint8 pictureType, con
     out += '\0';
   }
   out += char(pictureType);
-  if (unicode) {
-    AppendUtf16LE(out, description);
-    out.append(2, '\0');
-  } else {
-    out += EncodeLatin1(description);
-    out += '\0';
-  }
+  AppendText(out, description, unicode);
+  out.append(unicode ? 2 : 1, '\0');
   out += source;
   Data = out;
   ResetFlagsAfterChange();

@@ -4,44 +4,210 @@
 #include "base/io_util.h"
 #include "tags/frame_ids.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <new>
 
 namespace jz {
 
-// The bytes of a frame area held in memory, with where they sit in the stream.
-struct TID3v2Tag::TFrameArea {
-  const QByteArray* Bytes = nullptr;  // stream bytes from offset Base on
-  qint64 Base = 0;
-  qint64 Start = 0;         // first frame (stream offset)
-  qint64 RealEnd = 0;       // end of the bytes that exist
-  qint64 TagEnd = 0;        // declared end of the tag; bytes from RealEnd up to it count as zeros
-  qint64 FrameAreaEnd = 0;  // tag end less a footer
+// The frame area of a tag as a device, read straight from the stream so that
+// no copy of the tag region is held: a window from start to end of the
+// stream, or, for a tag unsynchronised as a whole, its bytes with the
+// unsynchronisation undone as they are read (positions then count
+// de-unsynchronised bytes from 0, and only forward reads are possible). A
+// stream that delivers less than it holds up to end has failed: Failed().
+class TTagBodyDevice final : public QIODevice {
+ public:
+  TTagBodyDevice(QIODevice& stream, qint64 start, qint64 end, bool unsynchronised)
+      : stream_(stream), start_(start), end_(std::max(start, end)), unsync_(unsynchronised), raw_(start) {
+    QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    if (!unsync_) QIODevice::seek(start_);
+  }
+
+  bool isSequential() const override { return false; }
+  // Unsynchronised: an upper bound, as undoing it only drops bytes.
+  qint64 size() const override { return unsync_ ? end_ - start_ : end_; }
+  bool seek(qint64 pos) override {
+    if (unsync_ && pos != this->pos()) return false;
+    return QIODevice::seek(pos);
+  }
+
+  bool Failed() const { return failed_; }
+  // Every byte up to end has been taken.
+  bool Exhausted() const { return unsync_ ? at_ == chunk_.size() && raw_ + chunk_.size() >= end_ : pos() >= end_; }
+  // The last raw byte taken was 0xFF (its 0x00 would be dropped).
+  bool AfterFF() const { return afterFF_; }
+
+  // The stream offset of the next byte that a read delivers.
+  qint64 StreamOffset() {
+    if (!unsync_) return pos();
+    if (at_ == chunk_.size()) Fill();
+    if (at_ < chunk_.size() && afterFF_ && chunk_[at_] == '\0') return raw_ + at_ + 1;
+    return raw_ + at_;
+  }
+
+  struct TRest {
+    qint64 Length = 0;         // bytes (de-unsynchronised) up to the end
+    qint64 NonZero = 0;        // how many of them are not 0x00
+    qint64 FirstNonZero = -1;  // stream offset of the first of those
+  };
+  // Takes every byte up to the end, counting what is not 0x00.
+  TRest ScanRest() {
+    TRest rest;
+    if (unsync_) {
+      // A byte is 0x00 after de-unsynchronisation exactly when it was before
+      // (only zeros are dropped), so offsets come straight from the stream.
+      while (at_ < chunk_.size() || Fill()) {
+        const char* p = chunk_.constData();
+        for (; at_ < chunk_.size(); ++at_) {
+          const char c = p[at_];
+          if (afterFF_ && c == '\0') {
+            afterFF_ = false;
+            continue;
+          }
+          ++rest.Length;
+          if (c != '\0' && rest.NonZero++ == 0) rest.FirstNonZero = raw_ + at_;
+          afterFF_ = quint8(c) == 0xFF;
+        }
+      }
+      return rest;
+    }
+    char buffer[1 << 16];
+    for (;;) {
+      const qint64 at = pos();
+      const qint64 got = read(buffer, sizeof buffer);
+      if (got <= 0) break;
+      rest.Length += got;
+      for (qint64 i = 0; i < got; ++i) {
+        if (buffer[i] != '\0' && rest.NonZero++ == 0) rest.FirstNonZero = at + i;
+      }
+    }
+    return rest;
+  }
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    if (failed_) return -1;
+    if (!unsync_) {
+      const qint64 at = pos();
+      const qint64 n = std::min(maxSize, end_ - at);
+      if (n <= 0) return 0;
+      // Small reads (frame headers, short frames) come from a chunk read
+      // ahead, so that an unbuffered stream is not asked for a few bytes at a
+      // time; large ones go straight into place.
+      if (n < kChunk && !(at >= raw_ && at < raw_ + chunk_.size())) {
+        const qint64 ahead = std::min(kChunk, end_ - at);
+        if (stream_.pos() != at && !stream_.seek(at)) return Fail();
+        chunk_.resize(qsizetype(ahead));
+        const qint64 got = ReadFully(stream_, chunk_.data(), ahead);
+        if (got < ahead) failed_ = true;  // less than the stream holds
+        chunk_.resize(qsizetype(std::max<qint64>(got, 0)));
+        raw_ = at;
+      }
+      if (at >= raw_ && at < raw_ + chunk_.size()) {
+        const qint64 k = std::min(n, raw_ + chunk_.size() - at);
+        std::memcpy(data, chunk_.constData() + (at - raw_), size_t(k));
+        return k;
+      }
+      if (failed_) return -1;
+      if (stream_.pos() != at && !stream_.seek(at)) return Fail();
+      const qint64 got = ReadFully(stream_, data, n);
+      if (got < n) failed_ = true;  // less than the stream holds
+      return got > 0 ? got : -1;
+    }
+    qint64 n = 0;
+    while (n < maxSize && (at_ < chunk_.size() || Fill())) {
+      const char* p = chunk_.constData();
+      for (; n < maxSize && at_ < chunk_.size(); ++at_) {
+        const char c = p[at_];
+        if (afterFF_ && c == '\0') {
+          afterFF_ = false;  // the byte after a dropped 0x00 is examined afresh
+          continue;
+        }
+        data[n++] = c;
+        afterFF_ = quint8(c) == 0xFF;
+      }
+    }
+    return (n == 0 && failed_) ? -1 : n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  qint64 Fail() {
+    failed_ = true;
+    return -1;
+  }
+
+  // Unsynchronised form: the next raw bytes into chunk_; false at the end or
+  // on a failure.
+  bool Fill() {
+    const qint64 next = raw_ + chunk_.size();
+    if (failed_ || next >= end_) return false;
+    const qint64 n = std::min<qint64>(kChunk, end_ - next);
+    if (stream_.pos() != next && !stream_.seek(next)) {
+      failed_ = true;
+      return false;
+    }
+    chunk_.resize(qsizetype(n));
+    const qint64 got = ReadFully(stream_, chunk_.data(), n);
+    if (got < n) failed_ = true;
+    chunk_.resize(qsizetype(std::max<qint64>(got, 0)));
+    raw_ = next;
+    at_ = 0;
+    return !chunk_.isEmpty();
+  }
+
+  static constexpr qint64 kChunk = 1 << 16;
+  QIODevice& stream_;
+  const qint64 start_;
+  const qint64 end_;
+  const bool unsync_;
+  bool failed_ = false;
+  QByteArray chunk_;  // stream bytes read ahead
+  qsizetype at_ = 0;  // unsynchronised form: the next of them
+  qint64 raw_;        // stream offset of chunk_[0]
+  bool afterFF_ = false;
 };
 
-namespace {
-
-bool AllZero(const QByteArray& bytes, qint64 from, qint64 to) {
-  from = std::max<qint64>(from, 0);
-  to = std::min<qint64>(to, bytes.size());
-  for (qint64 i = from; i < to; ++i) {
-    if (bytes[qsizetype(i)] != '\0') return false;
-  }
-  return true;
-}
-
-}  // namespace
+// What ParseFrames reads: the frame area and where the tag ends around it.
+struct TID3v2Tag::TFrameArea {
+  TTagBodyDevice* Body = nullptr;
+  bool Unsynchronised = false;
+  // Plain: the declared end of the frame area (the tag's end less a footer)
+  // in stream offsets; the body ends there or with the stream.
+  qint64 FrameAreaEnd = 0;
+  // Unsynchronised: how many bytes the declared end lies beyond the stream's
+  // end; they count as zeros (the first one is dropped after a final 0xFF).
+  qint64 Missing = 0;
+};
 
 TID3v2Tag::TID3v2Tag() : CodePage(DefaultCodePage()) {}
 
 TID3v2Tag::~TID3v2Tag() = default;
 
 QString TID3v2Tag::CleanReadProblem() const {
+  const TReadState& r = LastRead;
+  if (r.EndBeyondStream) {
+    return QStringLiteral("the tag's declared end (byte %1) lies beyond the end of the file (%2 bytes)")
+        .arg(r.DeclaredEnd)
+        .arg(r.StreamSize);
+  }
+  if (r.Result != rc::Success && r.Result != rc::NoTag && r.Result != rc::UnsupportedVersion) {
+    return QStringLiteral("the tag could not be read: the read ended with code %1 at offset %2")
+        .arg(r.Result)
+        .arg(r.ReadEndOffset);
+  }
+  if (r.PaddingNotZero) {
+    return QStringLiteral("the tag's padding holds %1 non-zero %2 at offset %3 (data this program does not read); "
+                          "not written over")
+        .arg(r.PaddingNonZeroCount)
+        .arg(r.PaddingNonZeroCount == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"))
+        .arg(r.PaddingNonZeroOffset);
+  }
   return QString();
 }
 
@@ -103,33 +269,26 @@ TResultCode TID3v2Tag::ReadFromStream(QIODevice& stream) {
   TResultCode result = rc::OtherError;
   try {
     Clear();
-    result = ReadHeader(stream);
     const qint64 streamSize = stream.size();
-    if (Exists) LastRead.EndBeyondStream = TagSize > streamSize;
+    LastRead.StreamSize = streamSize;
+    result = ReadHeader(stream);
+    if (Exists) {
+      LastRead.DeclaredEnd = TagSize;
+      LastRead.EndBeyondStream = TagSize > streamSize;
+      LastRead.ReadEndOffset = 10;  // where the extended header (or the first frame) begins
+    }
     if (result == rc::Success && Exists) {
       const qint64 bodyStart = stream.pos();
       if (Unsynchronised && Version <= 3) {
-        // The whole body is unsynchronised: undo it in memory. Bytes missing
-        // at the end count as zeros without being materialised.
-        const qint64 available = std::max<qint64>(0, std::min<qint64>(TagSize, streamSize) - bodyStart);
-        QByteArray raw;
-        if (available > 0) raw = ReadFully(stream, available);
-        if (raw.size() != available) {
-          // The device delivered less than its size promised: a failed read, not the end.
-          LastRead.Result = rc::ReadError;
-          return rc::ReadError;
-        }
-        qint64 missing = std::max<qint64>(0, TagSize - bodyStart - raw.size());
-        if (missing > 0 && !raw.isEmpty() && quint8(raw.back()) == 0xFF) --missing;  // FF 00 drops that zero
-        const QByteArray body = RemoveUnsynchronisation(raw);
-        raw.clear();
+        // The whole body is unsynchronised: undone while it is read. Bytes
+        // missing at the end count as zeros without being materialised.
+        const qint64 realEnd = std::max(bodyStart, std::min<qint64>(TagSize, streamSize));
+        TTagBodyDevice body(stream, bodyStart, realEnd, true);
         TFrameArea area;
-        area.Bytes = &body;
-        area.Base = 0;
-        area.Start = 0;
-        area.RealEnd = body.size();
-        area.TagEnd = body.size() + missing;
-        area.FrameAreaEnd = area.TagEnd;
+        area.Body = &body;
+        area.Unsynchronised = true;
+        area.FrameAreaEnd = -1;
+        area.Missing = std::max<qint64>(0, TagSize - realEnd);
         result = ParseFrames(area);
       } else {
         result = ReadFrames(bodyStart, stream);
@@ -153,6 +312,7 @@ TResultCode TID3v2Tag::ReadHeader(QIODevice& stream) {
   try {
     if (!stream.seek(0)) return rc::ReadError;
     const QByteArray h = ReadFully(stream, 10);
+    if (h.isEmpty() && stream.size() == 0) return rc::NoTag;  // an empty stream holds no tag
     if (h.size() < 10) return rc::ReadError;
     if (!h.startsWith("ID3")) return rc::NoTag;
     const auto version = quint8(h[3]);
@@ -169,9 +329,23 @@ TResultCode TID3v2Tag::ReadHeader(QIODevice& stream) {
     Footer = version == 4 && (flags & 0x10) != 0;
     const quint8 unknownMask = version == 2 ? 0x3F : (version == 3 ? 0x1F : 0x0F);
     UnknownFlags = (flags & unknownMask) != 0;
-    if (Footer) TagSize += 10;
     Version = version;
     Revision = quint8(h[4]);
+    if (Footer) {
+      // The flag alone does not make a footer: without "3DI" at its place the
+      // 10 bytes there belong to what follows the tag (usually the first
+      // MPEG frame), and the tag ends before them.
+      // (Never seeking past the end: a writable buffer would grow.)
+      const qint64 at = TagSize;
+      const bool present = at + 3 <= stream.size() && stream.seek(at) && ReadFully(stream, 3) == "3DI";
+      if (present) {
+        TagSize += 10;
+      } else {
+        Footer = false;
+        LastRead.FooterFlagWithoutFooter = true;
+      }
+      if (!stream.seek(10)) return rc::ReadError;
+    }
 
     if (ExtendedHeader) {
       const QByteArray ext = ReadFully(stream, 6);
@@ -201,27 +375,15 @@ TResultCode TID3v2Tag::ReadFrames(qint64 start, QIODevice& stream) {
   try {
     UsePadding = false;
     Frames.clear();
-    const qint64 streamSize = stream.size();
-    const qint64 realEnd = std::min<qint64>(TagSize, streamSize);
-    QByteArray bytes;
-    if (start < realEnd) {
-      if (stream.pos() != start && !stream.seek(start)) return rc::ReadError;
-      bytes = ReadFully(stream, realEnd - start);  // one read of the whole frame area
-      // Less than the device's size promised is a failed read, not the end of the frames.
-      if (bytes.size() != realEnd - start) return rc::ReadError;
-    }
+    // Frames are read through a window that ends with the frame area (or the
+    // stream): a frame running past it is cut short, a read error.
+    const qint64 areaEnd = qint64(TagSize) - (Footer ? 10 : 0);
+    const qint64 end = std::max(start, std::min(areaEnd, stream.size()));
+    TTagBodyDevice body(stream, start, end, false);
     TFrameArea area;
-    area.Bytes = &bytes;
-    area.Base = start;
-    area.Start = start;
-    area.RealEnd = start + bytes.size();
-    area.TagEnd = std::max<qint64>(TagSize, start);
-    area.FrameAreaEnd = std::max<qint64>(TagSize - (Footer ? 10 : 0), start);
-    // Bytes beyond the stream's end do not count as zeros here: the frames end
-    // with the stream.
-    const qint64 tagEnd = area.TagEnd;
-    area.TagEnd = std::min(area.TagEnd, area.RealEnd);
-    return ParseFrames(area, tagEnd);
+    area.Body = &body;
+    area.FrameAreaEnd = areaEnd;
+    return ParseFrames(area);
   } catch (const std::bad_alloc&) {
     ReportError(QStringLiteral("Out of memory while reading the ID3v2 frames"));
   } catch (const std::exception& e) {
@@ -232,50 +394,108 @@ TResultCode TID3v2Tag::ReadFrames(qint64 start, QIODevice& stream) {
   return rc::OtherError;
 }
 
-// Reads frames from the area until a non-frame or the end. The loop stops at
-// area.TagEnd; a non-frame found before that makes the padding reach up to
-// paddingEnd (the declared tag end; -1: the same as TagEnd).
-TResultCode TID3v2Tag::ParseFrames(const TFrameArea& area, qint64 paddingEnd) {
-  if (paddingEnd < 0) paddingEnd = area.TagEnd;
+// Reads frames from the area's body one after another, each straight into its
+// own Data, until a non-frame or the end; what follows the last frame is the
+// padding, counted up to the tag's declared end.
+TResultCode TID3v2Tag::ParseFrames(const TFrameArea& area) {
   UsePadding = false;
   Frames.clear();
+  TTagBodyDevice& body = *area.Body;
   const int idLength = Version == 2 ? 3 : 4;
-  const QByteArray& bytes = *area.Bytes;
-  QByteArray view = QByteArray::fromRawData(bytes.constData(), bytes.size());
-  QBuffer buffer(&view);
-  buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  const int headerLength = Version == 2 ? 6 : 10;
+  // Unsynchronised: the zeros that stand for the bytes missing behind the stream.
+  const auto virtualZeros = [&] { return area.Missing > 0 && body.AfterFF() ? area.Missing - 1 : area.Missing; };
 
-  qint64 pos = area.Start;
-  while (pos < area.TagEnd) {
-    const qint64 at = pos - area.Base;
-    const bool whole = pos + idLength <= area.RealEnd;
-    const QByteArrayView id = whole ? QByteArrayView(bytes.constData() + at, idLength) : QByteArrayView();
-    if (!whole || !IsValidFrameID(id)) {
-      Padding = qint32(std::max<qint64>(0, paddingEnd - pos));
-      UsePadding = true;
-      if (!AllZero(bytes, at, area.FrameAreaEnd - area.Base)) LastRead.PaddingNotZero = true;
+  for (;;) {
+    const qint64 pos = body.pos();
+    LastRead.ReadEndOffset = body.StreamOffset();
+
+    // The frame header, or as much of it as there is before the end.
+    char head[10] = {};
+    qint64 where[10] = {};  // stream offset of each header byte
+    qint64 got = 0;
+    if (area.Unsynchronised) {
+      for (; got < headerLength; ++got) {
+        where[got] = body.StreamOffset();
+        if (body.read(head + got, 1) != 1) break;
+      }
+    } else {
+      got = ReadFully(body, head, std::min<qint64>(headerLength, std::max<qint64>(0, body.size() - pos)));
+      for (qint64 i = 0; i < got; ++i) where[i] = pos + i;
+    }
+    if (body.Failed()) return rc::ReadError;
+    const bool isFrame = got >= idLength && IsValidFrameID(QByteArrayView(head, idLength));
+
+    if (got == headerLength && isFrame) {
+      if (Frames.size() >= size_t(kMaxFrameCount)) {
+        ReportError(
+            QStringLiteral("The ID3v2 tag holds more than %1 frames; the rest is not read").arg(kMaxFrameCount));
+        return rc::OtherError;
+      }
+      auto frame = std::make_unique<TID3v2Frame>(QByteArrayView(head, idLength), Version);
+      frame->Header = QByteArray(head, headerLength);
+      QString message;
+      const TFrameReadStatus status = frame->ReadAfterHeader(body, area.FrameAreaEnd, &message);
+      if (status == TFrameReadStatus::ShortContent || body.Failed()) return rc::ReadError;
+      if (status == TFrameReadStatus::Malformed) {
+        ReportError(message);
+        return rc::OtherError;
+      }
+      frame->AlwaysWriteUnicode = AlwaysWriteUnicode;
+      frame->CodePage = CodePage;
+      frame->UseCodePage = UseCodePage_;
+      Frames.push_back(std::move(frame));
+      continue;
+    }
+
+    if (got == 0) {
+      // The data ends here: at the frame area's end (a footer follows, counted
+      // into the space after the frames), with the stream (the frames end
+      // with it), or, unsynchronised, where the zeros for missing bytes begin.
+      qint64 rest = 0;
+      if (area.Unsynchronised) {
+        rest = virtualZeros();
+      } else if (Footer && pos >= area.FrameAreaEnd) {
+        rest = TagSize - pos;
+      }
+      if (rest > 0) {
+        Padding = qint32(rest);
+        UsePadding = true;
+      }
       return rc::Success;
     }
-    if (Frames.size() >= size_t(kMaxFrameCount)) {
-      ReportError(QStringLiteral("The ID3v2 tag holds more than %1 frames; the rest is not read").arg(kMaxFrameCount));
-      return rc::OtherError;
+    if (got < headerLength) {
+      const bool allZero = std::all_of(head, head + got, [](char c) { return c == '\0'; });
+      const bool atTagEnd =
+          area.Unsynchronised ? body.Exhausted() && area.Missing == 0 : pos + got >= area.FrameAreaEnd;
+      // Fewer bytes than a frame header before the tag's end are padding only
+      // when all are zero; otherwise a frame header is cut by the end. A frame
+      // whose header would come from beyond the end of the stream is cut too.
+      if ((atTagEnd && !allZero) || (!atTagEnd && isFrame)) return rc::ReadError;
     }
-    auto frame = std::make_unique<TID3v2Frame>(id, Version);
-    buffer.seek(at + idLength);
-    QString message;
-    const TFrameReadStatus status = frame->ReadFromStream(buffer, area.FrameAreaEnd - area.Base, &message);
-    if (status == TFrameReadStatus::ShortContent) return rc::ReadError;
-    if (status == TFrameReadStatus::Malformed) {
-      ReportError(message);
-      return rc::OtherError;
+
+    // Padding from here on: counted up to the tag's declared end, checked for
+    // non-zero bytes up to the frame area's end where the stream holds them.
+    const TTagBodyDevice::TRest rest = body.ScanRest();
+    if (body.Failed()) return rc::ReadError;
+    qint64 nonZero = 0;
+    qint64 firstNonZero = -1;
+    for (qint64 i = 0; i < got; ++i) {
+      if (head[i] != '\0' && nonZero++ == 0) firstNonZero = where[i];
     }
-    frame->AlwaysWriteUnicode = AlwaysWriteUnicode;
-    frame->CodePage = CodePage;
-    frame->UseCodePage = UseCodePage_;
-    Frames.push_back(std::move(frame));
-    pos = area.Base + buffer.pos();
+    if (nonZero == 0) firstNonZero = rest.FirstNonZero;
+    nonZero += rest.NonZero;
+    const qint64 end = area.Unsynchronised ? pos + got + rest.Length + virtualZeros() : qint64(TagSize);
+    Padding = qint32(std::max<qint64>(0, end - pos));
+    UsePadding = true;
+    if (nonZero > 0) {
+      LastRead.PaddingNotZero = true;
+      LastRead.PaddingNonZeroCount = nonZero;
+      LastRead.PaddingNonZeroOffset = firstNonZero;
+    }
+    LastRead.ReadEndOffset = where[0];
+    return rc::Success;
   }
-  return rc::Success;
 }
 
 }  // namespace jz

@@ -30,8 +30,8 @@ class TID3v2Tag {
 
   // ---- reading ----
   // Declared sizes are never trusted: nothing larger than the stream holds is
-  // allocated. The tag region is read in one piece and parsed from memory; a
-  // frame whose content would run past the end of the stream or past the
+  // allocated. Frames are read one at a time, straight from the stream; a
+  // frame whose header or content would run past the end of the stream or the
   // tag's declared end is a read error (6). Opens the file read-only; codes 1
   // and 3 leave the object (frames, LastRead) as it was.
   TResultCode ReadFromFile(const QString& fileName);
@@ -140,11 +140,19 @@ class TID3v2Tag {
     QDateTime Modified;             // the file's modification time then
     bool EndBeyondStream = false;   // the declared tag end lies beyond the end of the stream
     bool PaddingNotZero = false;    // a byte between the last frame and the tag's end is not 0x00
+
+    // Details of the read for CleanReadProblem; offsets are stream offsets.
+    qint64 StreamSize = -1;               // the stream's size then
+    qint64 DeclaredEnd = 0;               // the tag's declared end (TagSize as read)
+    qint64 ReadEndOffset = 0;             // where the read stopped: the header or frame it could not read
+    qint64 PaddingNonZeroCount = 0;       // non-zero bytes in the padding (PaddingNotZero)
+    qint64 PaddingNonZeroOffset = -1;     // the first of them
+    bool FooterFlagWithoutFooter = false; // the header sets the footer flag, but no "3DI" footer is there
   } LastRead;
 
  private:
   struct TFrameArea;
-  TResultCode ParseFrames(const TFrameArea& area, qint64 paddingEnd = -1);
+  TResultCode ParseFrames(const TFrameArea& area);
 
   bool UseCodePage_ = false;
   QString writeProblem_;

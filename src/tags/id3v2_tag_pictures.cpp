@@ -49,14 +49,13 @@ int TID3v2Tag::DeleteFrame(const TID3v2Frame* frame) {
 int TID3v2Tag::IndexOfPictureFrame(const QString& description) const {
   const QByteArray id = FrameIDFor(frPicture);
   QByteArray mime;
-  QByteArray sink;
+  QByteArrayView picture;  // only the description is compared: no copy of the picture
   QString desc;
   for (size_t i = 0; i < Frames.size(); ++i) {
     if (Frames[i]->FrameID != id) continue;
     if (description == QLatin1String("*")) return int(i);
     quint8 type = 0;
-    sink.clear();
-    Frames[i]->GetPicture(mime, type, sink, desc);
+    Frames[i]->GetPictureView(mime, type, picture, desc);
     if (desc == description) return int(i);
   }
   return -1;

@@ -242,7 +242,9 @@ TEST_F(FileJobTest, ARefusalCarriesTheTagsReason) {
   probe.ReadFromFile(path);
   const TResultCode code = probe.WriteToFile(path);
   ASSERT_EQ(code, rc::NotReadCleanly);
-  const QString why = !probe.WriteProblem().isEmpty() ? probe.WriteProblem() : DescribeResultCode(code);
+  // The read's own cause: the tag claims to reach beyond the end of the file.
+  const QString why = probe.CleanReadProblem();
+  ASSERT_TRUE(why.contains(QStringLiteral("beyond the end of the file"))) << why.toStdString();
   state_.LoadFolder(dir_.Path());
   const auto report = EmbedCoverJob(state_.AudioFiles(), cover_, 0);
   ASSERT_TRUE(report.Ok());

@@ -91,7 +91,7 @@ TEST(ID3v2ReadTest, HeaderResults) {
     int version;
   };
   const Case cases[] = {
-      {"empty file", QByteArray(), 6, false, 0, 3},
+      {"empty file", QByteArray(), 9, false, 0, 3},
       {"9 bytes", QByteArray("ID3\x03\x00\x00\x00\x00\x00", 9), 6, false, 0, 3},
       {"lower case id3", QByteArray("id3\x03\x00\x00\x00\x00\x00\x00", 10), 9, false, 0, 3},
       {"other bytes", QByteArray(10, 'x'), 9, false, 0, 3},
@@ -116,7 +116,7 @@ TEST(ID3v2ReadTest, FilesOfZeroToTenBytes) {
   const QByteArray full("ID3\x03\x00\x00\x00\x00\x00\x00", 10);
   for (int n = 0; n <= 10; ++n) {
     const TSummary s = ReadBoth(full.left(n));
-    EXPECT_EQ(s.Result, n < 10 ? 6 : 0) << n;
+    EXPECT_EQ(s.Result, n == 0 ? 9 : (n < 10 ? 6 : 0)) << n;  // an empty file holds no tag
     EXPECT_EQ(s.Exists, n == 10) << n;
   }
 }
@@ -135,7 +135,7 @@ TEST(ID3v2ReadTest, HeaderFlagsPerVersion) {
   };
   for (const Case& c : cases) {
     QByteArray bytes = QByteArray("ID3") + char(c.version) + char(0) + char(c.flags) + Hex("00000014") +
-                       QByteArray(30, '\0');
+                       QByteArray(20, '\0') + QByteArray("3DI") + QByteArray(7, '\0');  // a footer where one belongs
     TID3v2Tag tag;
     ReadBuffer(bytes, &tag);
     EXPECT_EQ(tag.Unsynchronised, c.unsync) << int(c.version) << ' ' << int(c.flags);
@@ -148,7 +148,8 @@ TEST(ID3v2ReadTest, HeaderFlagsPerVersion) {
 }
 
 TEST(ID3v2ReadTest, FooterAddsTenToTagSize) {
-  QByteArray bytes = QByteArray("ID3\x04\x00\x10", 6) + test::SyncsafeBytes(1000) + QByteArray(1010, '\0');
+  QByteArray bytes = QByteArray("ID3\x04\x00\x10", 6) + test::SyncsafeBytes(1000) + QByteArray(1000, '\0') +
+                     QByteArray("3DI\x04\x00\x10", 6) + test::SyncsafeBytes(1000);
   TID3v2Tag tag;
   const TSummary s = ReadBoth(bytes, &tag);
   EXPECT_EQ(s.Result, 0);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace jz {
 namespace {
 
@@ -105,6 +107,55 @@ TEST(ID3v2TextTest, SetTextLayouts) {
     EXPECT_EQ(f.Data.toHex(), QByteArray(c.data));
     EXPECT_EQ(f.StoredSize(), quint32(f.Data.size()));
     EXPECT_EQ(f.GetText(), QString::fromUtf16(c.text));
+  }
+}
+
+TEST(ID3v2TextTest, UnpairedSurrogatesAreWrittenAsReplacementCharacters) {
+  // Code units as they are, valid or not.
+  const auto units = [](std::u16string_view u) {
+    return QString(reinterpret_cast<const QChar*>(u.data()), qsizetype(u.size()));
+  };
+  struct Case {
+    const char* name;
+    std::u16string_view text;
+    const char* utf16le;  // as written, after FF FE
+  };
+  const Case cases[] = {
+      {"high surrogate at the end", u"A\xD83D", "4100fdff"},
+      {"low surrogate at the start", u"\xDC00" u"B", "fdff4200"},
+      {"high, then a pair", u"\xD83D\xD83D\xDE00", "fdff3dd800de"},
+      {"a pair the wrong way round", u"\xDE00\xD83D", "fdfffdff"},
+      {"a valid pair stays", u"\xD83D\xDE00", "3dd800de"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString text = units(c.text);
+    const QByteArray encoded = Hex("fffe") + Hex(c.utf16le);
+
+    TID3v2Frame title("TIT2", 3);
+    title.SetText(text);
+    EXPECT_EQ(title.Data.toHex(), (Hex("01") + encoded).toHex());
+
+    TID3v2Frame comment("COMM", 3);
+    comment.SetLanguageText("eng", text, text);
+    EXPECT_EQ(comment.Data.toHex(), (Hex("01656e67") + encoded + Hex("0000") + encoded).toHex());
+
+    TID3v2Frame picture("APIC", 3);
+    picture.SetPicture("image/jpeg", 3, "jpeg", text);
+    EXPECT_EQ(picture.Data.toHex(), (Hex("01") + "image/jpeg" + Hex("0003") + encoded + Hex("0000") + "jpeg").toHex());
+
+    TID3v2Frame encodedAt("TIT2", 3);
+    EXPECT_EQ(encodedAt.EncodeText(text, 0, true), encoded.size());
+    EXPECT_EQ(encodedAt.Data.toHex(), encoded.toHex());
+
+    // The album text copied into a new cover's description, as an embed does.
+    TID3v2Tag tag;
+    tag.SetAlbum(text);
+    QByteArray jpeg("jpeg");
+    tag.AddPicture("image/jpeg", 3, &jpeg, tag.Album());
+    ASSERT_EQ(tag.Frames.size(), 2u);
+    EXPECT_TRUE(tag.Frames[0]->Data.endsWith(encoded));
+    EXPECT_TRUE(tag.Frames[1]->Data.endsWith(encoded + Hex("0000") + "jpeg"));
   }
 }
 
