@@ -22,7 +22,7 @@ TEST(IsPictureExtension, FiveExtensionsIgnoringCase) {
   for (const TCase& c : cases) EXPECT_EQ(IsPictureExtension(QString::fromLatin1(c.Extension)), c.Picture) << c.Extension;
 }
 
-TEST(FindCoverCandidates, PictureEntriesOfEveryKindInListingOrder) {
+TEST(FindCoverCandidates, PictureEntriesOfEveryKindSortedByName) {
   TTempDir dir;
   for (const char* name : {"back.jpg", "Front.PNG", "folder.jpg", "COVER.JPG", "cover.Jpeg", "scan.JFIF", ".png",
                            ".hidden.bmp", "cover.jpg.txt", "noext", "anim.gif", "notes.txt"})
@@ -40,17 +40,9 @@ TEST(FindCoverCandidates, PictureEntriesOfEveryKindInListingOrder) {
     EXPECT_TRUE(path.startsWith(dir.Path() + u'/')) << path.toStdString();
     names.append(path.mid(dir.Path().size() + 1));
   }
-  QStringList expected = {"back.jpg", "Front.PNG", "folder.jpg", "COVER.JPG", "cover.Jpeg", "scan.JFIF",
-                          ".png",     ".hidden.bmp", "scans.jpg", "locked.png"};
-  // The file system's own order, unsorted: the same as a raw listing.
-  QStringList raw = QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                               QDir::Unsorted);
-  QStringList rawPictures;
-  for (const QString& n : raw)
-    if (expected.contains(n)) rawPictures.append(n);
-  EXPECT_EQ(names, rawPictures);
-  names.sort();
-  expected.sort();
+  // By name ignoring letter case, whatever order the file system keeps.
+  const QStringList expected = {".hidden.bmp", ".png",       "back.jpg",   "cover.Jpeg", "COVER.JPG",
+                                "folder.jpg",  "Front.PNG",  "locked.png", "scan.JFIF",  "scans.jpg"};
   EXPECT_EQ(names, expected);
   QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

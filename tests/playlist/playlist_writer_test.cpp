@@ -71,14 +71,14 @@ TEST_F(PlaylistFileTest, ReplacesTheWholeContent) {
 }
 
 TEST_F(PlaylistFileTest, OtherExtensionWritesNothing) {
-  const TStatus status = WritePlaylist(files_, dir_.File("list.txt"));
+  const auto status = WritePlaylist(files_, dir_.File("list.txt"));
   EXPECT_FALSE(status.Ok());
   EXPECT_FALSE(status.Error().isEmpty());
   EXPECT_TRUE(dir_.Entries().isEmpty());
 }
 
 TEST_F(PlaylistFileTest, WriteFailureGivesTheSystemText) {
-  const TStatus status = WritePlaylist(files_, dir_.File("missing/list.m3u"));
+  const auto status = WritePlaylist(files_, dir_.File("missing/list.m3u"));
   ASSERT_FALSE(status.Ok());
   EXPECT_TRUE(status.Error().contains("missing/list.m3u")) << status.Error().toStdString();
   EXPECT_TRUE(dir_.Entries().isEmpty());
