@@ -1,5 +1,7 @@
 // Cover candidates of a folder and the preferred one.
 #include "covers/cover_candidates.h"
+#include "base/file_names.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
@@ -45,6 +47,17 @@ TEST(FindCoverCandidates, PictureEntriesOfEveryKindSortedByName) {
                                 "folder.jpg",  "Front.PNG",  "locked.png", "scan.JFIF",  "scans.jpg"};
   EXPECT_EQ(names, expected);
   QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST(FindCoverCandidates, NamesThatAreNotUtf8KeepTheirBytes) {
+  TTempDir dir;
+  test::TRawNames raw;
+  raw.Write(dir.Path(), "caf\xe9.jpg", "x");
+  dir.Write(QStringLiteral("b.png"), "x");
+  const QStringList found = FindCoverCandidates(dir.Path());
+  ASSERT_EQ(found.size(), 2);
+  EXPECT_EQ(found[0], dir.Path() + QStringLiteral("/b.png"));
+  EXPECT_EQ(EncodeFileName(found[1]), EncodeFileName(dir.Path()) + "/caf\xe9.jpg");
 }
 
 TEST(FindCoverCandidates, DelimiterAndMissingOrEmptyFolders) {
