@@ -45,6 +45,8 @@ inline constexpr char kFilesNotChanged[] = "Folgende Dateien konnten nicht geän
 // Playlist.
 inline constexpr char kPlaylistFilter[] = "Winamp-Playlists|*.m3u;*.m3u8";
 inline constexpr char kPlaylistDefaultExtension[] = "m3u";
+inline constexpr char kPlaylistEntriesLeftOut[] =
+    "Folgende Dateien konnten nicht in die Playlist aufgenommen werden:";
 
 // Online search.
 inline constexpr char kCoverLoadedSaving[] = "Cover geladen. Speichere ...";

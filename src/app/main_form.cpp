@@ -7,6 +7,7 @@
 #include "app/dialogs.h"
 #include "app/folder_browser.h"
 #include "app/image_view.h"
+#include "base/file_names.h"
 #include "covers/picture_file.h"
 #include "folder/file_job.h"
 #include "folder/online_search.h"
@@ -40,9 +41,10 @@ QString Text(const char* utf8) {
   return QString::fromUtf8(utf8);
 }
 
-// The text after the last path delimiter.
+// The text after the last path delimiter, as shown: bytes of the name that
+// are not UTF-8 as U+FFFD.
 QString NamePart(const QString& path) {
-  return path.mid(path.lastIndexOf(u'/') + 1);
+  return DisplayFileName(path.mid(path.lastIndexOf(u'/') + 1));
 }
 
 // Up to and including the last path delimiter.
@@ -469,8 +471,15 @@ void TMainForm::MM_PlaylistCreateClick() {
   if (path.isEmpty()) return;
   const QString extension = QFileInfo(path).suffix().toLower();
   if (extension != QLatin1String("m3u") && extension != QLatin1String("m3u8")) return;
-  const TStatus written = ExportPlaylist(state_.AudioFiles(), path);
-  if (!written) dialogs_.Message(TMessageKind::Error, written.Error());
+  const TResult<TPlaylistReport> written = ExportPlaylist(state_.AudioFiles(), path);
+  if (!written) {
+    dialogs_.Message(TMessageKind::Error, written.Error());
+    return;
+  }
+  if (written.Value().LeftOut.empty()) return;
+  QStringList lines{Text(texts::kPlaylistEntriesLeftOut)};
+  for (const TPlaylistOmission& omission : written.Value().LeftOut) lines << NamePart(omission.Path);
+  dialogs_.Message(TMessageKind::Warning, lines.join(u'\n'));
 }
 
 // ---- online search ----

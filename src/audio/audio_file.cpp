@@ -2,12 +2,11 @@
 
 #include "audio/folder_scan.h"
 #include "audio/tag_snapshot.h"
+#include "base/file_names.h"
 #include "base/text_codec.h"
 #include "tags/id3v1_tag.h"
 #include "tags/id3v2_tag.h"
 #include "tags/mpeg_info.h"
-
-#include <QFileInfo>
 
 namespace jz {
 namespace {
@@ -33,6 +32,7 @@ QString TAudioFile::FileNamePart() const {
 }
 
 void TAudioFile::LoadFile(const QString& path) {
+  LoadFailure.clear();
   try {
     const QString ext = LowerExtension(path);
     if (ext == u".mp3" || ext == u".mp2" || ext == u".mp1") ReadFileData(path);
@@ -44,14 +44,17 @@ void TAudioFile::LoadFile(const QString& path) {
 
 void TAudioFile::ReadFileData(const QString& path) {
   FileName = path;
-  if (!QFileInfo(path).isFile()) {
-    ResetFields();
-    return;
-  }
   TMpegInfo mpegInfo;
   TID3v2Tag id3v2;
   TID3v1Tag id3v1;
-  ReadTagSnapshot(path, mpegInfo, id3v2, id3v1);
+  // Only a regular file is opened, without blocking: a missing file, a
+  // folder or a FIFO named like an MP3 file gets the fallback values.
+  const TOpenOutcome opened = ReadTagSnapshot(path, mpegInfo, id3v2, id3v1);
+  if (!opened.Ok()) {
+    LoadFailure = opened.Reason();
+    ResetFields();
+    return;
+  }
   if (mpegInfo.FirstHeaderPosition < 0) {
     ResetFields();
     return;
@@ -60,7 +63,7 @@ void TAudioFile::ReadFileData(const QString& path) {
   // The ID3v2 tag wins wherever it has a value; the ID3v1 tag fills the gaps.
   Artist = FirstNonEmpty(id3v2.Artist(), id3v1.Artist());
   Title = FirstNonEmpty(id3v2.Title(), id3v1.Title());
-  if (Title.isEmpty()) Title = path;
+  if (Title.isEmpty()) Title = DisplayFileName(path);
   Album = FirstNonEmpty(id3v2.Album(), id3v1.Album());
   Year = FirstNonEmpty(id3v2.Year(), TrimControls(DecodeWindows1252(id3v1.Year())));
   Genre = id3v2.Genre();
@@ -73,7 +76,9 @@ void TAudioFile::ReadFileData(const QString& path) {
 }
 
 void TAudioFile::ResetFields() {
-  Title = FileNamePart();
+  // The title is a text for display and playlists: bytes of the name that
+  // are not UTF-8 show as U+FFFD there (FileName keeps them).
+  Title = DisplayFileName(FileNamePart());
   Artist.clear();
   Album.clear();
   Year.clear();

@@ -12,14 +12,17 @@ class TAudioFile {
  public:
   TAudioFile() = default;
 
-  // Fills the record from the file; never fails (fallback values instead).
+  // Fills the record from the file; never fails (fallback values instead,
+  // and LoadFailure says why when the file could not be opened).
   void LoadFile(const QString& path);
   void ReadFileData(const QString& path);
   void ResetFields();
 
   // Keeps only the low 8 bits: 300 is stored as 44, -1 as 255.
   void SetTrack(long long value) { Track = static_cast<quint8>(value & 0xFF); }
-  // The text of FileName after its last path delimiter.
+  // The text of FileName after its last path delimiter. Like FileName it
+  // may hold bytes that are not UTF-8 (file_names.h): show it through
+  // DisplayFileName.
   QString FileNamePart() const;
 
   QString Title;
@@ -31,6 +34,11 @@ class TAudioFile {
   QString Comment;
   quint8 Track = 0;
   qint32 Duration = 0;
+  // Empty when the file was opened (even if it held no audio); else why it
+  // could not be: "not a regular file" for a FIFO, socket, device or folder,
+  // "file not found", or the system's reason. The record then holds the
+  // fallback values.
+  QString LoadFailure;
 };
 
 // The owning, ordered audio file list.

@@ -1,23 +1,55 @@
 #include "audio/folder_scan.h"
 
+#include "base/file_names.h"
+
 #include <QDir>
-#include <QDirIterator>
+
+#include <algorithm>
+#include <cstring>
+
+#include <dirent.h>
 
 namespace jz {
 
 QChar PathDelimiter() { return QDir::separator(); }
 
+bool FolderOrderLess(const QString& a, const QString& b) {
+  const int folded = a.compare(b, Qt::CaseInsensitive);
+  if (folded != 0) return folded < 0;
+  const QByteArray ea = EncodeFileName(a);
+  const QByteArray eb = EncodeFileName(b);
+  const int bytes = std::memcmp(ea.constData(), eb.constData(), static_cast<size_t>(qMin(ea.size(), eb.size())));
+  return bytes != 0 ? bytes < 0 : ea.size() < eb.size();
+}
+
+std::optional<QStringList> ListFolderNames(const QString& folder) {
+  // Read by bytes: Qt's own listing turns bytes that are not UTF-8 into
+  // U+FFFD, and such a name can then be neither opened nor told apart.
+  DIR* dir = ::opendir(EncodeFileName(folder).constData());
+  if (dir == nullptr) return std::nullopt;
+  QStringList names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    names.append(DecodeFileName(QByteArrayView(name, static_cast<qsizetype>(std::strlen(name)))));
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end(), FolderOrderLess);
+  return names;
+}
+
 TAudioFileList ScanAudioFiles(const QString& folder) {
   TAudioFileList files;
-  // Every kind of entry counts (hidden, system, broken links, sub-folders),
-  // matched without regard to letter case and taken unsorted, in the order
-  // the file system delivers them.
-  QDirIterator it(folder, {QStringLiteral("*.mp3")},
-                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  while (it.hasNext() && static_cast<int>(files.size()) < kMaxListedFiles) {
-    it.next();
+  const std::optional<QStringList> names = ListFolderNames(folder);
+  if (!names) return files;
+  // Every kind of entry counts (hidden, system, broken links, sub-folders,
+  // FIFOs), matched without regard to letter case; the record load tells
+  // the ones that cannot be read.
+  for (const QString& name : *names) {
+    if (static_cast<int>(files.size()) >= kMaxListedFiles) break;
+    if (!name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) continue;
     auto record = std::make_unique<TAudioFile>();
-    record->LoadFile(folder + it.fileName());
+    record->LoadFile(folder + name);
     files.push_back(std::move(record));
   }
   return files;

@@ -4,6 +4,9 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace jz {
 
@@ -13,10 +16,22 @@ QChar PathDelimiter();
 // The most entries one folder listing takes.
 constexpr int kMaxListedFiles = 101;
 
+// The names of a folder's entries (every kind; not "." and ".."), read by
+// their bytes from the operating system (EncodeFileName/DecodeFileName, so a
+// name that is not valid UTF-8 is kept exactly) and sorted by FolderOrderLess.
+// std::nullopt when the folder cannot be listed.
+std::optional<QStringList> ListFolderNames(const QString& folder);
+
+// The listing order: by name ignoring letter case, names equal that way by
+// their bytes. The file system's own order (hash order on ext4) means
+// nothing to a user; a file manager lists a folder by name.
+bool FolderOrderLess(const QString& a, const QString& b);
+
 // Lists the folder's entries whose names end in ".mp3" (any letter case),
-// of every kind (hidden and system files, sub-folders too), in the order the
-// file system delivers them, and stops after the 101st. Each becomes a record
-// loaded from folder + name; folder is used as given (it should end with the
+// of every kind (hidden and system files, sub-folders, FIFOs and devices
+// too: their records say why they could not be read), sorted by name
+// (ListFolderNames), and takes the first 101. Each becomes a record loaded
+// from folder + name; folder is used as given (it should end with the
 // delimiter). A folder that cannot be listed gives an empty list.
 TAudioFileList ScanAudioFiles(const QString& folder);
 

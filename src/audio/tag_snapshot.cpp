@@ -11,21 +11,24 @@
 
 namespace jz {
 
-void ReadTagSnapshot(const QString& path, TMpegInfo& mpegInfo, TID3v2Tag& id3v2, TID3v1Tag& id3v1) {
+TOpenOutcome ReadTagSnapshot(const QString& path, TMpegInfo& mpegInfo, TID3v2Tag& id3v2, TID3v1Tag& id3v1) {
+  TOpenOutcome opened;
   try {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
+    QFile file;
+    opened = OpenRegularFile(file, path, QIODevice::ReadOnly);
+    if (!opened.Ok()) return opened;
     id3v1.ReadFromStream(file);
-    if (!file.seek(0)) return;
+    if (!file.seek(0)) return opened;
     id3v2.ReadFromStream(file);
     // The stream scan starts at the first byte behind the tag, so that tag
     // bytes that look like frame headers are never taken for audio.
     const qint64 audioStart = id3v2.Exists ? qMax<qint64>(0, id3v2.TagSize) : 0;
-    if (!file.seek(audioStart)) return;
+    if (!file.seek(audioStart)) return opened;
     mpegInfo.LoadFromStream(file);
   } catch (...) {
     // The snapshot never fails; the objects keep what they got so far.
   }
+  return opened;
 }
 
 int TextToIntDef(const QString& text, int fallback) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/regular_file.h"
+
 #include <QString>
 
 namespace jz {
@@ -11,9 +13,11 @@ class TMpegInfo;
 // Reads both tags and the MPEG stream information of one file through a
 // single open of it: the ID3v1 tag, then the ID3v2 tag from offset 0, then
 // the stream scan from the first byte behind the ID3v2 tag (or from 0).
-// Never fails: when the file cannot be opened nothing is read, and the
-// objects keep whatever they held up to an error.
-void ReadTagSnapshot(const QString& path, TMpegInfo& mpegInfo, TID3v2Tag& id3v2, TID3v1Tag& id3v1);
+// The open never blocks and takes regular files only (OpenRegularFile): a
+// FIFO, socket, device or folder named like an MP3 file is not read. Never
+// fails otherwise: when the file cannot be opened nothing is read and the
+// outcome says why; the objects keep whatever they held up to an error.
+TOpenOutcome ReadTagSnapshot(const QString& path, TMpegInfo& mpegInfo, TID3v2Tag& id3v2, TID3v1Tag& id3v1);
 
 // The track number of a track text such as "7" or "7/12": the text before
 // the first "/" (trimmed of characters up to U+0020), or the whole text

@@ -5,6 +5,8 @@
 // (the format is described in docs/cli.md).
 
 #include "audio/audio_file.h"
+#include "base/file_names.h"
+#include "base/regular_file.h"
 #include "cli/command.h"
 #include "cli/json_writer.h"
 #include "tags/frame_ids.h"
@@ -48,12 +50,19 @@ struct TPictureReport {
 std::unique_ptr<TFileReport> ReadFile(const QString& path) {
   auto r = std::make_unique<TFileReport>();
   r->file = path;
-  // The record first: its own read of the tag is gone before the report's is made.
+  // Opened first, without blocking and regular files only: a FIFO or device
+  // named x.mp3 is reported, never waited on.
+  QFile file;
+  const TOpenOutcome opened = OpenRegularFile(file, path, QIODevice::ReadOnly);
+  if (!opened.Ok()) {
+    r->id3v2Result = opened.Failure == TOpenFailure::NotFound     ? rc::FileNotFound
+                     : opened.Failure == TOpenFailure::NotRegular ? rc::NotRegularFile
+                                                                  : rc::CannotOpen;
+    return r;
+  }
+  // The record next: its own read of the tag is gone before the report's is made.
   r->record.LoadFile(path);
   r->id3v2Result = r->id3v2.ReadFromFile(path);
-  if (r->id3v2Result == rc::FileNotFound || r->id3v2Result == rc::CannotOpen) return r;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return r;
   r->opened = true;
   r->id3v1Result = r->id3v1.ReadFromStream(file);
   const qint64 audioStart = r->id3v2.Exists ? qMax<qint64>(0, r->id3v2.TagSize) : 0;
@@ -231,6 +240,7 @@ const char* ResultName(TResultCode code) {
     case rc::CompressedTag: return "compressed tag";
     case rc::OtherError: return "error";
     case rc::NoMpegFrame: return "no MPEG frame";
+    case rc::NotRegularFile: return "not a regular file";
     default: return "?";
   }
 }
@@ -362,8 +372,10 @@ class TInfoCommand : public TCommand {
       const auto report = ReadFile(path);
       if (!report->opened) {
         status = kExitFailed;
-        std::fprintf(stderr, "jacketizer-cli info: %s: %s\n", path.toUtf8().constData(),
-                     report->id3v2Result == rc::FileNotFound ? "no such file" : "cannot be opened");
+        std::fprintf(stderr, "jacketizer-cli info: %s: %s\n", DisplayFileName(path).toUtf8().constData(),
+                     report->id3v2Result == rc::FileNotFound     ? "no such file"
+                     : report->id3v2Result == rc::NotRegularFile ? "not a regular file"
+                                                                 : "cannot be opened");
       }
       if (json) {
         w.BeginObject();

@@ -4,24 +4,30 @@
 // the preferred one. Human-readable: tab-separated rows under a header line,
 // then "albumArtist", "album" and one "cover" line per candidate ("*" marks
 // the preferred one). The JSON format is described in docs/cli.md.
+// A listed entry that cannot be read (a FIFO, device or folder named
+// "x.mp3", a file that vanished or may not be read) keeps its row with the
+// fallback values; it is named on stderr with its reason ("failure" in the
+// JSON row) and the exit status is 1. Names that are not UTF-8 are shown
+// with U+FFFD.
 
 #include "audio/folder_scan.h"
+#include "base/file_names.h"
 #include "cli/command.h"
 #include "cli/folder_command_support.h"
 #include "cli/json_writer.h"
 #include "covers/album_identity.h"
 
-#include <QFileInfo>
-
 namespace jz::cli {
 namespace {
 
-// Tabs and line breaks inside a field would break the line format.
-QString Field(QString text) {
-  for (QChar& c : text) {
+// Tabs and line breaks inside a field would break the line format; bytes of
+// a name that are not UTF-8 have no text and show as U+FFFD.
+QString Field(const QString& text) {
+  QString out = DisplayFileName(text);
+  for (QChar& c : out) {
     if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
   }
-  return text;
+  return out;
 }
 
 QString NamePart(const QString& path) { return path.mid(path.lastIndexOf(PathDelimiter()) + 1); }
@@ -42,14 +48,20 @@ class TListCommand : public TCommand {
     } else {
       WriteText(state, identity);
     }
-    return kExitOk;
+    int status = kExitOk;
+    for (const auto& record : state.AudioFiles()) {
+      if (record->LoadFailure.isEmpty()) continue;
+      Complain("list", Field(record->FileName) + QStringLiteral(": ") + record->LoadFailure);
+      status = kExitFailed;
+    }
+    return status;
   }
 
  private:
   static void WriteJson(const TFolderState& state, const TAlbumIdentity& identity) {
     TJsonWriter w;
     w.BeginObject();
-    w.FieldString(u"folder", state.CurrentFolder());
+    w.FieldString(u"folder", DisplayFileName(state.CurrentFolder()));
     w.Key(u"rows");
     w.BeginArray();
     for (const auto& record : state.AudioFiles()) {
@@ -57,10 +69,16 @@ class TListCommand : public TCommand {
       w.FieldString(u"artist", record->Artist);
       w.FieldString(u"title", record->Title);
       w.FieldString(u"album", record->Album);
-      w.FieldString(u"fileName", record->FileNamePart());
-      w.FieldString(u"path", record->FileName);
+      w.FieldString(u"fileName", DisplayFileName(record->FileNamePart()));
+      w.FieldString(u"path", DisplayFileName(record->FileName));
       w.FieldInt(u"duration", record->Duration);
       w.FieldString(u"durationText", DurationText(record->Duration));
+      w.Key(u"failure");
+      if (record->LoadFailure.isEmpty()) {
+        w.Null();
+      } else {
+        w.String(record->LoadFailure);
+      }
       w.EndObject();
     }
     w.EndArray();
@@ -68,7 +86,7 @@ class TListCommand : public TCommand {
     w.FieldString(u"album", identity.Album);
     w.Key(u"covers");
     w.BeginArray();
-    for (const QString& candidate : state.Candidates()) w.String(NamePart(candidate));
+    for (const QString& candidate : state.Candidates()) w.String(DisplayFileName(NamePart(candidate)));
     w.EndArray();
     w.FieldInt(u"preferredCover", state.ChosenCandidate());
     w.EndObject();

@@ -2,19 +2,27 @@
 // tag, one tab-separated line per frame (index from 0, "[type name]
 // description", MIME type, byte count), and with --extract writes each
 // picture's bytes to DIR as <index>.<jpg|png|bmp|bin>, never over an existing
-// file.
+// file. FILE is opened without blocking and only when it is a regular file
+// (a FIFO or device named x.mp3 fails with "not a regular file").
 
+#include "base/file_names.h"
+#include "base/regular_file.h"
 #include "cli/command.h"
 #include "tags/id3v2_tag.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QString>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace jz::cli {
 namespace {
@@ -78,23 +86,37 @@ class TPicturesCommand : public TCommand {
     }
     if (file.isEmpty()) return Usage();
 
-    TID3v2Tag tag;
-    const TResultCode read = tag.ReadFromFile(file);
-    if (read == rc::FileNotFound || read == rc::CannotOpen) {
-      Err(QStringLiteral("%1: %2").arg(file, read == rc::FileNotFound ? QStringLiteral("no such file")
-                                                                      : QStringLiteral("cannot be opened")));
+    // Opened here, without blocking and regular files only, and read as a
+    // stream: listing never writes, so the tag needs no file identity.
+    QFile input;
+    const TOpenOutcome opened = OpenRegularFile(input, file, QIODevice::ReadOnly);
+    if (!opened.Ok()) {
+      Err(QStringLiteral("%1: %2").arg(DisplayFileName(file),
+                                       opened.Failure == TOpenFailure::NotFound     ? QStringLiteral("no such file")
+                                       : opened.Failure == TOpenFailure::NotRegular ? opened.Reason()
+                                                                                    : QStringLiteral("cannot be opened")));
       return kExitFailed;
     }
+    TID3v2Tag tag;
+    const TResultCode read = tag.ReadFromStream(input);
+    input.close();
     int status = kExitOk;
     if (read != rc::Success && read != rc::NoTag && read != rc::UnsupportedVersion) {
       Err(QStringLiteral("%1: the tag could not be read completely (code %2); listing the frames read before")
-              .arg(file)
+              .arg(DisplayFileName(file))
               .arg(read));
       status = kExitFailed;
     }
-    if (extract && !QDir().mkpath(extractDir)) {
-      Err(QStringLiteral("%1: the folder cannot be created").arg(extractDir));
-      return kExitFailed;
+    if (extract) {
+      struct stat st {};
+      if (::stat(EncodeFileName(extractDir).constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        Err(QStringLiteral("%1: exists and is not a folder; nothing extracted").arg(DisplayFileName(extractDir)));
+        return kExitFailed;
+      }
+      if (!QDir().mkpath(extractDir)) {
+        Err(QStringLiteral("%1: the folder cannot be created").arg(DisplayFileName(extractDir)));
+        return kExitFailed;
+      }
     }
 
     const std::vector<TID3v2Frame*> pictures = tag.GetAllPictureFrames();
@@ -127,18 +149,30 @@ class TPicturesCommand : public TCommand {
       Err(QStringLiteral("picture %1 holds no picture bytes; nothing written").arg(index));
       return true;
     }
-    // NewOnly creates the file exclusively: an existing file (or link) stays.
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-      Err(QStringLiteral("%1: %2, not written")
-              .arg(path, QFileInfo::exists(path) || QFileInfo(path).isSymLink() ? QStringLiteral("exists")
-                                                                                 : out.errorString()));
+    // Created exclusively (O_EXCL, which also refuses a symbolic link): an
+    // existing entry of any kind (file, link, FIFO, device) stays as it is.
+    const int fd = ::open(EncodeFileName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      const int error = errno;
+      QString why = QString::fromLocal8Bit(std::strerror(error));
+      if (error == EEXIST) {
+        const QString kind = CheckReplaceableTarget(path, true);
+        why = kind.isEmpty() ? QStringLiteral("exists") : QStringLiteral("exists and is %1").arg(kind);
+      }
+      Err(QStringLiteral("%1: %2, not written").arg(DisplayFileName(path), why));
+      return false;
+    }
+    QFile out;
+    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+      ::close(fd);
+      ::unlink(EncodeFileName(path).constData());
+      Err(QStringLiteral("%1: cannot be opened for writing, not written").arg(DisplayFileName(path)));
       return false;
     }
     if (out.write(bytes) != bytes.size() || !out.flush()) {
-      Err(QStringLiteral("%1: %2").arg(path, out.errorString()));
+      Err(QStringLiteral("%1: %2").arg(DisplayFileName(path), out.errorString()));
       out.close();
-      out.remove();
+      ::unlink(EncodeFileName(path).constData());
       return false;
     }
     out.close();

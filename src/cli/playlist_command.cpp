@@ -2,7 +2,10 @@
 // listed files to OUT: ".m3u" in Windows-1252, ".m3u8" in UTF-8 with byte
 // order mark (letter case ignored). Entries are relative to OUT's folder
 // when the files lie in it or below. Any other extension is a usage error
-// and nothing is written.
+// and nothing is written; so is a target that is not a regular file (exit
+// 1, the target left as it is). A file that the playlist cannot hold (a
+// path with a line break, a name that is not UTF-8 in an .m3u8) is named
+// on stderr and left out, and the exit status is 1.
 
 #include "cli/command.h"
 #include "cli/folder_command_support.h"
@@ -27,12 +30,15 @@ class TPlaylistCommand : public TCommand {
     }
     TFolderState state;
     if (!LoadFolderOrComplain("playlist", parsed.positionals[0], state)) return kExitFailed;
-    const TStatus status = ExportPlaylist(state.AudioFiles(), out);
-    if (!status) {
-      Complain("playlist", status.Error());
+    const TResult<TPlaylistReport> written = ExportPlaylist(state.AudioFiles(), out);
+    if (!written) {
+      Complain("playlist", written.Error());
       return kExitFailed;
     }
-    return kExitOk;
+    for (const TPlaylistOmission& omission : written.Value().LeftOut) {
+      Complain("playlist", DescribeOmission(omission));
+    }
+    return written.Value().LeftOut.empty() ? kExitOk : kExitFailed;
   }
 
  private:

@@ -1,8 +1,7 @@
 #include "covers/cover_candidates.h"
 
+#include "audio/folder_scan.h"
 #include "covers/picture_file.h"
-
-#include <QDirIterator>
 
 #include <array>
 
@@ -24,11 +23,11 @@ QStringList FindCoverCandidates(const QString& folder) {
   if (folder.isEmpty()) return candidates;
   QString prefix = folder;
   if (!prefix.endsWith(u'/')) prefix += u'/';
-  // QDirIterator returns the entries in the file system's own order.
-  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  while (it.hasNext()) {
-    it.next();
-    const QString name = it.fileName();
+  // Listed by the names' bytes (a name that is not UTF-8 stays usable) and
+  // sorted by name, as the folder's MP3 files are.
+  const std::optional<QStringList> names = ListFolderNames(prefix);
+  if (!names) return candidates;
+  for (const QString& name : *names) {
     if (IsPictureExtension(FileExtension(name))) candidates.append(prefix + name);
   }
   return candidates;

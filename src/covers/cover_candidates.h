@@ -10,9 +10,10 @@ namespace jz {
 bool IsPictureExtension(const QString& extension);
 
 // The full paths of the folder's entries whose names end in a picture
-// extension, in the order the file system lists them: hidden and system
-// entries included, and sub-folders too (only the name is looked at). A
-// folder that cannot be listed gives no entries.
+// extension, sorted by name as ListFolderNames sorts them: hidden and system
+// entries included, and sub-folders too (only the name is looked at). Names
+// that are not UTF-8 are kept by their bytes (file_names.h). A folder that
+// cannot be listed gives no entries.
 QStringList FindCoverCandidates(const QString& folder);
 
 // The index of the first candidate containing "front", else "_a", else

@@ -1,6 +1,7 @@
 #include "folder/file_job.h"
 
 #include "audio/cover_embedding.h"
+#include "base/file_names.h"
 #include "covers/cover_preparation.h"
 
 #include <algorithm>
@@ -62,7 +63,9 @@ TFileJobReport RemovePicturesJob(const TAudioFileList& files, const TRecordChoic
 
 QString DescribeFailures(const TFileJobReport& report) {
   QStringList lines;
-  for (const TFileFailure& failure : report.Failed) lines.append(failure.Path + QStringLiteral(": ") + failure.Reason);
+  for (const TFileFailure& failure : report.Failed) {
+    lines.append(DisplayFileName(failure.Path) + QStringLiteral(": ") + failure.Reason);
+  }
   return lines.join(u'\n');
 }
 

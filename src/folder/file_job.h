@@ -42,8 +42,8 @@ TResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString
 // Removes every picture from the tag of each chosen record's file.
 TFileJobReport RemovePicturesJob(const TAudioFileList& files, const TRecordChoice& choice = std::nullopt);
 
-// One line "<path>: <reason>" per file that failed, in list order; empty when
-// none failed. The window shows it in its warning at the end of a command.
+// One line "<path>: <reason>" per file that failed, in list order (bytes of
+// a name that are not UTF-8 shown as U+FFFD); empty when none failed. The window shows it in its warning at the end of a command.
 QString DescribeFailures(const TFileJobReport& report);
 
 // A short English text for a tag library result code, for messages that name

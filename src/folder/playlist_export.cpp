@@ -9,6 +9,8 @@ QString ProposedPlaylistName(const TAudioFileList& files) {
   return files.front()->Artist + QStringLiteral(" - ") + files.front()->Title;
 }
 
-TStatus ExportPlaylist(const TAudioFileList& files, const QString& path) { return WritePlaylist(files, path); }
+TResult<TPlaylistReport> ExportPlaylist(const TAudioFileList& files, const QString& path) {
+  return WritePlaylist(files, path);
+}
 
 }  // namespace jz

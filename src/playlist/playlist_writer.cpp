@@ -1,12 +1,73 @@
 #include "playlist/playlist_writer.h"
 
+#include "base/file_names.h"
+#include "base/safe_file.h"
 #include "base/text_codec.h"
 #include "playlist/playlist_paths.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <sys/stat.h>
 
 namespace jz {
+namespace {
+
+// A text on one line: controls that a reader may take for a line end, or
+// that do not belong in a text line, become blanks; an unpaired surrogate
+// has no UTF-8 form and becomes U+FFFD.
+QString OneLine(const QString& text) {
+  QString out = DisplayFileName(text);
+  for (QChar& c : out) {
+    const char16_t u = c.unicode();
+    if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029) c = u' ';
+  }
+  return out;
+}
+
+QByteArray LineBytes(const QString& line, TPlaylistEncoding encoding) {
+  return (encoding == TPlaylistEncoding::Utf8WithBom ? line.toUtf8() : EncodeWindows1252(line)) + "\r\n";
+}
+
+// Why the entry cannot be a line of the playlist; empty when it can.
+QString EntryProblem(const QString& entry, TPlaylistEncoding encoding) {
+  if (entry.contains(u'\r') || entry.contains(u'\n')) {
+    return QStringLiteral("the path holds a line break and cannot be one playlist line; left out");
+  }
+  if (encoding == TPlaylistEncoding::Utf8WithBom && HasEscapedBytes(entry)) {
+    return QStringLiteral("the file name is not valid UTF-8 and cannot be written into an .m3u8 playlist; left out");
+  }
+  return QString();
+}
+
+QByteArray EntryBytes(const QString& entry, TPlaylistEncoding encoding) {
+  if (encoding == TPlaylistEncoding::Utf8WithBom) return entry.toUtf8() + "\r\n";
+  // Windows-1252 where it holds the path exactly; else the file system's own
+  // bytes of the name, which still name the file ('?' would name none).
+  const QByteArray cp1252 = EncodeWindows1252(entry);
+  if (DecodeWindows1252(cp1252) == entry) return cp1252 + "\r\n";
+  return EncodeFileName(entry) + "\r\n";
+}
+
+// What is at the target, when it is something a playlist must not replace
+// or write through; empty when the target is absent or a regular file
+// (directly or through a symbolic link).
+QString TargetProblem(const QString& path) {
+  const QByteArray name = EncodeFileName(path);
+  struct stat st {};
+  if (::lstat(name.constData(), &st) != 0) return QString();
+  if (S_ISLNK(st.st_mode) && ::stat(name.constData(), &st) != 0) {
+    return QStringLiteral("a symbolic link that points at no file");
+  }
+  if (S_ISREG(st.st_mode)) return QString();
+  const char* kind = S_ISDIR(st.st_mode)                              ? "a folder"
+                     : S_ISFIFO(st.st_mode)                           ? "a FIFO"
+                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)     ? "a device"
+                     : S_ISSOCK(st.st_mode)                           ? "a socket"
+                                                                      : "something";
+  return QStringLiteral("%1, not a regular file").arg(QLatin1String(kind));
+}
+
+}  // namespace
 
 TPlaylistEncoding PlaylistEncodingFor(const QString& playlistPath) {
   const QString suffix = QFileInfo(playlistPath).suffix().toLower();
@@ -18,48 +79,75 @@ TPlaylistEncoding PlaylistEncodingFor(const QString& playlistPath) {
 QStringList PlaylistLines(const TAudioFileList& files, const QString& playlistPath, QChar delimiter) {
   QStringList lines{QStringLiteral("#EXTM3U")};
   for (const auto& file : files) {
-    lines.append(QStringLiteral("#EXTINF:") + QString::number(file->Duration) + u',' + file->Artist +
-                 QStringLiteral(" - ") + file->Title);
-    lines.append(PlaylistEntryPath(playlistPath, file->FileName, delimiter));
+    lines.append(QStringLiteral("#EXTINF:") + QString::number(file->Duration) + u',' +
+                 OneLine(file->Artist + QStringLiteral(" - ") + file->Title));
+    QString entry = PlaylistEntryPath(playlistPath, file->FileName, delimiter);
+    // A line that begins with '#' is a comment or directive to every reader.
+    if (entry.startsWith(u'#')) entry = QStringLiteral(".") + delimiter + entry;
+    lines.append(entry);
   }
   return lines;
 }
 
 QByteArray EncodePlaylist(const QStringList& lines, TPlaylistEncoding encoding) {
-  QString text;
-  for (const QString& line : lines) text += line + QStringLiteral("\r\n");
-  switch (encoding) {
-    case TPlaylistEncoding::Windows1252:
-      return EncodeWindows1252(text);
-    case TPlaylistEncoding::Utf8WithBom:
-      return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    case TPlaylistEncoding::Unsupported:
-      break;
-  }
-  return QByteArray();
+  if (encoding == TPlaylistEncoding::Unsupported) return QByteArray();
+  QByteArray out = encoding == TPlaylistEncoding::Utf8WithBom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+  for (const QString& line : lines) out += LineBytes(line, encoding);
+  return out;
 }
 
-TStatus WritePlaylist(const TAudioFileList& files, const QString& playlistPath) {
+TPlaylistText BuildPlaylist(const TAudioFileList& files, const QString& playlistPath, TPlaylistEncoding encoding,
+                            QChar delimiter) {
+  TPlaylistText out;
+  if (encoding == TPlaylistEncoding::Unsupported) return out;
+  const QStringList lines = PlaylistLines(files, playlistPath, delimiter);
+  out.Bytes = EncodePlaylist({lines.front()}, encoding);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const QString& info = lines[static_cast<qsizetype>(1 + 2 * i)];
+    const QString& entry = lines[static_cast<qsizetype>(2 + 2 * i)];
+    const QString problem = EntryProblem(entry, encoding);
+    if (!problem.isEmpty()) {
+      out.LeftOut.push_back({files[i]->FileName, problem});
+      continue;
+    }
+    out.Bytes += LineBytes(info, encoding);
+    out.Bytes += EntryBytes(entry, encoding);
+  }
+  return out;
+}
+
+QString DescribeOmission(const TPlaylistOmission& omission) {
+  return OneLine(omission.Path) + QStringLiteral(": ") + omission.Reason;
+}
+
+QString DescribeOmissions(const TPlaylistReport& report) {
+  QStringList lines;
+  for (const TPlaylistOmission& omission : report.LeftOut) lines.append(DescribeOmission(omission));
+  return lines.join(u'\n');
+}
+
+TResult<TPlaylistReport> WritePlaylist(const TAudioFileList& files, const QString& playlistPath) {
+  using TOut = TResult<TPlaylistReport>;
+  const QString shown = DisplayFileName(playlistPath);
   const TPlaylistEncoding encoding = PlaylistEncodingFor(playlistPath);
   if (encoding == TPlaylistEncoding::Unsupported) {
-    return TStatus::Failure(QStringLiteral("Not a playlist file name (.m3u or .m3u8): %1").arg(playlistPath));
+    return TOut::Failure(QStringLiteral("Not a playlist file name (.m3u or .m3u8): %1").arg(shown));
   }
-  const QByteArray bytes = EncodePlaylist(PlaylistLines(files, playlistPath), encoding);
+  const QString problem = TargetProblem(playlistPath);
+  if (!problem.isEmpty()) {
+    return TOut::Failure(QStringLiteral("Cannot write %1: it is %2; left as it is").arg(shown, problem));
+  }
+  TPlaylistText text = BuildPlaylist(files, playlistPath, encoding);
   // Written beside the target and renamed over it, so that a failed write
   // leaves an existing playlist as it was.
-  QSaveFile file(playlistPath);
-  if (!file.open(QIODevice::WriteOnly)) {
-    return TStatus::Failure(QStringLiteral("Cannot create %1: %2").arg(playlistPath, file.errorString()));
+  TSafeFile file(playlistPath);
+  if (!file.Open()) return TOut::Failure(QStringLiteral("Cannot create %1: %2").arg(shown, file.ErrorString()));
+  if (!file.Write(text.Bytes) || !file.Commit()) {
+    return TOut::Failure(QStringLiteral("Cannot write %1: %2").arg(shown, file.ErrorString()));
   }
-  if (file.write(bytes) != bytes.size()) {
-    const QString error = file.errorString();
-    file.cancelWriting();
-    return TStatus::Failure(QStringLiteral("Cannot write %1: %2").arg(playlistPath, error));
-  }
-  if (!file.commit()) {
-    return TStatus::Failure(QStringLiteral("Cannot write %1: %2").arg(playlistPath, file.errorString()));
-  }
-  return TStatus();
+  TPlaylistReport report;
+  report.LeftOut = std::move(text.LeftOut);
+  return report;
 }
 
 }  // namespace jz

@@ -2,6 +2,7 @@
 
 #include "covers/jpeg_codec.h"
 #include "support/http_server.h"
+#include "support/special_files.h"
 #include "support/scoped_env.h"
 
 #include <QDir>
@@ -212,6 +213,31 @@ TEST_F(PlaylistTest, AnUnwritablePathShowsTheError) {
   Trigger("MM_PlaylistCreate");
   ASSERT_EQ(dialogs_.Kinds(), (QStringList{"save-playlist", "error"}));
   EXPECT_FALSE(dialogs_.Calls[1].Text.isEmpty());
+}
+
+TEST_F(PlaylistTest, FilesThePlaylistCannotHoldAreNamedInAWarning) {
+  TRawNames raw;
+  raw.Write(dir_.Path(), "b\xe9.mp3", TaggedMp3(QStringLiteral("B"), QStringLiteral("T"), QString()));
+  dir_.Write(QStringLiteral("c\nd.mp3"), TaggedMp3(QStringLiteral("C"), QStringLiteral("T"), QString()));
+  Open({dir_.Path()});
+  const QString path = dir_.File(QStringLiteral("list.m3u8"));
+  dialogs_.PlaylistAnswers = {path};
+  Trigger("MM_PlaylistCreate");
+  ASSERT_EQ(dialogs_.Kinds(), (QStringList{"save-playlist", "warning"}));
+  EXPECT_EQ(dialogs_.Calls[1].Text, QStringLiteral("Folgende Dateien konnten nicht in die Playlist aufgenommen werden:\nb") +
+                                        QChar(QChar::ReplacementCharacter) + QStringLiteral(".mp3\nc\nd.mp3"));
+  EXPECT_EQ(TTempDir::Read(path), "\xEF\xBB\xBF" + Expected("Ärzte - Männer"));
+}
+
+TEST_F(PlaylistTest, ATargetThatIsNotARegularFileIsLeftAsItIs) {
+  Open({dir_.Path()});
+  const QString path = dir_.File(QStringLiteral("list.m3u"));
+  ASSERT_TRUE(MakeFifo(path));
+  dialogs_.PlaylistAnswers = {path};
+  Trigger("MM_PlaylistCreate");
+  ASSERT_EQ(dialogs_.Kinds(), (QStringList{"save-playlist", "error"}));
+  EXPECT_TRUE(dialogs_.Calls[1].Text.contains(QStringLiteral("not a regular file"))) << dialogs_.Calls[1].Text.toStdString();
+  EXPECT_EQ(EntryKind(path), unsigned(S_IFIFO));
 }
 
 TEST_F(PlaylistTest, WithoutFilesThePlaylistHoldsOnlyTheHeaderAndNoNameIsProposed) {

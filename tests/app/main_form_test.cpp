@@ -1,6 +1,7 @@
 #include "gui_fixture.h"
 
 #include "covers/cover_candidates.h"
+#include "support/special_files.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -156,6 +157,19 @@ TEST_F(MainFormTest, RowsShowTheRecordsColumnsAndDurationText) {
   const int live = static_cast<int>(Column(3).indexOf(QStringLiteral("live.mp3")));
   EXPECT_EQ(List()->topLevelItem(live)->text(1), QStringLiteral("live.mp3"));
   EXPECT_EQ(List()->topLevelItem(live)->text(4), QStringLiteral("0:00"));
+}
+
+TEST_F(MainFormTest, RowsInNameOrderForEveryEntryWhateverItIs) {
+  TRawNames raw;
+  dir_.Write(QStringLiteral("B.mp3"), TaggedMp3("X", "Second", "Z"));
+  dir_.Write(QStringLiteral("a.mp3"), TaggedMp3("X", "First", "Z"));
+  ASSERT_TRUE(MakeFifo(dir_.File(QStringLiteral("c.mp3"))));
+  raw.Write(dir_.Path(), "d\xe9.mp3", TaggedMp3("X", "Latin-1 name", "Z"));
+  Open({dir_.Path()});
+  const QString shown = QStringLiteral("d") + QChar(QChar::ReplacementCharacter) + QStringLiteral(".mp3");
+  EXPECT_EQ(Column(3), (QStringList{"a.mp3", "B.mp3", "c.mp3", shown}));
+  EXPECT_EQ(Column(1), (QStringList{"First", "Second", "c.mp3", "Latin-1 name"}));
+  EXPECT_EQ(Column(4)[2], QStringLiteral("0:00"));
 }
 
 TEST_F(MainFormTest, ListsAtMost101Files) {

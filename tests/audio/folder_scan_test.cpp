@@ -5,9 +5,7 @@
 #include "support/temp_dir.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
-#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -23,21 +21,12 @@ QStringList Names(const TAudioFileList& files) {
 TEST(ScanAudioFiles, AtMost101Entries) {
   test::TTempDir dir;
   const QByteArray bytes = test::Mp3Bytes({}, {}, 4);
-  QSet<QString> all;
-  for (int i = 0; i < 150; ++i) all.insert(QFileInfo(dir.Write(QString("%1.mp3").arg(i, 3, 10, QChar('0')), bytes)).fileName());
+  QStringList all;
+  for (int i = 0; i < 150; ++i) all.append(QFileInfo(dir.Write(QString("%1.mp3").arg(i, 3, 10, QChar('0')), bytes)).fileName());
   const TAudioFileList files = ScanAudioFiles(dir.Path() + PathDelimiter());
   ASSERT_EQ(files.size(), 101u);
-  QSet<QString> seen;
-  for (const QString& name : Names(files)) {
-    EXPECT_TRUE(all.contains(name)) << name.toStdString();
-    seen.insert(name);
-  }
-  EXPECT_EQ(seen.size(), 101);  // no entry twice
-  // The first 101 that the listing delivers.
-  QStringList listed;
-  QDirIterator it(dir.Path(), {"*.mp3"}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  while (it.hasNext() && listed.size() < 101) listed.append(QFileInfo(it.next()).fileName());
-  EXPECT_EQ(Names(files), listed);
+  // The first 101 by name, each once.
+  EXPECT_EQ(Names(files), all.mid(0, 101));
 }
 
 TEST(ScanAudioFiles, MatchesTheExtensionInAnyCaseAndEveryKindOfEntry) {
@@ -65,14 +54,15 @@ TEST(ScanAudioFiles, MatchesTheExtensionInAnyCaseAndEveryKindOfEntry) {
   }
 }
 
-TEST(ScanAudioFiles, FileSystemOrderUnsorted) {
+TEST(ScanAudioFiles, SortedByNameIgnoringCaseThenByBytes) {
+  // Created in an order that is not the listing's, and more than a hash
+  // order would keep by chance.
+  const QStringList sorted = {"01 Intro.mp3", "02 B.MP3", "02 b.mp3", "02 C.mp3", "10 x.mp3", "9 y.mp3",
+                              "a.mp3",        "B.mp3",    "c.mp3",    "Z.mp3",    QString::fromUtf8("é.mp3")};
   test::TTempDir dir;
   const QByteArray bytes = test::Mp3Bytes({}, {}, 4);
-  for (int i = 0; i < 40; ++i) dir.Write(QString("n%1.mp3").arg(i), bytes);
-  QStringList listed;
-  QDirIterator it(dir.Path(), {"*.mp3"}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  while (it.hasNext()) listed.append(QFileInfo(it.next()).fileName());
-  EXPECT_EQ(Names(ScanAudioFiles(dir.Path() + PathDelimiter())), listed);
+  for (qsizetype i = sorted.size() - 1; i >= 0; --i) dir.Write(sorted[(i * 7) % sorted.size()], bytes);
+  EXPECT_EQ(Names(ScanAudioFiles(dir.Path() + PathDelimiter())), sorted);
 }
 
 TEST(ScanAudioFiles, MissingFolderGivesNoRecords) {

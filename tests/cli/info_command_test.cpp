@@ -186,9 +186,8 @@ TEST(InfoCommand, MissingAndUnopenableFiles) {
   EXPECT_TRUE(m["mpeg"].isNull());
   EXPECT_TRUE(m["record"].isNull());
   EXPECT_EQ(all[1]["mpeg"]["result"].toInt(), 0);
-  // A folder cannot be opened as a file.
-  const int dirResult = all[2]["id3v2"]["result"].toInt();
-  EXPECT_TRUE(dirResult == 1 || dirResult == 3) << dirResult;
+  // A folder is not opened as a file: not a regular file (17).
+  EXPECT_EQ(all[2]["id3v2"]["result"].toInt(), 17);
   EXPECT_TRUE(all[2]["mpeg"].isNull());
 
   EXPECT_EQ(RunInfo({"--json", good}).exit, 0);

@@ -27,11 +27,13 @@ QByteArray Song(const QString& artist, const QString& title, const QString& albu
                         frames);
 }
 
-// The folder's MP3 entries in the order the file system lists them.
+// The folder's entries matching the pattern in listing order: by name,
+// letter case ignored (the fixtures' names differ in more than case).
 QStringList ListingOrder(const QString& folder, const QString& pattern) {
   QStringList names;
   QDirIterator it(folder, {pattern}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   while (it.hasNext()) names.append(QFileInfo(it.next()).fileName());
+  names.sort(Qt::CaseInsensitive);
   return names;
 }
 
@@ -57,7 +59,9 @@ TEST_F(ListCommandTest, JsonRowsInListingOrder) {
   ASSERT_EQ(rows.size(), order.size());
   for (qsizetype i = 0; i < rows.size(); ++i) {
     const QJsonObject row = rows[i].toObject();
-    EXPECT_EQ(row.keys(), (QStringList{"album", "artist", "duration", "durationText", "fileName", "path", "title"}));
+    EXPECT_EQ(row.keys(),
+              (QStringList{"album", "artist", "duration", "durationText", "failure", "fileName", "path", "title"}));
+    EXPECT_TRUE(row["failure"].isNull());
     EXPECT_EQ(row["fileName"].toString(), order[i]);
     EXPECT_EQ(row["path"].toString(), dir_.File(order[i]));
     if (order[i] == "02.mp3") {
@@ -84,7 +88,7 @@ TEST_F(ListCommandTest, JsonKeysInTheirOrder) {
   const QByteArray& out = run.Out;
   qsizetype last = -1;
   for (const char* key : {"\"folder\"", "\"rows\"", "\"artist\"", "\"title\"", "\"album\"", "\"fileName\"",
-                          "\"path\"", "\"duration\"", "\"durationText\"", "\"albumArtist\"", "\"covers\"",
+                          "\"path\"", "\"duration\"", "\"durationText\"", "\"failure\"", "\"albumArtist\"", "\"covers\"",
                           "\"preferredCover\""}) {
     const qsizetype at = out.indexOf(key, last + 1);
     EXPECT_GT(at, last) << key;

@@ -4,8 +4,6 @@
 #include "support/temp_dir.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -28,12 +26,10 @@ class PlaylistCommandTest : public ::testing::Test {
                 test::Mp3Bytes(TID3Builder(3).Text("TPE1", QString::fromUtf8("Björk")).Text("TIT2", "Joga").Build()));
     root_.Write("Album/02.mp3", test::Mp3Bytes(TID3Builder(3).Text("TIT2", QString::fromUtf8("Ł"), 1).Build()));
   }
-  // The expected entry lines in listing order, with the info lines.
+  // The expected entry lines in listing order (by name), with the info lines.
   QString Expected(const QString& prefix) const {
     QString text = "#EXTM3U\r\n";
-    QDirIterator it(album_, {"*.mp3"}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-      const QString name = QFileInfo(it.next()).fileName();
+    for (const QString name : {"01.mp3", "02.mp3"}) {
       text += name == "01.mp3" ? QString::fromUtf8("#EXTINF:10,Björk - Joga\r\n") : QString::fromUtf8("#EXTINF:10, - Ł\r\n");
       text += prefix + name + "\r\n";
     }

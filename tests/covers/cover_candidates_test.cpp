@@ -1,5 +1,7 @@
 // Cover candidates of a folder and the preferred one.
 #include "covers/cover_candidates.h"
+#include "base/file_names.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
@@ -22,7 +24,7 @@ TEST(IsPictureExtension, FiveExtensionsIgnoringCase) {
   for (const TCase& c : cases) EXPECT_EQ(IsPictureExtension(QString::fromLatin1(c.Extension)), c.Picture) << c.Extension;
 }
 
-TEST(FindCoverCandidates, PictureEntriesOfEveryKindInListingOrder) {
+TEST(FindCoverCandidates, PictureEntriesOfEveryKindSortedByName) {
   TTempDir dir;
   for (const char* name : {"back.jpg", "Front.PNG", "folder.jpg", "COVER.JPG", "cover.Jpeg", "scan.JFIF", ".png",
                            ".hidden.bmp", "cover.jpg.txt", "noext", "anim.gif", "notes.txt"})
@@ -40,19 +42,22 @@ TEST(FindCoverCandidates, PictureEntriesOfEveryKindInListingOrder) {
     EXPECT_TRUE(path.startsWith(dir.Path() + u'/')) << path.toStdString();
     names.append(path.mid(dir.Path().size() + 1));
   }
-  QStringList expected = {"back.jpg", "Front.PNG", "folder.jpg", "COVER.JPG", "cover.Jpeg", "scan.JFIF",
-                          ".png",     ".hidden.bmp", "scans.jpg", "locked.png"};
-  // The file system's own order, unsorted: the same as a raw listing.
-  QStringList raw = QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                               QDir::Unsorted);
-  QStringList rawPictures;
-  for (const QString& n : raw)
-    if (expected.contains(n)) rawPictures.append(n);
-  EXPECT_EQ(names, rawPictures);
-  names.sort();
-  expected.sort();
+  // By name ignoring letter case, whatever order the file system keeps.
+  const QStringList expected = {".hidden.bmp", ".png",       "back.jpg",   "cover.Jpeg", "COVER.JPG",
+                                "folder.jpg",  "Front.PNG",  "locked.png", "scan.JFIF",  "scans.jpg"};
   EXPECT_EQ(names, expected);
   QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST(FindCoverCandidates, NamesThatAreNotUtf8KeepTheirBytes) {
+  TTempDir dir;
+  test::TRawNames raw;
+  raw.Write(dir.Path(), "caf\xe9.jpg", "x");
+  dir.Write(QStringLiteral("b.png"), "x");
+  const QStringList found = FindCoverCandidates(dir.Path());
+  ASSERT_EQ(found.size(), 2);
+  EXPECT_EQ(found[0], dir.Path() + QStringLiteral("/b.png"));
+  EXPECT_EQ(EncodeFileName(found[1]), EncodeFileName(dir.Path()) + "/caf\xe9.jpg");
 }
 
 TEST(FindCoverCandidates, DelimiterAndMissingOrEmptyFolders) {

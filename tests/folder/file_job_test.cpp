@@ -1,5 +1,6 @@
 #include "folder/file_job.h"
 
+#include "base/file_names.h"
 #include "covers/png_codec.h"
 #include "folder/folder_state.h"
 #include "support/audio_fixture.h"
@@ -304,6 +305,19 @@ TEST(DescribeResultCode, EveryCodeHasAText) {
     texts.append(text);
   }
   EXPECT_EQ(DescribeResultCode(200), "error code 200");
+}
+
+}  // namespace
+}  // namespace jz
+
+namespace jz {
+namespace {
+
+TEST(DescribeFailures, NamesThatAreNotUtf8ShowReplacementCharacters) {
+  TFileJobReport report;
+  report.Failed.push_back({DecodeFileName("/m/caf\xe9.mp3"), rc::NotRegularFile, DescribeResultCode(rc::NotRegularFile)});
+  EXPECT_EQ(DescribeFailures(report), QStringLiteral("/m/caf") + QChar(QChar::ReplacementCharacter) +
+                                          QStringLiteral(".mp3: not a regular file"));
 }
 
 }  // namespace

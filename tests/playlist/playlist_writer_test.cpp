@@ -1,10 +1,15 @@
 #include "playlist/playlist_writer.h"
 
+#include "base/file_names.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace jz {
 namespace {
@@ -71,18 +76,173 @@ TEST_F(PlaylistFileTest, ReplacesTheWholeContent) {
 }
 
 TEST_F(PlaylistFileTest, OtherExtensionWritesNothing) {
-  const TStatus status = WritePlaylist(files_, dir_.File("list.txt"));
+  const auto status = WritePlaylist(files_, dir_.File("list.txt"));
   EXPECT_FALSE(status.Ok());
   EXPECT_FALSE(status.Error().isEmpty());
   EXPECT_TRUE(dir_.Entries().isEmpty());
 }
 
 TEST_F(PlaylistFileTest, WriteFailureGivesTheSystemText) {
-  const TStatus status = WritePlaylist(files_, dir_.File("missing/list.m3u"));
+  const auto status = WritePlaylist(files_, dir_.File("missing/list.m3u"));
   ASSERT_FALSE(status.Ok());
   EXPECT_TRUE(status.Error().contains("missing/list.m3u")) << status.Error().toStdString();
   EXPECT_TRUE(dir_.Entries().isEmpty());
 }
+
+}  // namespace
+}  // namespace jz
+
+namespace jz {
+namespace {
+
+// Every text of an info line stays on its line.
+TEST(PlaylistLines, ControlCharactersInInfoTextsBecomeBlanks) {
+  struct TCase {
+    QString Artist;
+    QString Title;
+    const char* Info;
+  };
+  const TCase cases[] = {
+      {"A\r\nhttp://x", "T", "#EXTINF:1,A  http://x - T"},
+      {"A", "T\nhttp://evil/\n", "#EXTINF:1,A - T http://evil/ "},
+      {"A\tB", QString("T") + QChar(0) + "U", "#EXTINF:1,A B - T U"},
+      {QString("A") + QChar(0x2028) + "B", QString("T") + QChar(0x85) + QChar(0x2029), "#EXTINF:1,A B - T  "},
+      {QString("A") + QChar(0x1B) + "[2J", QString(QChar(0x7F)), "#EXTINF:1,A [2J -  "},
+  };
+  for (const TCase& c : cases) {
+    TAudioFileList files;
+    files.push_back(Record("/m/a.mp3", c.Artist, c.Title, 1));
+    const QStringList lines = PlaylistLines(files, "/m/list.m3u8", u'/');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], QString::fromUtf8(c.Info));
+  }
+}
+
+// An entry is one line that names the file, or it is left out and named.
+TEST(BuildPlaylist, EntriesThatAFileCannotHoldAreLeftOutAndNamed) {
+  const QString latin1 = DecodeFileName("/m/caf\xe9.mp3");
+  struct TCase {
+    const char* Label;
+    QString Path;
+    TPlaylistEncoding Encoding;
+    QByteArray Entry;     // the entry line's bytes, when written
+    const char* LeftOut;  // a word of the reason, when left out
+  };
+  const auto m3u = TPlaylistEncoding::Windows1252;
+  const auto m3u8 = TPlaylistEncoding::Utf8WithBom;
+  const TCase cases[] = {
+      {"Cp1252", QString::fromUtf8("/m/Ä €.mp3"), m3u, "\xC4 \x80.mp3", nullptr},
+      {"NotInCp1252IsTheNamesBytes", QString::fromUtf8("/m/Łódź.mp3"), m3u, "\xC5\x81\xC3\xB3\x64\xC5\xBA.mp3", nullptr},
+      {"NotUtf8InM3uIsTheRawBytes", latin1, m3u, "caf\xe9.mp3", nullptr},
+      {"NotUtf8InM3u8", latin1, m3u8, {}, "UTF-8"},
+      {"LineFeed", "/m/a\nhttp://x/.mp3", m3u, {}, "line break"},
+      {"CarriageReturn", "/m/a\rb.mp3", m3u8, {}, "line break"},
+      {"LeadingHashIsNoComment", "/m/#1.mp3", m3u8, "./#1.mp3", nullptr},
+      {"HashInsideStays", "/m/a#1.mp3", m3u, "a#1.mp3", nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    TAudioFileList files;
+    files.push_back(Record("/m/first.mp3", "A", "One", 1));
+    files.push_back(Record(c.Path, "B", "Two", 2));
+    files.push_back(Record("/m/last.mp3", "C", "Three", 3));
+    const TPlaylistText text = BuildPlaylist(files, "/m/list.m3u", c.Encoding, u'/');
+    const QByteArray bom = c.Encoding == m3u8 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    const QByteArray head = bom + "#EXTM3U\r\n#EXTINF:1,A - One\r\nfirst.mp3\r\n";
+    const QByteArray tail = "#EXTINF:3,C - Three\r\nlast.mp3\r\n";
+    if (c.LeftOut == nullptr) {
+      EXPECT_TRUE(text.LeftOut.empty());
+      EXPECT_EQ(text.Bytes, head + "#EXTINF:2,B - Two\r\n" + c.Entry + "\r\n" + tail);
+    } else {
+      // Neither its info line nor its entry: the other lines stay pairs.
+      EXPECT_EQ(text.Bytes, head + tail);
+      ASSERT_EQ(text.LeftOut.size(), 1u);
+      EXPECT_EQ(text.LeftOut[0].Path, c.Path);
+      EXPECT_TRUE(text.LeftOut[0].Reason.contains(QLatin1String(c.LeftOut))) << text.LeftOut[0].Reason.toStdString();
+      TPlaylistReport report;
+      report.LeftOut = text.LeftOut;
+      EXPECT_FALSE(DescribeOmissions(report).contains(u'\n'));
+      EXPECT_FALSE(DescribeOmissions(report).contains(u'\r'));
+    }
+  }
+}
+
+TEST_F(PlaylistFileTest, ReportsWhatItLeftOut) {
+  files_.push_back(Record(dir_.File("a\nb.mp3"), "X", "Y", 5));
+  const QString path = dir_.File("list.m3u8");
+  const auto written = WritePlaylist(files_, path);
+  ASSERT_TRUE(written.Ok()) << written.Error().toStdString();
+  ASSERT_EQ(written.Value().LeftOut.size(), 1u);
+  EXPECT_EQ(written.Value().LeftOut[0].Path, dir_.File("a\nb.mp3"));
+  EXPECT_EQ(test::TTempDir::Read(path).count("\r\n"), 3);
+}
+
+// A target that is not a regular file stays as it is; a link to a regular
+// file is followed (users may link their playlists).
+struct TTargetCase {
+  const char* Label;
+  std::function<QString(const test::TTempDir&, const QString& target)> Make;  // empty when made, else skip
+  const char* Message;  // a word of the refusal; nullptr when the write goes ahead
+};
+
+class PlaylistTargetTest : public ::testing::TestWithParam<TTargetCase> {};
+
+TEST_P(PlaylistTargetTest, RefusedUnlessARegularFile) {
+  const TTargetCase& c = GetParam();
+  test::TTempDir dir;
+  TAudioFileList files;
+  files.push_back(Record(dir.File("a.mp3"), "A", "T", 1));
+  const QString target = dir.File("list.m3u");
+  const QString skip = c.Make(dir, target);
+  if (!skip.isEmpty()) GTEST_SKIP() << skip.toStdString();
+  const unsigned kindBefore = test::EntryKind(target);
+
+  const auto written = WritePlaylist(files, target);
+  if (c.Message == nullptr) {
+    ASSERT_TRUE(written.Ok()) << written.Error().toStdString();
+    EXPECT_EQ(test::EntryKind(target), unsigned(S_IFLNK));
+    EXPECT_EQ(test::TTempDir::Read(dir.File("real.m3u")), "#EXTM3U\r\n#EXTINF:1,A - T\r\na.mp3\r\n");
+    return;
+  }
+  ASSERT_FALSE(written.Ok());
+  EXPECT_TRUE(written.Error().contains(target)) << written.Error().toStdString();
+  EXPECT_TRUE(written.Error().contains(QLatin1String(c.Message))) << written.Error().toStdString();
+  EXPECT_EQ(test::EntryKind(target), kindBefore);
+  // Nothing beside it either (no temporary file left).
+  QStringList entries = dir.Entries();
+  entries.removeAll("list.m3u");
+  entries.removeAll("pipe");
+  EXPECT_TRUE(entries.isEmpty()) << entries.join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PlaylistTargetTest,
+    ::testing::Values(
+        TTargetCase{"Fifo",
+                    [](const test::TTempDir&, const QString& t) { return test::MakeFifo(t) ? QString() : "no fifo"; },
+                    "a FIFO"},
+        TTargetCase{"CharacterDevice",
+                    [](const test::TTempDir&, const QString& t) { return test::MakeNullDevice(t); }, "a device"},
+        TTargetCase{"Folder",
+                    [](const test::TTempDir&, const QString& t) { return QDir().mkdir(t) ? QString() : "no mkdir"; },
+                    "a folder"},
+        TTargetCase{"LinkToAFifo",
+                    [](const test::TTempDir& d, const QString& t) {
+                      return test::MakeFifo(d.File("pipe")) && test::MakeSymlink("pipe", t) ? QString() : "no link";
+                    },
+                    "a FIFO"},
+        TTargetCase{"DanglingLink",
+                    [](const test::TTempDir&, const QString& t) {
+                      return test::MakeSymlink("elsewhere.m3u", t) ? QString() : "no link";
+                    },
+                    "symbolic link"},
+        TTargetCase{"LinkToARegularFile",
+                    [](const test::TTempDir& d, const QString& t) {
+                      d.Write("real.m3u", "old");
+                      return test::MakeSymlink("real.m3u", t) ? QString() : "no link";
+                    },
+                    nullptr}),
+    [](const ::testing::TestParamInfo<TTargetCase>& info) { return std::string(info.param.Label); });
 
 }  // namespace
 }  // namespace jz
