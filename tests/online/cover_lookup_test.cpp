@@ -222,7 +222,7 @@ TEST_F(CoverLookupTest, BytesThatAreNoPictureAreNotStored) {
 
 struct TAddressCase {
   const char* name;
-  QByteArray artwork;  // "@" is the picture server's base address
+  QByteArray artwork;  // "$" is the picture server's base address
   const char* warning;
 };
 
@@ -231,7 +231,7 @@ class ItunesAddressTest : public CoverLookupTest, public ::testing::WithParamInt
 TEST_P(ItunesAddressTest, AnAddressFromTheAnswerIsCheckedBeforeItIsFetched) {
   settings_.Sources = {"itunes"};
   QByteArray artwork = GetParam().artwork;
-  artwork.replace("@", services_.Pictures.BaseUrl().toLatin1());
+  artwork.replace("$", services_.Pictures.BaseUrl().toLatin1());
   services_.ItunesOverride = THttpReply::Ok(
       "{\"results\":[{\"artistName\":\"Cher\",\"collectionName\":\"Believe\",\"artworkUrl100\":\"" + artwork + "\"}]}",
       "application/json");
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TAddressCase{"File", "file:///etc/passwd/100x100bb.jpg", "only http and https"},
                       TAddressCase{"UserInformation", "http://user:secret@127.0.0.1:1/100x100bb.jpg",
                                    "user name or password"},
-                      TAddressCase{"LineBreak", "@/a\\r\\nX: 1/100x100bb.jpg", "line break"}),
+                      TAddressCase{"LineBreak", "$/a\\r\\nX: 1/100x100bb.jpg", "line break"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CoverLookupTest, ListingNamesEveryCandidateAndDownloadsNothing) {
