@@ -30,7 +30,12 @@ class TSettingReader {
       const QString path = OnlineSettingsFilePath();
       if (QFileInfo(path).isFile()) file_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
     }
-    return file_ ? file_->value(QLatin1String(key)).toString().trimmed() : QString();
+    if (!file_) return {};
+    // An INI value with commas ("sources=lastfm,itunes") comes back as a list.
+    const QVariant v = file_->value(QLatin1String(key));
+    const QString text =
+        v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString();
+    return text.trimmed();
   }
 
  private:
