@@ -5,7 +5,7 @@ namespace jz::test {
 TFakeCoverServices::TFakeCoverServices() {
   MusicBrainz.SetHandler([this](const THttpRequest& r) {
     Record();
-    if (!MusicBrainzOverride.Raw.isEmpty()) return MusicBrainzOverride;
+    if (!MusicBrainzOverride.Raw.isEmpty() || MusicBrainzOverride.NeverAnswer) return MusicBrainzOverride;
     if (!r.Target.startsWith("/ws/2/release/?query=")) return THttpReply::Status(404, "Not Found");
     return THttpReply::Ok(QByteArray("{\"created\":\"2024-01-01T00:00:00.000Z\",\"count\":3,\"offset\":0,"
                                      "\"releases\":[{\"id\":\"") +
@@ -31,7 +31,7 @@ TFakeCoverServices::TFakeCoverServices() {
     return THttpReply::Status(404, "Not Found");
   });
   Itunes.SetHandler([this](const THttpRequest& r) {
-    if (!ItunesOverride.Raw.isEmpty()) return ItunesOverride;
+    if (!ItunesOverride.Raw.isEmpty() || ItunesOverride.NeverAnswer) return ItunesOverride;
     if (!r.Target.startsWith("/search?term=")) return THttpReply::Status(404, "Not Found");
     const QByteArray pictures = Pictures.BaseUrl().toLatin1();
     return THttpReply::Ok("{\"resultCount\":2,\"results\":[{\"wrapperType\":\"collection\",\"artistName\":\"Cher\","

@@ -44,7 +44,7 @@ class TFakeCoverServices {
   // The pictures served: the archive's release (JPEG), iTunes' large artwork (PNG).
   QByteArray ArchivePicture = QByteArray("\xFF\xD8\xFF\xE0 archive picture \xFF\xD9", 22);
   QByteArray ItunesPicture = QByteArray("\x89PNG\r\n\x1A\n itunes picture", 23);
-  // Replies that replace the normal ones while set (Raw not empty).
+  // Replies that replace the normal ones while set (Raw not empty, or NeverAnswer).
   THttpReply MusicBrainzOverride;
   THttpReply ItunesOverride;
   std::atomic<bool> ItunesLargeMissing{false};  // the 1200x1200bb picture answers 404
