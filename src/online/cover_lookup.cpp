@@ -105,7 +105,13 @@ bool TCoverLookup::DownloadCover(const QString& artist, const QString& album, co
     if (found.empty()) continue;
     const TCoverCandidate& candidate = found.front();
     Status(QString::fromUtf8(kDownloadStartText));
-    if (events_.ConfirmDownload && !events_.ConfirmDownload(candidate)) return false;
+    if (events_.ConfirmDownload) {
+      // The owner shows the address: with the key hidden, like every other text.
+      TCoverCandidate shown = candidate;
+      shown.Address = masker_.Mask(shown.Address);
+      shown.FallbackAddress = masker_.Mask(shown.FallbackAddress);
+      if (!events_.ConfirmDownload(shown)) return false;
+    }
     TPicture picture;
     if (!Download(candidate, picture)) continue;
     // The picture is there: whatever becomes of saving it ends the lookup.
@@ -152,13 +158,14 @@ std::vector<TCoverCandidate> TCoverLookup::FindLastFm(const QString& artist, con
 }
 
 std::vector<TCoverCandidate> TCoverLookup::FindMusicBrainz(const QString& artist, const QString& album, bool all) {
-  TResult<QString> got = musicBrainz_->GetText(
+  // JSON is UTF-8 whatever the content type says: the bytes are parsed as they came.
+  TResult<QByteArray> got = musicBrainz_->GetBytes(
       MusicBrainzSearchAddress(settings_.MusicBrainzEndpoint, artist, album), settings_.MaxAnswerBytes);
   if (!got) {
     Warn(QStringLiteral("MusicBrainz: ") + got.Error());
     return {};
   }
-  TResult<std::vector<TMusicBrainzRelease>> releases = ParseMusicBrainzReleases(got.Value().toUtf8());
+  TResult<std::vector<TMusicBrainzRelease>> releases = ParseMusicBrainzReleases(got.Value());
   if (!releases) {
     Warn(QStringLiteral("MusicBrainz: ") + releases.Error());
     return {};
@@ -197,13 +204,13 @@ std::vector<TCoverCandidate> TCoverLookup::FindMusicBrainz(const QString& artist
 }
 
 std::vector<TCoverCandidate> TCoverLookup::FindItunes(const QString& artist, const QString& album, bool all) {
-  TResult<QString> got =
-      itunes_->GetText(ItunesSearchAddress(settings_.ItunesEndpoint, artist, album), settings_.MaxAnswerBytes);
+  TResult<QByteArray> got =
+      itunes_->GetBytes(ItunesSearchAddress(settings_.ItunesEndpoint, artist, album), settings_.MaxAnswerBytes);
   if (!got) {
     Warn(QStringLiteral("iTunes: ") + got.Error());
     return {};
   }
-  TResult<std::vector<TItunesAlbum>> results = ParseItunesResults(got.Value().toUtf8());
+  TResult<std::vector<TItunesAlbum>> results = ParseItunesResults(got.Value());
   if (!results) {
     Warn(QStringLiteral("iTunes: ") + results.Error());
     return {};

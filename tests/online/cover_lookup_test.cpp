@@ -272,6 +272,23 @@ TEST_F(CoverLookupTest, ListingNamesEveryCandidateAndDownloadsNothing) {
   EXPECT_EQ(lastFm_.RequestCount(), 1);
 }
 
+TEST_F(CoverLookupTest, TheAddressOfferedForConfirmationNeverShowsTheKey) {
+  settings_.ApiKey = kKey;
+  settings_.Sources = {"lastfm"};
+  const QByteArray answer = "<lfm status=\"ok\"><album><image size=\"extralarge\">" + lastFm_.BaseUrl().toLatin1() +
+                            "/covers/" + kKey + ".png</image></album></lfm>";
+  lastFm_.SetHandler([answer](const THttpRequest&) { return THttpReply::Ok(answer); });
+  QString offered;
+  TCoverLookupEvents events = Events();
+  events.ConfirmDownload = [&offered](const TCoverCandidate& c) {
+    offered = c.Address;
+    return false;
+  };
+  TCoverLookup lookup(settings_, &Matcher, events);
+  EXPECT_FALSE(lookup.DownloadCover("Cher", "Believe", folder_));
+  EXPECT_EQ(offered, lastFm_.BaseUrl() + "/covers/<api key>.png");
+}
+
 TEST_F(CoverLookupTest, MusicBrainzAndTheArchiveAreAskedAtMostOncePerInterval) {
   // The pauses are measured where the requests arrive; the interval is short to keep the test fast.
   settings_.MusicBrainzIntervalMs = 150;
