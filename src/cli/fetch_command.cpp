@@ -1,13 +1,18 @@
+#include "base/file_names.h"
+#include "base/regular_file.h"
 #include "cli/command.h"
+#include "cli/json_writer.h"
 #include "folder/folder_state.h"
 #include "folder/online_search.h"
 #include "online/cover_downloader.h"
+#include "online/cover_lookup.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace jz::cli {
@@ -19,9 +24,9 @@ void PrintLine(FILE* stream, const QString& text) {
 }
 
 // Asks on the terminal; a closed or non-interactive standard input is a no.
-bool ConfirmReplace(const QString& path) {
+bool AskYesNo(const QString& question) {
   if (!::isatty(STDIN_FILENO)) return false;
-  std::fprintf(stderr, "Replace the existing file \"%s\"? [y/N] ", path.toUtf8().constData());
+  std::fprintf(stderr, "%s [y/N] ", question.toUtf8().constData());
   std::fflush(stderr);
   char line[64] = {};
   if (!std::fgets(line, sizeof line, stdin)) return false;
@@ -30,38 +35,85 @@ bool ConfirmReplace(const QString& path) {
          answer == QLatin1String("ja");
 }
 
-// Looks up the cover of the folder's album on last.fm and stores it.
+// Whether anything at all is at the path, a dangling symbolic link included.
+bool EntryExists(const QString& path) {
+  struct stat st {};
+  return ::lstat(EncodeFileName(path).constData(), &st) == 0;
+}
+
+bool IsFolder(const QString& path) {
+  struct stat st {};
+  return ::stat(EncodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QString SizeText(const TCoverCandidate& c) {
+  return c.Width > 0 && c.Height > 0 ? QStringLiteral("%1x%2").arg(c.Width).arg(c.Height) : QStringLiteral("-");
+}
+
+// Looks up the cover of the folder's album (last.fm with a key, MusicBrainz
+// with the Cover Art Archive, iTunes) and stores it, or lists what the
+// sources offer.
 class TFetchCommand : public TCommand {
  public:
   const char* Name() const override { return "fetch"; }
   const char* Synopsis() const override {
-    return "fetch FOLDER [--yes] [--output PATH]   download the album's cover from last.fm into the folder";
+    return "fetch FOLDER [--source NAME] [--yes] [--output PATH] | fetch FOLDER --list [--json] [--source NAME]"
+           "   find the album's cover online and download it into the folder";
   }
 
   int Run(const QStringList& args) override {
     QString folder;
     QString output;
+    QString source;
     bool yes = false;
+    bool list = false;
+    bool json = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
       const QString& a = args[i];
       if (a == QLatin1String("--yes") || a == QLatin1String("-y")) {
         yes = true;
+      } else if (a == QLatin1String("--list")) {
+        list = true;
+      } else if (a == QLatin1String("--json")) {
+        json = true;
       } else if (a == QLatin1String("--output") && i + 1 < args.size()) {
         output = args[++i];
+      } else if (a == QLatin1String("--source") && i + 1 < args.size()) {
+        source = args[++i];
       } else if (!a.startsWith(QLatin1Char('-')) && folder.isEmpty()) {
         folder = a;
       } else {
         return Usage();
       }
     }
-    if (folder.isEmpty()) return Usage();
+    if (folder.isEmpty() || (json && !list) || (list && (!output.isEmpty() || yes))) return Usage();
+
+    TOnlineSettings settings = LoadOnlineSettings();
+    if (!source.isEmpty()) {
+      const QStringList chosen = ParseSourceList(source);
+      if (chosen.size() != 1 || source.contains(QLatin1Char(','))) {
+        std::fprintf(stderr, "jacketizer-cli fetch: unknown source '%s' (lastfm, musicbrainz, itunes)\n",
+                     source.toUtf8().constData());
+        return kExitUsage;
+      }
+      settings.Sources = chosen;
+    }
     if (!QFileInfo(folder).isDir()) {
-      std::fprintf(stderr, "jacketizer-cli fetch: not a folder: %s\n", folder.toUtf8().constData());
+      std::fprintf(stderr, "jacketizer-cli fetch: not a folder: %s\n", DisplayFileName(folder).toUtf8().constData());
       return kExitFailed;
+    }
+    // A target that is not a regular file (a device, a FIFO, a link) is refused before anything is asked.
+    if (!output.isEmpty() && !IsFolder(output)) {
+      if (const QString refused = CheckReplaceableTarget(output, true); !refused.isEmpty()) {
+        std::fprintf(stderr, "jacketizer-cli fetch: --output %s: %s; left as it is\n",
+                     DisplayFileName(output).toUtf8().constData(), refused.toUtf8().constData());
+        return kExitFailed;
+      }
     }
 
     TFolderState state;
     state.LoadFolder(folder);
+    const TAlbumIdentity identity = GuessAlbumIdentity(state.AudioFiles());
 
     TOnlineSearchHandlers handlers;
     handlers.ShowStatus = [](const QString& text) {
@@ -69,26 +121,79 @@ class TFetchCommand : public TCommand {
     };
     handlers.ShowWarning = [](const QString& text) { PrintLine(stderr, QStringLiteral("warning: ") + text); };
     handlers.ShowInformation = [](const QString& text) { PrintLine(stderr, text); };
+
+    if (list) return List(state, identity, handlers, settings, json);
+
+    handlers.ConfirmDownload = [yes](const TCoverCandidate& c) {
+      if (yes) return true;
+      const bool confirmed = AskYesNo(QStringLiteral("Download the cover from %1 (%2)?")
+                                          .arg(TCoverLookup::DisplayName(c.Source), c.Address));
+      if (!confirmed) {
+        PrintLine(stderr, QStringLiteral("not downloaded: not confirmed (without a terminal, pass --yes)"));
+      }
+      return confirmed;
+    };
     handlers.AskFileName = [&](quint8, QString& name) {
       if (!output.isEmpty()) {
-        const QFileInfo chosen(output);
         // An existing folder receives the proposed name.
-        name = chosen.isDir() ? QDir(chosen.absoluteFilePath()).filePath(QFileInfo(name).fileName())
-                              : chosen.absoluteFilePath();
+        name = IsFolder(output) ? QDir(QFileInfo(output).absoluteFilePath()).filePath(QFileInfo(name).fileName())
+                                : QFileInfo(output).absoluteFilePath();
       }
-      if (QFileInfo::exists(name) && !yes && !ConfirmReplace(name)) {
-        PrintLine(stderr, QStringLiteral("not replaced: ") + name);
+      if (const QString refused = CheckReplaceableTarget(name, true); !refused.isEmpty()) {
+        PrintLine(stderr, QStringLiteral("not written: %1: %2; left as it is").arg(DisplayFileName(name), refused));
+        name.clear();
+      } else if (EntryExists(name) && !yes &&
+                 !AskYesNo(QStringLiteral("Replace the existing file \"%1\"?").arg(DisplayFileName(name)))) {
+        PrintLine(stderr, QStringLiteral("not replaced: ") + DisplayFileName(name));
         name.clear();
       }
     };
 
-    const TOnlineSearchResult result = RunOnlineSearch(state.AudioFiles(), state.CurrentFolder(), handlers);
+    const TOnlineSearchResult result = RunOnlineSearch(identity, state.CurrentFolder(), handlers, settings);
     if (result.Outcome != TOnlineSearchOutcome::Saved) return kExitFailed;
-    PrintLine(stdout, result.SavedFileName);
+    PrintLine(stdout, DisplayFileName(result.SavedFileName));
     return kExitOk;
   }
 
  private:
+  static int List(const TFolderState& state, const TAlbumIdentity& identity, const TOnlineSearchHandlers& handlers,
+                  const TOnlineSettings& settings, bool json) {
+    const std::vector<TCoverCandidate> found = ListOnlineCandidates(identity, handlers, settings);
+    if (json) {
+      TJsonWriter w;
+      w.BeginObject();
+      w.FieldString(u"folder", DisplayFileName(state.CurrentFolder()));
+      w.FieldString(u"albumArtist", identity.Artist);
+      w.FieldString(u"album", identity.Album);
+      w.Key(u"candidates");
+      w.BeginArray();
+      for (const TCoverCandidate& c : found) {
+        w.BeginObject();
+        w.FieldString(u"source", c.Source);
+        w.FieldString(u"address", c.Address);
+        if (c.Width > 0 && c.Height > 0) {
+          w.FieldInt(u"width", c.Width);
+          w.FieldInt(u"height", c.Height);
+        } else {
+          w.FieldNull(u"width");
+          w.FieldNull(u"height");
+        }
+        w.EndObject();
+      }
+      w.EndArray();
+      w.EndObject();
+      const QByteArray out = w.Data() + '\n';
+      std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+    } else {
+      QString out;
+      for (const TCoverCandidate& c : found) out += c.Source + u'\t' + c.Address + u'\t' + SizeText(c) + u'\n';
+      const QByteArray bytes = out.toUtf8();
+      std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    }
+    std::fflush(stdout);
+    return found.empty() ? kExitFailed : kExitOk;
+  }
+
   int Usage() const {
     std::fprintf(stderr, "usage: jacketizer-cli %s\n", Synopsis());
     return kExitUsage;

@@ -1,6 +1,7 @@
 #include "folder/online_search.h"
 
 #include "online/cover_downloader.h"
+#include "online/cover_lookup.h"
 
 namespace jz {
 namespace {
@@ -35,33 +36,65 @@ bool IsSearchableAlbum(const TAlbumIdentity& identity) {
          !identity.Album.isEmpty();
 }
 
-TOnlineSearchResult RunOnlineSearch(const TAlbumIdentity& identity, const QString& folder,
-                                    const TOnlineSearchHandlers& handlers, const TOnlineSettings& settings) {
-  const TStatusClearer clearer(handlers);
-  TCoverDownloader downloader(settings);
-  const auto showStatus = [&handlers](TCoverDownloader&, const QString& text) { Status(handlers, text); };
-  downloader.OnXmlLoaded = showStatus;
-  downloader.OnDownloadStart = showStatus;
-  downloader.OnWarning = [&handlers](TCoverDownloader&, const QString& text) {
+bool AlbumMatches(const TAlbumIdentity& searched, const QString& foundArtist, const QString& foundAlbum) {
+  int firstDifference = 0;
+  if (!FuzzyEqual(foundArtist, searched.Artist, 0, firstDifference)) return false;
+  firstDifference = 0;
+  return FuzzyEqual(foundAlbum, searched.Album, 1, firstDifference);
+}
+
+namespace {
+
+TCoverLookupEvents LookupEvents(const TOnlineSearchHandlers& handlers) {
+  TCoverLookupEvents events;
+  events.Status = [&handlers](const QString& text) { Status(handlers, text); };
+  events.Warning = [&handlers](const QString& text) {
     if (handlers.ShowWarning) handlers.ShowWarning(text);
     Status(handlers, QString());
   };
-  downloader.OnAskFileName = [&handlers](TCoverDownloader&, quint8 pictureType, QString& fileName) {
+  events.ConfirmDownload = [&handlers](const TCoverCandidate& candidate) {
+    return !handlers.ConfirmDownload || handlers.ConfirmDownload(candidate);
+  };
+  events.AskFileName = [&handlers](quint8 pictureType, QString& fileName) {
     Status(handlers, QString::fromUtf8(kSavingCoverText));
     if (handlers.AskFileName) handlers.AskFileName(pictureType, fileName);
   };
+  return events;
+}
+
+TAlbumMatcher Matcher(const TAlbumIdentity& identity) {
+  return [identity](const QString& artist, const QString& album) { return AlbumMatches(identity, artist, album); };
+}
+
+}  // namespace
+
+TOnlineSearchResult RunOnlineSearch(const TAlbumIdentity& identity, const QString& folder,
+                                    const TOnlineSearchHandlers& handlers, const TOnlineSettings& settings) {
+  const TStatusClearer clearer(handlers);
+  TCoverLookup lookup(settings, Matcher(identity), LookupEvents(handlers));
 
   TOnlineSearchResult result;
   if (!IsSearchableAlbum(identity)) {
     result.Outcome = TOnlineSearchOutcome::NoAlbum;
     if (handlers.ShowInformation) handlers.ShowInformation(QString::fromUtf8(kNoRealAlbumText));
-  } else if (downloader.DownloadCover(identity.Artist, identity.Album, folder)) {
+  } else if (lookup.DownloadCover(identity.Artist, identity.Album, folder)) {
     result.Outcome = TOnlineSearchOutcome::Saved;
-    result.SavedFileName = downloader.SavedFileName;
+    result.SavedFileName = lookup.SavedFileName;
     if (handlers.AddCoverCandidate) handlers.AddCoverCandidate(result.SavedFileName);
   }
   if (handlers.UpdateCoverDimensions) handlers.UpdateCoverDimensions();
   return result;
+}
+
+std::vector<TCoverCandidate> ListOnlineCandidates(const TAlbumIdentity& identity, const TOnlineSearchHandlers& handlers,
+                                                  const TOnlineSettings& settings) {
+  const TStatusClearer clearer(handlers);
+  if (!IsSearchableAlbum(identity)) {
+    if (handlers.ShowInformation) handlers.ShowInformation(QString::fromUtf8(kNoRealAlbumText));
+    return {};
+  }
+  TCoverLookup lookup(settings, Matcher(identity), LookupEvents(handlers));
+  return lookup.ListCandidates(identity.Artist, identity.Album);
 }
 
 TOnlineSearchResult RunOnlineSearch(const TAudioFileList& files, const QString& folder,

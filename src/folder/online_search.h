@@ -2,6 +2,7 @@
 
 #include "audio/audio_file.h"
 #include "covers/album_identity.h"
+#include "online/cover_lookup.h"
 #include "online/online_settings.h"
 
 #include <QString>
@@ -26,6 +27,9 @@ struct TOnlineSearchHandlers {
   std::function<void(const QString& text)> ShowWarning;
   // The album cannot be looked up; nothing is requested.
   std::function<void(const QString& text)> ShowInformation;
+  // Asked once a source offers a picture, before it is downloaded; false
+  // ends the search without a download. Unset: yes.
+  std::function<bool(const TCoverCandidate& candidate)> ConfirmDownload;
   // Confirms or changes where the picture goes (type 1 JPEG, 2 PNG); an
   // empty name cancels without a message.
   std::function<void(quint8 pictureType, QString& fileName)> AskFileName;
@@ -46,10 +50,11 @@ struct TOnlineSearchResult {
   QString SavedFileName;
 };
 
-// The online search command without a window: checks the album, runs one
-// lookup with a cover downloader (folder ends with the path delimiter),
-// passes its progress and warnings on in order, offers the written file as a
-// candidate, and clears the status at the end, also when a handler throws.
+// The online search command without a window: checks the album, asks the
+// configured sources in order until one yields a picture (folder ends with
+// the path delimiter), passes their progress and warnings on in order,
+// offers the written file as a candidate, and clears the status at the end,
+// also when a handler throws.
 TOnlineSearchResult RunOnlineSearch(const TAlbumIdentity& identity, const QString& folder,
                                     const TOnlineSearchHandlers& handlers, const TOnlineSettings& settings);
 
@@ -57,5 +62,15 @@ TOnlineSearchResult RunOnlineSearch(const TAlbumIdentity& identity, const QStrin
 // the environment and the settings file.
 TOnlineSearchResult RunOnlineSearch(const TAudioFileList& files, const QString& folder,
                                     const TOnlineSearchHandlers& handlers);
+
+// Whether an album a source found matches the search keys: the artist
+// without a differing character, the album with at most one (FuzzyEqual).
+bool AlbumMatches(const TAlbumIdentity& searched, const QString& foundArtist, const QString& foundAlbum);
+
+// Every candidate picture that the configured sources offer for the album,
+// nothing downloaded; empty (with the information shown) when the album
+// cannot be looked up. Status and warnings go to the handlers.
+std::vector<TCoverCandidate> ListOnlineCandidates(const TAlbumIdentity& identity, const TOnlineSearchHandlers& handlers,
+                                                  const TOnlineSettings& settings);
 
 }  // namespace jz

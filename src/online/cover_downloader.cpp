@@ -1,16 +1,8 @@
 #include "online/cover_downloader.h"
 
+#include "online/download_file.h"
 #include "online/http_client.h"
 #include "online/url_encode.h"
-
-#include <QFile>
-#include <QSaveFile>
-
-#include <cerrno>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace jz {
 
@@ -36,10 +28,41 @@ THttpClient::TOptions ClientOptions(const TOnlineSettings& s) {
 
 }  // namespace
 
+QString LastFmAlbumInfoAddress(const TOnlineSettings& settings, const QString& artist, const QString& album) {
+  return settings.Endpoint + QStringLiteral("/2.0/?method=album.getinfo&api_key=") + settings.ApiKey +
+         QStringLiteral("&artist=") + UrlEncode(artist.toLower().toUtf8()) + QStringLiteral("&album=") +
+         UrlEncode(album.toLower().toUtf8());
+}
+
+QString FindCoverUrl(const QString& answer, bool& markerFound) {
+  // The answer is searched as text, not parsed; "large" only counts when
+  // there is no "extralarge" at all.
+  qsizetype at = answer.indexOf(kExtraLargeMarker);
+  qsizetype markerLength = kExtraLargeMarker.size();
+  if (at < 0) {
+    at = answer.indexOf(kLargeMarker);
+    markerLength = kLargeMarker.size();
+  }
+  markerFound = at >= 0;
+  if (at < 0) return {};
+  const qsizetype end = answer.indexOf(kImageEnd, at);
+  if (end < 0) return {};
+  const qsizetype start = at + markerLength;
+  if (end < start) return {};  // "</image>" inside the marker cannot happen; stay safe
+  return answer.mid(start, end - start);
+}
+
+quint8 PictureTypeOfAddress(const QString& address) {
+  if (address.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)) return kPictureJpeg;
+  if (address.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) return kPicturePng;
+  if (address.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive)) return kPictureJpeg;
+  return kPictureNone;
+}
+
 TCoverDownloader::TCoverDownloader() : TCoverDownloader(LoadOnlineSettings()) {}
 
 TCoverDownloader::TCoverDownloader(const TOnlineSettings& settings)
-    : settings_(settings), http_(std::make_unique<THttpClient>(ClientOptions(settings))) {}
+    : settings_(settings), masker_(settings.ApiKey), http_(std::make_unique<THttpClient>(ClientOptions(settings))) {}
 
 TCoverDownloader::~TCoverDownloader() = default;
 
@@ -47,12 +70,11 @@ void TCoverDownloader::Report(const TTextCallback& callback, const QString& text
   if (callback) callback(*this, text);
 }
 
-void TCoverDownloader::Warn(const QString& text) { Report(OnWarning, text); }
+// Every warning can quote outside text (an address, a server's status line): the key is hidden in all of them.
+void TCoverDownloader::Warn(const QString& text) { Report(OnWarning, masker_.Mask(text)); }
 
 QString TCoverDownloader::AlbumInfoAddress(const QString& artist, const QString& album) const {
-  return settings_.Endpoint + QStringLiteral("/2.0/?method=album.getinfo&api_key=") + settings_.ApiKey +
-         QStringLiteral("&artist=") + UrlEncode(artist.toLower().toUtf8()) + QStringLiteral("&album=") +
-         UrlEncode(album.toLower().toUtf8());
+  return LastFmAlbumInfoAddress(settings_, artist, album);
 }
 
 bool TCoverDownloader::DownloadCover(const QString& artist, const QString& album, const QString& folder) {
@@ -77,10 +99,7 @@ QString TCoverDownloader::RequestAlbumInfo(const QString& artist, const QString&
   }
   TResult<QString> got = http_->GetText(AlbumInfoAddress(artist, album), settings_.MaxAnswerBytes);
   if (!got) {
-    // A client error may quote the request address; the key never leaves this object.
-    QString message = got.Error();
-    message.replace(settings_.ApiKey, QStringLiteral("<api key>"));
-    Warn(message);
+    Warn(got.Error());  // may quote the request address: Warn hides the key
     return {};
   }
   return std::move(got).Value();
@@ -88,23 +107,10 @@ QString TCoverDownloader::RequestAlbumInfo(const QString& artist, const QString&
 
 QString TCoverDownloader::ExtractCoverUrl(const QString& answer) {
   if (answer.isEmpty()) return {};
-  // The answer is searched as text, not parsed; "large" only counts when
-  // there is no "extralarge" at all.
-  qsizetype at = answer.indexOf(kExtraLargeMarker);
-  qsizetype markerLength = kExtraLargeMarker.size();
-  if (at < 0) {
-    at = answer.indexOf(kLargeMarker);
-    markerLength = kLargeMarker.size();
-  }
-  if (at < 0) {
-    Warn(QString::fromUtf8(kNoCoverUrlText));
-    return {};
-  }
-  const qsizetype end = answer.indexOf(kImageEnd, at);
-  if (end < 0) return {};
-  const qsizetype start = at + markerLength;
-  if (end < start) return {};  // "</image>" inside the marker cannot happen; stay safe
-  return answer.mid(start, end - start);
+  bool markerFound = false;
+  const QString address = FindCoverUrl(answer, markerFound);
+  if (!markerFound) Warn(QString::fromUtf8(kNoCoverUrlText));
+  return address;
 }
 
 bool TCoverDownloader::DownloadPicture(const QString& address) {
@@ -126,14 +132,8 @@ bool TCoverDownloader::DownloadPicture(const QString& address) {
     Warn(got.Error());
   }
   // Only the address decides the type, not the answer.
-  if (address.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)) {
-    PictureType = kPictureJpeg;
-  } else if (address.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
-    PictureType = kPicturePng;
-  } else if (address.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive)) {
-    PictureType = kPictureJpeg;
-  } else {
-    PictureType = kPictureNone;
+  PictureType = PictureTypeOfAddress(address);
+  if (PictureType == kPictureNone) {
     download_.clear();
     Warn(QString::fromUtf8(kUnknownPictureTypeText));
     return false;
@@ -153,26 +153,9 @@ bool TCoverDownloader::SavePicture(const QString& folder) {
   if (OnAskFileName) OnAskFileName(*this, PictureType, name);
   if (name.isEmpty()) return false;
 
-  // Written beside the target and renamed over it, so that a failed write
-  // leaves neither a partial file nor a damaged older one.
-  QSaveFile file(name);
-  bool ok = file.open(QIODevice::WriteOnly);
-  ok = ok && file.write(download_) == download_.size();
-  ok = ok && file.flush();
-  QString reason = file.errorString();
-#ifdef Q_OS_UNIX
-  if (ok && ::fsync(file.handle()) != 0) {
-    ok = false;
-    reason = qt_error_string(errno);
-  }
-#endif
-  if (!ok) {
-    file.cancelWriting();
-    Warn(QStringLiteral("Cannot write file \"%1\": %2").arg(name, reason));
-    return false;
-  }
-  if (!file.commit()) {
-    Warn(QStringLiteral("Cannot write file \"%1\": %2").arg(name, file.errorString()));
+  // Written beside the target and renamed over it, never through a link or into a device.
+  if (const TStatus written = WriteDownloadFile(name, download_); !written) {
+    Warn(written.Error());
     return false;
   }
   SavedFileName = name;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "online/online_settings.h"
+#include "online/secret_masker.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,10 +23,22 @@ inline constexpr char kPngFileName[] = "front (JacketizerDownload).png";
 // The one warning of a lookup without a usable API key; it never shows the key.
 extern const char kMissingApiKeyText[];
 
-// Picture types decided from the cover address.
+// Picture types decided from the cover address (last.fm) or the bytes (the keyless sources).
 inline constexpr quint8 kPictureNone = 0;
 inline constexpr quint8 kPictureJpeg = 1;
 inline constexpr quint8 kPicturePng = 2;
+
+// The album.getinfo address for artist and album (lower-cased, UTF-8, every byte encoded).
+QString LastFmAlbumInfoAddress(const TOnlineSettings& settings, const QString& artist, const QString& album);
+
+// The picture address of an album answer, found by plain text search: the
+// "extralarge" image, else (only when that marker is absent) the "large"
+// one; empty when neither marker occurs (markerFound false), or when the
+// element is empty or unterminated (markerFound true).
+QString FindCoverUrl(const QString& answer, bool& markerFound);
+
+// The picture type that an address's ending names (.jpg, .png, .jpeg, any case), else kPictureNone.
+quint8 PictureTypeOfAddress(const QString& address);
 
 // Looks up an album's cover address with last.fm's album.getinfo, downloads
 // the picture and writes it into a folder. Progress and every failure go to
@@ -69,6 +82,7 @@ class TCoverDownloader {
   void Report(const TTextCallback& callback, const QString& text);
 
   TOnlineSettings settings_;
+  TSecretMasker masker_;
   std::unique_ptr<THttpClient> http_;
   QByteArray download_;
 };

@@ -1,12 +1,17 @@
 #include "online/http_client.h"
 
 #include <QList>
+#include <QUrl>
 
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <mutex>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 namespace jz {
 
@@ -16,58 +21,44 @@ using TClock = std::chrono::steady_clock;
 struct THttpTransfer {
   QByteArray body;
   QByteArray statusLine;
+  QByteArray location;
   long statusCode = 0;
   qint64 maxBytes = 0;
   int readTimeoutMs = 0;
+  bool wantBody = true;
   bool connected = false;
   bool tooLarge = false;
   bool idle = false;
   TClock::time_point lastActivity;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
-  void Reset(qint64 max, int readTimeout) {
+  void Reset(qint64 max, int readTimeout, bool body_) {
     body.clear();
     statusLine.clear();
+    location.clear();
     statusCode = 0;
     maxBytes = max;
     readTimeoutMs = readTimeout;
+    wantBody = body_;
     connected = tooLarge = idle = false;
     lastActivity = TClock::now();
     errorBuffer[0] = '\0';
   }
 };
 
+struct THttpClient::TOutcome {
+  CURLcode Code = CURLE_OK;
+  long Status = 0;
+  QString Error;  // set when the request failed before or without an answer status
+};
+
 namespace {
 
-constexpr char kUserAgent[] = "Mozilla/3.0";
 constexpr qsizetype kMaxQuotedAddress = 300;
 
 void GlobalInitOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// The address as a message may show it: characters outside printable ASCII
-// become %XX of their UTF-8 bytes, and a long address is cut.
-QString QuoteAddress(const QString& address) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  const QByteArray utf8 = address.toUtf8();
-  QString out;
-  for (const char c : utf8) {
-    if (out.size() >= kMaxQuotedAddress) {
-      out.append(QStringLiteral("..."));
-      break;
-    }
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x21 && b <= 0x7E) {
-      out.append(QLatin1Char(c));
-    } else {
-      out.append(QLatin1Char('%'));
-      out.append(QLatin1Char(kHex[b >> 4]));
-      out.append(QLatin1Char(kHex[b & 0x0F]));
-    }
-  }
-  return out;
 }
 
 // The server's own words, made safe to print and show: control characters
@@ -83,6 +74,7 @@ QString PrintableText(const QByteArray& bytes) {
 }
 
 bool IsSuccess(long code) { return code >= 200 && code <= 299; }
+bool IsRedirect(long code) { return code == 301 || code == 302 || code == 303 || code == 307 || code == 308; }
 
 long ResponseCode(CURL* curl) {
   long code = 0;
@@ -94,13 +86,16 @@ size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<THttpTransfer*>(user);
   const size_t n = size * count;
   t->lastActivity = TClock::now();
-  // Every status line (a 1xx answer comes before the final one) replaces the last.
   const QByteArrayView line(data, static_cast<qsizetype>(n));
   if (line.startsWith("HTTP/")) {
+    // Every status line (a 1xx answer comes before the final one) replaces the last.
     t->statusLine = line.toByteArray().trimmed();
+    t->location.clear();
     // "HTTP/1.1 404 Not Found": the code is the second word.
     const QList<QByteArray> words = t->statusLine.split(' ');
     t->statusCode = words.size() >= 2 ? words[1].toLong() : 0;
+  } else if (line.size() > 9 && line.first(9).compare("location:", Qt::CaseInsensitive) == 0) {
+    t->location = line.sliced(9).toByteArray().trimmed();
   }
   return n;
 }
@@ -109,8 +104,9 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<THttpTransfer*>(user);
   const size_t n = size * count;
   t->lastActivity = TClock::now();
-  // The body of an error answer is not wanted: stop at once, the status line says it.
-  if (!IsSuccess(t->statusCode)) return 0;
+  // The body of an error or redirect answer is not wanted, nor that of a
+  // probe: stop at once, the status line says it.
+  if (!IsSuccess(t->statusCode) || !t->wantBody) return 0;
   if (n > static_cast<size_t>(std::numeric_limits<qsizetype>::max()) ||
       t->body.size() > t->maxBytes - static_cast<qint64>(n)) {
     t->tooLarge = true;
@@ -142,7 +138,106 @@ int ProgressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
   return 0;
 }
 
+// The part between "scheme://" and the path, query or fragment.
+QStringView Authority(QStringView address) {
+  const qsizetype scheme = address.indexOf(QLatin1String("://"));
+  if (scheme < 0) return {};
+  QStringView rest = address.sliced(scheme + 3);
+  qsizetype end = rest.size();
+  for (const char stop : {'/', '?', '#', '\\'}) {
+    const qsizetype at = rest.indexOf(QLatin1Char(stop));
+    if (at >= 0 && at < end) end = at;
+  }
+  return rest.first(end);
+}
+
+// The host of an address, lower-cased, without brackets, port or a final dot.
+QString HostOf(QStringView address) {
+  QStringView authority = Authority(address);
+  const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+  if (at >= 0) authority = authority.sliced(at + 1);
+  QString host;
+  if (authority.startsWith(QLatin1Char('['))) {
+    const qsizetype close = authority.indexOf(QLatin1Char(']'));
+    host = authority.sliced(1, (close < 0 ? authority.size() : close) - 1).toString();
+    const qsizetype zone = host.indexOf(QLatin1Char('%'));
+    if (zone >= 0) host.truncate(zone);
+  } else {
+    const qsizetype colon = authority.indexOf(QLatin1Char(':'));
+    host = QUrl::fromPercentEncoding((colon < 0 ? authority : authority.first(colon)).toLatin1());
+  }
+  host = host.toLower();
+  if (host.endsWith(QLatin1Char('.'))) host.chop(1);
+  return host;
+}
+
+bool InRange(quint32 ip, quint32 net, int bits) {
+  const quint32 mask = bits == 0 ? 0 : ~quint32{0} << (32 - bits);
+  return (ip & mask) == (net & mask);
+}
+
+bool IsLocalIpv4(quint32 ip) {
+  struct TRange {
+    quint32 net;
+    int bits;
+  };
+  static constexpr TRange kRanges[] = {
+      {0x00000000, 8},  {0x0A000000, 8},  {0x64400000, 10}, {0x7F000000, 8},  {0xA9FE0000, 16},
+      {0xAC100000, 12}, {0xC0000000, 24}, {0xC0A80000, 16}, {0xC6120000, 15}, {0xE0000000, 4},
+      {0xF0000000, 4},
+  };
+  for (const TRange& r : kRanges) {
+    if (InRange(ip, r.net, r.bits)) return true;
+  }
+  return false;
+}
+
+bool IsLocalIpv6(const unsigned char* a) {
+  static constexpr unsigned char kZero[16] = {};
+  if (std::memcmp(a, kZero, 15) == 0 && (a[15] == 0 || a[15] == 1)) return true;  // :: and ::1
+  if ((a[0] & 0xFE) == 0xFC) return true;                                       // fc00::/7
+  if (a[0] == 0xFE && (a[1] & 0xC0) == 0x80) return true;                       // fe80::/10
+  if (a[0] == 0xFF) return true;                                                // multicast
+  // An IPv4 address mapped (::ffff:a.b.c.d), compatible (::a.b.c.d) or translated (64:ff9b::a.b.c.d).
+  static constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+  static constexpr unsigned char kNat64[12] = {0, 0x64, 0xFF, 0x9B, 0, 0, 0, 0, 0, 0, 0, 0};
+  if (std::memcmp(a, kMapped, 12) == 0 || std::memcmp(a, kZero, 12) == 0 || std::memcmp(a, kNat64, 12) == 0) {
+    const quint32 ip = (quint32{a[12]} << 24) | (quint32{a[13]} << 16) | (quint32{a[14]} << 8) | a[15];
+    return IsLocalIpv4(ip);
+  }
+  return false;
+}
+
 }  // namespace
+
+QString QuoteAddress(const QString& address) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  QString shown = address;
+  // User information may be a password: never repeat it.
+  const QStringView authority = Authority(address);
+  const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+  if (at >= 0) {
+    const qsizetype start = authority.data() - address.data();
+    shown = address.left(start) + QStringLiteral("***") + address.mid(start + at);
+  }
+  const QByteArray utf8 = shown.toUtf8();
+  QString out;
+  for (const char c : utf8) {
+    if (out.size() >= kMaxQuotedAddress) {
+      out.append(QStringLiteral("..."));
+      break;
+    }
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x21 && b <= 0x7E) {
+      out.append(QLatin1Char(c));
+    } else {
+      out.append(QLatin1Char('%'));
+      out.append(QLatin1Char(kHex[b >> 4]));
+      out.append(QLatin1Char(kHex[b & 0x0F]));
+    }
+  }
+  return out;
+}
 
 THttpClient::THttpClient(const TOptions& options) : options_(options), transfer_(std::make_unique<THttpTransfer>()) {
   GlobalInitOnce();
@@ -153,8 +248,7 @@ THttpClient::THttpClient(const TOptions& options) : options_(options), transfer_
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.ConnectTimeoutMs));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.DeadlineMs));
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, options_.UserAgent.constData());
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -175,62 +269,135 @@ THttpClient::~THttpClient() {
   if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
 }
 
-TResult<QByteArray> THttpClient::Get(const QString& address, qint64 maxBytes, QByteArray* contentType) {
+THttpClient::TOutcome THttpClient::Perform(const QString& address, qint64 maxBytes, bool wantBody, int deadlineMs) {
+  TOutcome out;
   if (const QString refused = CheckRequestAddress(address); !refused.isEmpty()) {
-    return TResult<QByteArray>::Failure(refused);
+    out.Error = refused;
+    return out;
   }
   auto* curl = static_cast<CURL*>(curl_);
-  if (!curl) return TResult<QByteArray>::Failure(QStringLiteral("The HTTP client could not be created."));
-
+  if (!curl) {
+    out.Error = QStringLiteral("The HTTP client could not be created.");
+    return out;
+  }
   THttpTransfer* t = transfer_.get();
-  t->Reset(maxBytes, options_.ReadTimeoutMs);
+  t->Reset(maxBytes, options_.ReadTimeoutMs, wantBody);
   const QByteArray url = address.toLatin1();  // checked above: printable ASCII only
   curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-  const CURLcode rc = curl_easy_perform(curl);
-  const long code = ResponseCode(curl);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(deadlineMs));
+  if (options_.BeforeRequest) options_.BeforeRequest(address);
+  out.Code = curl_easy_perform(curl);
+  if (options_.AfterRequest) options_.AfterRequest(address);
+  out.Status = ResponseCode(curl);
+  return out;
+}
 
-  // An error answer is reported by its status line, whatever became of its body.
-  if (code != 0 && !IsSuccess(code)) {
-    QString line = PrintableText(t->statusLine);
-    if (line.isEmpty()) line = QStringLiteral("HTTP status %1").arg(code);
-    t->body.clear();
-    return TResult<QByteArray>::Failure(line);
+TResult<QByteArray> THttpClient::Get(const QString& firstAddress, qint64 maxBytes, QByteArray* contentType,
+                                     const TRedirectRules* rules) {
+  const TClock::time_point start = TClock::now();
+  QString address = firstAddress;
+  THttpTransfer* t = transfer_.get();
+  finalAddress_.clear();
+  for (int hops = 0;; ++hops) {
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count();
+    const qint64 left = options_.DeadlineMs - spent;
+    if (left <= 0) {
+      return TResult<QByteArray>::Failure(
+          QStringLiteral("Operation timed out after %1 milliseconds (redirects included).").arg(options_.DeadlineMs));
+    }
+    const TOutcome got = Perform(address, maxBytes, true, static_cast<int>(left));
+    if (!got.Error.isEmpty()) return TResult<QByteArray>::Failure(got.Error);
+
+    if (rules && IsRedirect(got.Status)) {
+      if (hops >= rules->MaxHops) {
+        return TResult<QByteArray>::Failure(
+            QStringLiteral("Too many redirects: more than %1, the last to %2")
+                .arg(rules->MaxHops)
+                .arg(QuoteAddress(QString::fromLatin1(t->location))));
+      }
+      if (t->location.isEmpty()) {
+        return TResult<QByteArray>::Failure(PrintableText(t->statusLine) + QStringLiteral(" without a Location"));
+      }
+      const QString next = QUrl(address).resolved(QUrl(QString::fromLatin1(t->location))).toString(QUrl::FullyEncoded);
+      if (!rules->AllowLocalHosts) {
+        if (const QString local = LocalHostReason(next); !local.isEmpty()) {
+          return TResult<QByteArray>::Failure(
+              QStringLiteral("Redirect refused, %1: %2").arg(local, QuoteAddress(next)));
+        }
+      }
+      address = next;
+      continue;
+    }
+    // An error answer is reported by its status line, whatever became of its body.
+    if (got.Status != 0 && !IsSuccess(got.Status)) {
+      QString line = PrintableText(t->statusLine);
+      if (line.isEmpty()) line = QStringLiteral("HTTP status %1").arg(got.Status);
+      t->body.clear();
+      return TResult<QByteArray>::Failure(line);
+    }
+    if (t->tooLarge) {
+      t->body.clear();
+      return TResult<QByteArray>::Failure(QStringLiteral("The answer is larger than %1 bytes.").arg(maxBytes));
+    }
+    if (t->idle) {
+      t->body.clear();
+      return TResult<QByteArray>::Failure(
+          QStringLiteral("Read timed out: no data for %1 ms.").arg(options_.ReadTimeoutMs));
+    }
+    if (got.Code != CURLE_OK) {
+      QString text = QString::fromLatin1(t->errorBuffer).trimmed();
+      if (text.isEmpty()) text = QString::fromLatin1(curl_easy_strerror(got.Code));
+      t->body.clear();
+      return TResult<QByteArray>::Failure(PrintableText(text.toLatin1()));
+    }
+    if (contentType) {
+      const char* type = nullptr;
+      curl_easy_getinfo(static_cast<CURL*>(curl_), CURLINFO_CONTENT_TYPE, &type);
+      *contentType = type ? QByteArray(type) : QByteArray();
+    }
+    finalAddress_ = address;
+    QByteArray body = std::move(t->body);
+    t->body = QByteArray();
+    return body;
   }
-  if (t->tooLarge) {
-    t->body.clear();
-    return TResult<QByteArray>::Failure(QStringLiteral("The answer is larger than %1 bytes.").arg(maxBytes));
-  }
-  if (t->idle) {
-    t->body.clear();
-    return TResult<QByteArray>::Failure(
-        QStringLiteral("Read timed out: no data for %1 ms.").arg(options_.ReadTimeoutMs));
-  }
-  if (rc != CURLE_OK) {
+}
+
+TResult<THttpClient::TProbeAnswer> THttpClient::Probe(const QString& address) {
+  const TOutcome got = Perform(address, 0, false, options_.DeadlineMs);
+  if (!got.Error.isEmpty()) return TResult<TProbeAnswer>::Failure(got.Error);
+  THttpTransfer* t = transfer_.get();
+  if (got.Status == 0 || (!IsSuccess(got.Status) && !IsRedirect(got.Status) && got.Status != 404)) {
+    if (got.Status != 0) {
+      QString line = PrintableText(t->statusLine);
+      if (line.isEmpty()) line = QStringLiteral("HTTP status %1").arg(got.Status);
+      return TResult<TProbeAnswer>::Failure(line);
+    }
+    if (t->idle) {
+      return TResult<TProbeAnswer>::Failure(
+          QStringLiteral("Read timed out: no data for %1 ms.").arg(options_.ReadTimeoutMs));
+    }
     QString text = QString::fromLatin1(t->errorBuffer).trimmed();
-    if (text.isEmpty()) text = QString::fromLatin1(curl_easy_strerror(rc));
-    t->body.clear();
-    return TResult<QByteArray>::Failure(text);
+    if (text.isEmpty()) text = QString::fromLatin1(curl_easy_strerror(got.Code));
+    return TResult<TProbeAnswer>::Failure(PrintableText(text.toLatin1()));
   }
-  if (contentType) {
-    const char* type = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
-    *contentType = type ? QByteArray(type) : QByteArray();
+  TProbeAnswer answer;
+  answer.Status = got.Status;
+  if (IsRedirect(got.Status) && !t->location.isEmpty()) {
+    answer.Location = QUrl(address).resolved(QUrl(QString::fromLatin1(t->location))).toString(QUrl::FullyEncoded);
   }
-  QByteArray body = std::move(t->body);
-  t->body = QByteArray();
-  return body;
+  return answer;
 }
 
 TResult<QString> THttpClient::GetText(const QString& address, qint64 maxBytes) {
   QByteArray contentType;
-  TResult<QByteArray> got = Get(address, maxBytes, &contentType);
+  TResult<QByteArray> got = Get(address, maxBytes, &contentType, nullptr);
   if (!got) return TResult<QString>::Failure(got.Error());
   const QByteArray& body = got.Value();
   return ContentTypeIsUtf8(contentType) ? QString::fromUtf8(body) : QString::fromLatin1(body);
 }
 
-TResult<QByteArray> THttpClient::GetBytes(const QString& address, qint64 maxBytes) {
-  return Get(address, maxBytes, nullptr);
+TResult<QByteArray> THttpClient::GetBytes(const QString& address, qint64 maxBytes, const TRedirectRules* rules) {
+  return Get(address, maxBytes, nullptr, rules);
 }
 
 QString CheckRequestAddress(const QString& address) {
@@ -246,6 +413,28 @@ QString CheckRequestAddress(const QString& address) {
                  "character: %1")
           .arg(QuoteAddress(address));
     }
+  }
+  if (Authority(address).contains(QLatin1Char('@'))) {
+    return QStringLiteral("Address refused, it holds a user name or password before the host: %1")
+        .arg(QuoteAddress(address));
+  }
+  return {};
+}
+
+QString LocalHostReason(const QString& address) {
+  const QString host = HostOf(address);
+  if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))) {
+    return QStringLiteral("its host is this machine");
+  }
+  const QByteArray bytes = host.toLatin1();
+  in6_addr v6{};
+  if (::inet_pton(AF_INET6, bytes.constData(), &v6) == 1) {
+    return IsLocalIpv6(v6.s6_addr) ? QStringLiteral("its host is a loopback or private address") : QString();
+  }
+  // inet_aton takes the shortened, octal and hexadecimal forms that resolvers accept too.
+  in_addr v4{};
+  if (!host.isEmpty() && ::inet_aton(bytes.constData(), &v4) != 0) {
+    return IsLocalIpv4(ntohl(v4.s_addr)) ? QStringLiteral("its host is a loopback or private address") : QString();
   }
   return {};
 }

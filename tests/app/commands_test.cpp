@@ -258,7 +258,8 @@ class OnlineSearchTest : public TWindowFixture {
   OnlineSearchTest()
       : endpoint_("JACKETIZER_LASTFM_ENDPOINT", server_.BaseUrl().toLatin1()),
         key_("JACKETIZER_LASTFM_API_KEY", kKey),
-        config_("XDG_CONFIG_HOME", config_dir_.Path().toLocal8Bit()) {}
+        config_("XDG_CONFIG_HOME", config_dir_.Path().toLocal8Bit()),
+        sources_("JACKETIZER_COVER_SOURCES", "lastfm") {}
 
   void SetUp() override {
     for (int i = 0; i < 2; ++i) {
@@ -297,6 +298,7 @@ class OnlineSearchTest : public TWindowFixture {
   TScopedEnv endpoint_;
   TScopedEnv key_;
   TScopedEnv config_;
+  TScopedEnv sources_;  // last.fm only: the keyless sources are never asked here
 };
 
 TEST_F(OnlineSearchTest, FoundCoverIsSavedWhereTheUserConfirmsAndBecomesTheChosenCandidate) {

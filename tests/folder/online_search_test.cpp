@@ -28,6 +28,8 @@ class OnlineSearchTest : public ::testing::Test {
     folder_ = dir_.Path() + "/";
     settings_.Endpoint = server_.BaseUrl();
     settings_.ApiKey = kKey;
+    // These cases follow last.fm's steps; the keyless sources have their own below.
+    settings_.Sources = {"lastfm"};
     handlers_.ShowStatus = [this](const QString& t) { events_.append("status:" + t); };
     handlers_.ShowWarning = [this](const QString& t) { events_.append("warning:" + t); };
     handlers_.ShowInformation = [this](const QString& t) { events_.append("info:" + t); };
@@ -62,6 +64,7 @@ const QString kStart = QString::fromUtf8(kDownloadStartText);
 const QString kSaving = QString::fromUtf8(kSavingCoverText);
 const QString kNoUrl = QString::fromUtf8(kNoCoverUrlText);
 const QString kNoAlbum = QString::fromUtf8(kNoRealAlbumText);
+const QString kAtLastFm = QStringLiteral("Suche bei last.fm ...");
 
 class NoAlbumTest : public OnlineSearchTest, public ::testing::WithParamInterface<TAlbumIdentity> {};
 
@@ -92,8 +95,8 @@ TEST_F(OnlineSearchTest, ASuccessfulSearchReportsInOrderAndAddsTheCandidate) {
   const QString saved = folder_ + kJpegFileName;
   EXPECT_EQ(r.Outcome, TOnlineSearchOutcome::Saved);
   EXPECT_EQ(r.SavedFileName, saved);
-  EXPECT_EQ(events_, (QStringList{"status:" + kXml, "status:" + kStart, "status:" + kSaving, "ask:1:" + saved,
-                                  "add:" + saved, "update", "status:"}));
+  EXPECT_EQ(events_, (QStringList{"status:" + kAtLastFm, "status:" + kXml, "status:" + kStart, "status:" + kSaving,
+                                  "ask:1:" + saved, "add:" + saved, "update", "status:"}));
   EXPECT_EQ(TTempDir::Read(saved), "picture");
   // The identity is passed as it is; the downloader lower-cases it.
   EXPECT_TRUE(server_.Requests().at(0).Target.endsWith("&artist=%63%68%65%72&album=%62%65%6C%69%65%76%65"));
@@ -103,8 +106,8 @@ TEST_F(OnlineSearchTest, EveryWarningIsFollowedByAnEmptyStatus) {
   server_.SetHandler([](const THttpRequest&) { return THttpReply::Status(503, "Service Unavailable"); });
   const TOnlineSearchResult r = RunOnlineSearch({"Cher", "Believe"}, folder_, handlers_, settings_);
   EXPECT_EQ(r.Outcome, TOnlineSearchOutcome::NotSaved);
-  EXPECT_EQ(events_, (QStringList{"warning:HTTP/1.1 503 Service Unavailable", "status:", "status:" + kXml,
-                                  "status:" + kStart, "warning:" + kNoUrl, "status:", "update", "status:"}));
+  EXPECT_EQ(events_, (QStringList{"status:" + kAtLastFm, "warning:HTTP/1.1 503 Service Unavailable", "status:",
+                                  "status:" + kXml, "warning:" + kNoUrl, "status:", "update", "status:"}));
 }
 
 TEST_F(OnlineSearchTest, CancellingTheNameWritesNothingAndSaysNothing) {
@@ -112,7 +115,7 @@ TEST_F(OnlineSearchTest, CancellingTheNameWritesNothingAndSaysNothing) {
   rename_ = QString();
   const TOnlineSearchResult r = RunOnlineSearch({"Cher", "Believe"}, folder_, handlers_, settings_);
   EXPECT_EQ(r.Outcome, TOnlineSearchOutcome::NotSaved);
-  EXPECT_EQ(events_, (QStringList{"status:" + kXml, "status:" + kStart, "status:" + kSaving,
+  EXPECT_EQ(events_, (QStringList{"status:" + kAtLastFm, "status:" + kXml, "status:" + kStart, "status:" + kSaving,
                                   "ask:2:" + folder_ + kPngFileName, "update", "status:"}));
   EXPECT_TRUE(dir_.Entries().isEmpty());
 }

@@ -370,6 +370,38 @@ TEST_F(CoverDownloaderTest, TheKeyNeverAppearsInAClientError) {
   EXPECT_EQ(server_.RequestCount(), 0);
 }
 
+struct TKeyLeakCase {
+  const char* name;
+  QString endpoint;     // "@" is the server's base address
+  QByteArray address;   // the answer's picture address; "KEY" is the key
+  const char* masked;   // part of the first warning
+};
+
+class KeyLeakTest : public CoverDownloaderTest, public ::testing::WithParamInterface<TKeyLeakCase> {};
+
+TEST_P(KeyLeakTest, NoPartOfTheKeyReachesAWarning) {
+  QString endpoint = GetParam().endpoint;
+  settings_.Endpoint = endpoint.replace("@", server_.BaseUrl());
+  QByteArray address = GetParam().address;
+  Serve(THttpReply::Ok(Answer(Image("extralarge", address.replace("KEY", kKey)))));
+  auto d = Make();
+  EXPECT_FALSE(d->DownloadCover("Cher", "Believe", folderPath_));
+  ASSERT_FALSE(warnings_.isEmpty());
+  EXPECT_TRUE(warnings_[0].contains(GetParam().masked)) << warnings_[0].toStdString();
+  // Not even the first few characters of the key.
+  for (const QString& w : warnings_) EXPECT_FALSE(w.contains(QByteArray(kKey).left(6))) << w.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, KeyLeakTest,
+    ::testing::Values(
+        // The refusal quotes the request address and cuts it in the middle of the key.
+        TKeyLeakCase{"CutInTheMiddle", "ftp://" + QString(243, 'x'), {}, "api_key=<api key>..."},
+        TKeyLeakCase{"CutAfterTheFirstCharacter", "ftp://" + QString(258, 'x'), {}, "api_key=<api key>..."},
+        // The answer echoes the key inside the picture address, which is refused and quoted.
+        TKeyLeakCase{"EchoedInTheAddress", "@", "file:///covers/KEY.jpg", "file:///covers/<api key>.jpg"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CoverDownloaderTest, AnAlbumAnswerOverItsCapIsAnError) {
   QByteArray body = Answer(Image("extralarge", Base() + "/covers/a.jpg"));
   body.append(QByteArray(settings_.MaxAnswerBytes + 1 - body.size(), ' '));

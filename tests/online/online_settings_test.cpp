@@ -9,17 +9,20 @@
 namespace jz {
 namespace {
 
-// Points XDG_CONFIG_HOME at a fresh folder and clears the three variables,
-// restoring everything afterwards.
+// Points HOME and XDG_CONFIG_HOME at a fresh folder and clears the
+// settings' variables, restoring everything afterwards.
 class OnlineSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {kEndpointEnv, kApiKeyEnv, kDeadlineEnv, "XDG_CONFIG_HOME"}) {
+    for (const char* name : {kEndpointEnv, kApiKeyEnv, kDeadlineEnv, kSourcesEnv, kMusicBrainzEndpointEnv,
+                             kCoverArtArchiveEndpointEnv, kItunesEndpointEnv, kHomepageEnv, kMusicBrainzIntervalEnv,
+                             "XDG_CONFIG_HOME", "HOME"}) {
       saved_.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
       qunsetenv(name);
     }
     ASSERT_TRUE(config_.isValid());
     qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+    qputenv("HOME", config_.path().toLocal8Bit());
   }
   void TearDown() override {
     for (const auto& s : saved_) {
@@ -87,6 +90,65 @@ TEST_F(OnlineSettingsTest, ReadingDoesNotCreateTheFile) {
   LoadOnlineSettings();
   EXPECT_FALSE(QFile::exists(config_.path() + "/jacketizer/jacketizer.ini"));
   EXPECT_FALSE(QFile::exists(config_.path() + "/jacketizer"));
+}
+
+TEST_F(OnlineSettingsTest, AFreshStateAsksTheKeylessSourcesAtTheirServices) {
+  const TOnlineSettings s = LoadOnlineSettings();
+  EXPECT_EQ(s.Sources, (QStringList{"lastfm", "musicbrainz", "itunes"}));
+  EXPECT_EQ(s.MusicBrainzEndpoint, "https://musicbrainz.org/ws/2/");
+  EXPECT_EQ(s.CoverArtArchiveEndpoint, "https://coverartarchive.org/");
+  EXPECT_EQ(s.ItunesEndpoint, "https://itunes.apple.com/search");
+  EXPECT_EQ(s.MusicBrainzIntervalMs, 1000);
+  EXPECT_EQ(s.MaxRedirects, 5);
+}
+
+TEST_F(OnlineSettingsTest, SourcesAndEndpointsFromTheFileAndTheEnvironment) {
+  WriteIni("[online]\nsources=itunes, MusicBrainz\nhomepage=https://a.example/me\n"
+           "[musicbrainz]\nendpoint=http://127.0.0.1:1/ws/2\n[coverartarchive]\nendpoint=http://127.0.0.1:2//\n"
+           "[itunes]\nendpoint=http://127.0.0.1:3/search\n");
+  TOnlineSettings s = LoadOnlineSettings();
+  EXPECT_EQ(s.Sources, (QStringList{"itunes", "musicbrainz"}));
+  EXPECT_EQ(s.MusicBrainzEndpoint, "http://127.0.0.1:1/ws/2/");  // one trailing delimiter
+  EXPECT_EQ(s.CoverArtArchiveEndpoint, "http://127.0.0.1:2/");
+  EXPECT_EQ(s.ItunesEndpoint, "http://127.0.0.1:3/search");
+  EXPECT_EQ(s.Homepage, "https://a.example/me");
+  qputenv(kSourcesEnv, "lastfm");
+  EXPECT_EQ(LoadOnlineSettings().Sources, QStringList{"lastfm"});
+}
+
+struct TSourcesCase {
+  const char* text;
+  QStringList sources;
+};
+
+class SourceListTest : public ::testing::TestWithParam<TSourcesCase> {};
+
+TEST_P(SourceListTest, KnownNamesEachOnceInTheirOrder) {
+  EXPECT_EQ(ParseSourceList(GetParam().text), GetParam().sources);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, SourceListTest,
+                         ::testing::Values(TSourcesCase{"lastfm,musicbrainz,itunes", {"lastfm", "musicbrainz", "itunes"}},
+                                           TSourcesCase{" iTunes , lastfm ", {"itunes", "lastfm"}},
+                                           TSourcesCase{"itunes,itunes,discogs", {"itunes"}},
+                                           TSourcesCase{"discogs", {}}, TSourcesCase{"", {}}));
+
+TEST_F(OnlineSettingsTest, AListWithoutAKnownSourceKeepsTheDefault) {
+  qputenv(kSourcesEnv, "discogs,amazon");
+  EXPECT_EQ(LoadOnlineSettings().Sources, (QStringList{"lastfm", "musicbrainz", "itunes"}));
+}
+
+TEST_F(OnlineSettingsTest, AShortIntervalOnlyForStandInsOnThisMachine) {
+  qputenv(kMusicBrainzIntervalEnv, "0");
+  EXPECT_EQ(LoadOnlineSettings().MusicBrainzIntervalMs, 1000);  // the real services
+  qputenv(kMusicBrainzEndpointEnv, "http://127.0.0.1:1/ws/2/");
+  EXPECT_EQ(LoadOnlineSettings().MusicBrainzIntervalMs, 1000);  // the archive is still the real one
+  qputenv(kCoverArtArchiveEndpointEnv, "http://127.0.0.1:2/");
+  EXPECT_EQ(LoadOnlineSettings().MusicBrainzIntervalMs, 0);
+  qunsetenv(kMusicBrainzEndpointEnv);
+  qunsetenv(kCoverArtArchiveEndpointEnv);
+  qputenv(kMusicBrainzIntervalEnv, "2500");
+  EXPECT_EQ(LoadOnlineSettings().MusicBrainzIntervalMs, 2500);  // longer is always taken
 }
 
 TEST(ApiKeyTest, OnlyThirtyTwoLowercaseHexCharacters) {

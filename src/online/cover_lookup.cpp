@@ -1,0 +1,289 @@
+#include "online/cover_lookup.h"
+
+#include "online/cover_downloader.h"
+#include "online/download_file.h"
+#include "online/http_client.h"
+#include "online/itunes.h"
+#include "online/musicbrainz.h"
+#include "online/request_pacer.h"
+
+namespace jz {
+namespace {
+
+// At most this many releases of one search are asked for their front image.
+constexpr int kMaxReleasesAsked = 5;
+// The size that LargeArtworkAddress asks iTunes for.
+constexpr int kItunesLargeSize = 1200;
+
+THttpClient::TOptions ClientOptions(const TOnlineSettings& s, const QByteArray& userAgent) {
+  THttpClient::TOptions o;
+  o.ConnectTimeoutMs = s.ConnectTimeoutMs;
+  o.ReadTimeoutMs = s.ReadTimeoutMs;
+  o.DeadlineMs = s.DeadlineMs;
+  if (!userAgent.isEmpty()) o.UserAgent = userAgent;
+  return o;
+}
+
+// The album as the keyless sources search it: without the " ... " that marks a shared beginning.
+QString SearchAlbum(QString album) {
+  const QLatin1String marker(" ... ");
+  if (album.endsWith(marker)) album.chop(marker.size());
+  return album.trimmed();
+}
+
+}  // namespace
+
+quint8 PictureTypeOfBytes(const QByteArray& bytes) {
+  if (bytes.startsWith("\xFF\xD8\xFF")) return kPictureJpeg;
+  if (bytes.startsWith("\x89PNG\r\n\x1A\n")) return kPicturePng;
+  return kPictureNone;
+}
+
+QString TCoverLookup::DisplayName(const QString& source) {
+  if (source == QLatin1String(kSourceLastFm)) return QStringLiteral("last.fm");
+  if (source == QLatin1String(kSourceMusicBrainz)) return QStringLiteral("MusicBrainz");
+  if (source == QLatin1String(kSourceItunes)) return QStringLiteral("iTunes");
+  return source;
+}
+
+TCoverLookup::TCoverLookup(const TOnlineSettings& settings, TAlbumMatcher matcher, TCoverLookupEvents events)
+    : settings_(settings),
+      matcher_(std::move(matcher)),
+      events_(std::move(events)),
+      masker_(settings.ApiKey),
+      pacer_(std::make_unique<TRequestPacer>(std::chrono::milliseconds(settings.MusicBrainzIntervalMs))) {
+  const QByteArray userAgent = MusicBrainzUserAgent(settings).toLatin1();
+  lastFm_ = std::make_unique<THttpClient>(ClientOptions(settings, {}));
+  THttpClient::TOptions mb = ClientOptions(settings, userAgent);
+  // Every request of this source goes to MusicBrainz or the archive (or where the archive sends it): paced.
+  mb.BeforeRequest = [this](const QString&) { pacer_->BeforeRequest(); };
+  mb.AfterRequest = [this](const QString&) { pacer_->AfterRequest(); };
+  musicBrainz_ = std::make_unique<THttpClient>(mb);
+  itunes_ = std::make_unique<THttpClient>(ClientOptions(settings, userAgent));
+}
+
+TCoverLookup::~TCoverLookup() = default;
+
+void TCoverLookup::Status(const QString& text) {
+  if (events_.Status) events_.Status(masker_.Mask(text));
+}
+
+void TCoverLookup::Warn(const QString& text) {
+  if (events_.Warning) events_.Warning(masker_.Mask(text));
+}
+
+bool TCoverLookup::Usable(const QString& source) {
+  if (source != QLatin1String(kSourceLastFm)) return true;
+  if (IsValidApiKey(settings_.ApiKey)) return true;
+  // Without a key last.fm would only refuse. Among other sources it is left
+  // out silently; alone, the user is told how to set a key.
+  if (settings_.Sources.size() == 1) Warn(QString::fromUtf8(kMissingApiKeyText));
+  return false;
+}
+
+bool TCoverLookup::Acceptable(const QString& address, bool allowLocal) {
+  if (const QString refused = CheckRequestAddress(address); !refused.isEmpty()) {
+    Warn(refused);
+    return false;
+  }
+  if (!allowLocal) {
+    if (const QString local = LocalHostReason(address); !local.isEmpty()) {
+      Warn(QStringLiteral("Address refused, %1: %2").arg(local, QuoteAddress(address)));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TCoverLookup::DownloadCover(const QString& artist, const QString& album, const QString& folder) {
+  SavedFileName.clear();
+  bool asked = false;
+  for (const QString& source : settings_.Sources) {
+    if (!Usable(source)) continue;
+    asked = true;
+    const std::vector<TCoverCandidate> found = Find(source, artist, album, false);
+    if (found.empty()) continue;
+    const TCoverCandidate& candidate = found.front();
+    Status(QString::fromUtf8(kDownloadStartText));
+    if (events_.ConfirmDownload) {
+      // The owner shows the address: with the key hidden, like every other text.
+      TCoverCandidate shown = candidate;
+      shown.Address = masker_.Mask(shown.Address);
+      shown.FallbackAddress = masker_.Mask(shown.FallbackAddress);
+      if (!events_.ConfirmDownload(shown)) return false;
+    }
+    TPicture picture;
+    if (!Download(candidate, picture)) continue;
+    // The picture is there: whatever becomes of saving it ends the lookup.
+    return Save(picture, folder);
+  }
+  if (asked) Warn(QString::fromUtf8(kNoCoverUrlText));
+  return false;
+}
+
+std::vector<TCoverCandidate> TCoverLookup::ListCandidates(const QString& artist, const QString& album) {
+  std::vector<TCoverCandidate> all;
+  for (const QString& source : settings_.Sources) {
+    if (!Usable(source)) continue;
+    for (TCoverCandidate& c : Find(source, artist, album, true)) {
+      c.Address = masker_.Mask(c.Address);
+      c.FallbackAddress = masker_.Mask(c.FallbackAddress);
+      all.push_back(std::move(c));
+    }
+  }
+  return all;
+}
+
+std::vector<TCoverCandidate> TCoverLookup::Find(const QString& source, const QString& artist, const QString& album,
+                                                bool all) {
+  Status(QString::fromUtf8(kSearchingAtText).arg(DisplayName(source)));
+  if (source == QLatin1String(kSourceLastFm)) return FindLastFm(artist, album);
+  if (source == QLatin1String(kSourceMusicBrainz)) return FindMusicBrainz(artist, SearchAlbum(album), all);
+  if (source == QLatin1String(kSourceItunes)) return FindItunes(artist, SearchAlbum(album), all);
+  return {};
+}
+
+std::vector<TCoverCandidate> TCoverLookup::FindLastFm(const QString& artist, const QString& album) {
+  TResult<QString> got = lastFm_->GetText(LastFmAlbumInfoAddress(settings_, artist, album), settings_.MaxAnswerBytes);
+  if (!got) Warn(got.Error());
+  Status(QString::fromUtf8(kXmlLoadedText));
+  if (!got) return {};
+  bool markerFound = false;
+  const QString address = FindCoverUrl(got.Value(), markerFound);
+  if (address.isEmpty() || !Acceptable(address, IsLocalAddress(settings_.Endpoint))) return {};
+  TCoverCandidate c;
+  c.Source = QString::fromLatin1(kSourceLastFm);
+  c.Address = address;
+  return {c};
+}
+
+std::vector<TCoverCandidate> TCoverLookup::FindMusicBrainz(const QString& artist, const QString& album, bool all) {
+  // JSON is UTF-8 whatever the content type says: the bytes are parsed as they came.
+  TResult<QByteArray> got = musicBrainz_->GetBytes(
+      MusicBrainzSearchAddress(settings_.MusicBrainzEndpoint, artist, album), settings_.MaxAnswerBytes);
+  if (!got) {
+    Warn(QStringLiteral("MusicBrainz: ") + got.Error());
+    return {};
+  }
+  TResult<std::vector<TMusicBrainzRelease>> releases = ParseMusicBrainzReleases(got.Value());
+  if (!releases) {
+    Warn(QStringLiteral("MusicBrainz: ") + releases.Error());
+    return {};
+  }
+  if (releases.Value().empty()) return {};
+  Status(QString::fromUtf8(kSearchingAtText).arg(QStringLiteral("Cover Art Archive")));
+  const bool allowLocal = IsLocalAddress(settings_.CoverArtArchiveEndpoint);
+  std::vector<TCoverCandidate> out;
+  int asked = 0;
+  for (const TMusicBrainzRelease& release : releases.Value()) {
+    if (++asked > kMaxReleasesAsked) break;
+    const QString front = CoverArtArchiveFrontAddress(settings_.CoverArtArchiveEndpoint, release.Id);
+    TResult<THttpClient::TProbeAnswer> probe = musicBrainz_->Probe(front);
+    if (!probe) {
+      // The archive fails or is slow: the next source may do better than the next release.
+      Warn(QStringLiteral("Cover Art Archive: ") + probe.Error());
+      break;
+    }
+    const long status = probe.Value().Status;
+    if (status == 404) continue;  // this release has no front image
+    TCoverCandidate c;
+    c.Source = QString::fromLatin1(kSourceMusicBrainz);
+    if (status >= 200 && status <= 299) {
+      c.Address = front;
+    } else {
+      // A redirect to the image: followed only to http or https, and checked like any address.
+      c.Address = probe.Value().Location;
+      c.HopsUsed = 1;
+      if (c.Address.isEmpty()) continue;
+      if (!Acceptable(c.Address, allowLocal)) continue;
+    }
+    out.push_back(std::move(c));
+    if (!all) break;
+  }
+  return out;
+}
+
+std::vector<TCoverCandidate> TCoverLookup::FindItunes(const QString& artist, const QString& album, bool all) {
+  TResult<QByteArray> got =
+      itunes_->GetBytes(ItunesSearchAddress(settings_.ItunesEndpoint, artist, album), settings_.MaxAnswerBytes);
+  if (!got) {
+    Warn(QStringLiteral("iTunes: ") + got.Error());
+    return {};
+  }
+  TResult<std::vector<TItunesAlbum>> results = ParseItunesResults(got.Value());
+  if (!results) {
+    Warn(QStringLiteral("iTunes: ") + results.Error());
+    return {};
+  }
+  const bool allowLocal = IsLocalAddress(settings_.ItunesEndpoint);
+  std::vector<TCoverCandidate> out;
+  for (const TItunesAlbum& result : results.Value()) {
+    if (result.Artist.isEmpty() || result.Album.isEmpty()) continue;
+    if (matcher_ && !matcher_(result.Artist, result.Album)) continue;
+    if (!Acceptable(result.Artwork, allowLocal)) continue;
+    TCoverCandidate c;
+    c.Source = QString::fromLatin1(kSourceItunes);
+    c.Address = LargeArtworkAddress(result.Artwork);
+    if (c.Address != result.Artwork) {
+      c.FallbackAddress = result.Artwork;
+      c.Width = c.Height = kItunesLargeSize;
+    }
+    out.push_back(std::move(c));
+    if (!all) break;
+  }
+  return out;
+}
+
+bool TCoverLookup::Download(const TCoverCandidate& candidate, TPicture& picture) {
+  if (candidate.Source == QLatin1String(kSourceLastFm)) {
+    // last.fm as before: no redirects, and the address's ending decides the type.
+    TResult<QByteArray> got = lastFm_->GetBytes(candidate.Address, settings_.MaxPictureBytes);
+    if (!got) Warn(got.Error());
+    picture.Type = PictureTypeOfAddress(candidate.Address);
+    if (picture.Type == kPictureNone) {
+      Warn(QString::fromUtf8(kUnknownPictureTypeText));
+      return false;
+    }
+    if (!got) return false;
+    picture.Bytes = std::move(got).Value();
+    return true;
+  }
+
+  const bool musicBrainz = candidate.Source == QLatin1String(kSourceMusicBrainz);
+  THttpClient& client = musicBrainz ? *musicBrainz_ : *itunes_;
+  THttpClient::TRedirectRules rules;
+  rules.MaxHops = std::max(0, settings_.MaxRedirects - candidate.HopsUsed);
+  rules.AllowLocalHosts = IsLocalAddress(musicBrainz ? settings_.CoverArtArchiveEndpoint : settings_.ItunesEndpoint);
+  const QString label = DisplayName(candidate.Source) + QStringLiteral(": ");
+
+  TResult<QByteArray> got = client.GetBytes(candidate.Address, settings_.MaxPictureBytes, &rules);
+  if (!got && !candidate.FallbackAddress.isEmpty()) {
+    got = client.GetBytes(candidate.FallbackAddress, settings_.MaxPictureBytes, &rules);
+  }
+  if (!got) {
+    Warn(label + got.Error());
+    return false;
+  }
+  // These sources' addresses name no type: the bytes must be a JPEG or PNG picture.
+  picture.Type = PictureTypeOfBytes(got.Value());
+  if (picture.Type == kPictureNone) {
+    Warn(QString::fromUtf8(kUnknownPictureTypeText));
+    return false;
+  }
+  picture.Bytes = std::move(got).Value();
+  return true;
+}
+
+bool TCoverLookup::Save(const TPicture& picture, const QString& folder) {
+  QString name = folder + QString::fromUtf8(picture.Type == kPicturePng ? kPngFileName : kJpegFileName);
+  if (events_.AskFileName) events_.AskFileName(picture.Type, name);
+  if (name.isEmpty()) return false;
+  if (const TStatus written = WriteDownloadFile(name, picture.Bytes); !written) {
+    Warn(written.Error());
+    return false;
+  }
+  SavedFileName = name;
+  return true;
+}
+
+}  // namespace jz

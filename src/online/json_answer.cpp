@@ -1,0 +1,50 @@
+#include "online/json_answer.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace jz {
+namespace {
+
+// The deepest nesting of arrays and objects, strings skipped.
+int NestingDepth(const QByteArray& text, int stopAbove) {
+  int depth = 0;
+  int deepest = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > stopAbove) return deepest;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
+TResult<QJsonObject> ParseJsonAnswer(const QByteArray& answer, int maxDepth) {
+  if (NestingDepth(answer, maxDepth) > maxDepth) {
+    return TResult<QJsonObject>::Failure(QStringLiteral("The answer is nested deeper than %1 levels.").arg(maxDepth));
+  }
+  QJsonParseError error{};
+  const QJsonDocument document = QJsonDocument::fromJson(answer, &error);
+  if (error.error != QJsonParseError::NoError) {
+    return TResult<QJsonObject>::Failure(
+        QStringLiteral("The answer is not valid JSON (%1 at byte %2).").arg(error.errorString()).arg(error.offset));
+  }
+  if (!document.isObject()) return TResult<QJsonObject>::Failure(QStringLiteral("The answer is not a JSON object."));
+  return document.object();
+}
+
+}  // namespace jz
