@@ -66,6 +66,7 @@ QString DefaultHomepage() { return QStringLiteral(JZ_HOMEPAGE_URL); }
 
 QString MusicBrainzUserAgent(const TOnlineSettings& settings) {
   const QString homepage = IsUsableHomepage(settings.Homepage) ? settings.Homepage : DefaultHomepage();
+  if (!IsUsableHomepage(homepage)) return QStringLiteral("Jacketizer/%1").arg(QStringLiteral(JZ_VERSION_TEXT));
   return QStringLiteral("Jacketizer/%1 ( %2 )").arg(QStringLiteral(JZ_VERSION_TEXT), homepage);
 }
 

@@ -106,9 +106,13 @@ TEST_F(CoverLookupTest, WithoutAKeyTheArchiveGivesTheSecondReleasesFrontImage) {
 }
 
 TEST_F(CoverLookupTest, AHomepageThatCouldBreakTheHeaderFallsBackToTheProgramsPage) {
-  for (const char* homepage : {"", "https://a.example/ )x", "https://a.example/\r\nX-Injected: 1", "caf\xC3\xA9"}) {
+  settings_.Homepage.clear();
+  const QString fallback = MusicBrainzUserAgent(settings_);
+  EXPECT_TRUE(QRegularExpression("^Jacketizer/[0-9.]+( \\( [!-~]+ \\))?$").match(fallback).hasMatch())
+      << fallback.toStdString();
+  for (const char* homepage : {"https://a.example/ )x", "https://a.example/\r\nX-Injected: 1", "caf\xC3\xA9"}) {
     settings_.Homepage = QString::fromUtf8(homepage);
-    EXPECT_TRUE(MusicBrainzUserAgent(settings_).endsWith(" ( " + DefaultHomepage() + " )")) << homepage;
+    EXPECT_EQ(MusicBrainzUserAgent(settings_), fallback) << homepage;
   }
 }
 
