@@ -17,8 +17,9 @@ constexpr int kMaxListedFiles = 101;
 // of every kind (hidden and system files, sub-folders too), in the order the
 // file system delivers them, and stops after the 101st. Each becomes a record
 // loaded from folder + name; folder is used as given (it should end with the
-// delimiter). A folder that cannot be listed gives an empty list.
-TAudioFileList ScanAudioFiles(const QString& folder);
+// delimiter). A folder that cannot be listed gives an empty list. A limit
+// other than the window's 101 takes that many entries; below 0, all of them.
+TAudioFileList ScanAudioFiles(const QString& folder, int limit = kMaxListedFiles);
 
 // The playing time as "%d:%.2d": whole minutes, then the seconds left.
 QString DurationText(qint32 seconds);

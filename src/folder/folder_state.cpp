@@ -5,10 +5,12 @@
 
 namespace jz {
 
-void TFolderState::LoadFolder(const QString& folder) {
+void TFolderState::LoadFolder(const QString& folder) { LoadFolder(folder, kMaxListedFiles); }
+
+void TFolderState::LoadFolder(const QString& folder, int fileLimit) {
   CurrentFolder_ = folder;
   if (!CurrentFolder_.endsWith(PathDelimiter())) CurrentFolder_ += PathDelimiter();
-  AudioFiles_ = ScanAudioFiles(CurrentFolder_);
+  AudioFiles_ = ScanAudioFiles(CurrentFolder_, fileLimit);
   Candidates_ = FindCoverCandidates(CurrentFolder_);
   ChosenCandidate_ = PreferredCoverIndex(Candidates_);
 }

@@ -18,6 +18,9 @@ class TFolderState {
   // finds the cover candidates with the preferred one chosen. The folder need
   // not exist: it then has no records and no candidates. Reports nothing.
   void LoadFolder(const QString& folder);
+  // The same with another limit than the window's 101 (below 0: every file),
+  // for the CLI.
+  void LoadFolder(const QString& folder, int fileLimit);
 
   // Empty before the first load; afterwards it ends with the path delimiter.
   const QString& CurrentFolder() const { return CurrentFolder_; }

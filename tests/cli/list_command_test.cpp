@@ -97,7 +97,7 @@ TEST_F(ListCommandTest, TextRowsAsTheWindowShowsThem) {
   ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
   const QStringList lines = QString::fromUtf8(run.Out).split('\n');
   ASSERT_GE(lines.size(), 6);
-  EXPECT_EQ(lines[0], "Interpret\tTitel\tAlbum\tDateiname\tDauer");
+  EXPECT_EQ(lines[0], "Artist\tTitle\tAlbum\tFile\tDuration");
   EXPECT_TRUE(lines.contains("Nova\tTwo\tGold CD2\t02.mp3\t0:52"));
   EXPECT_TRUE(lines.contains("albumArtist\tNova"));
   EXPECT_TRUE(lines.contains("album\tGold CD ... "));
@@ -119,7 +119,6 @@ TEST_F(ListCommandTest, EmptyFolder) {
 
 TEST_F(ListCommandTest, UsageAndMissingFolder) {
   EXPECT_EQ(List({}).Exit, 2);
-  EXPECT_EQ(List({dir_.Path(), dir_.Path()}).Exit, 2);
   EXPECT_EQ(List({"--xml", dir_.Path()}).Exit, 2);
   const auto run = List({dir_.File("absent")});
   EXPECT_EQ(run.Exit, 1);

@@ -1,0 +1,39 @@
+#pragma once
+
+// The one place where jacketizer-cli writes to stdout and stderr. A folder
+// job that runs on a worker thread captures its output (TOutputCapture), and
+// the folder runner writes the captured bytes in folder order, so that the
+// output never depends on which folder finished first.
+
+#include <QByteArray>
+#include <QString>
+
+namespace jz::cli {
+
+// Machine-readable output and listings.
+void WriteOut(const QByteArray& bytes);
+// Messages.
+void WriteErr(const QByteArray& bytes);
+// "jacketizer-cli <command>: <message>" on stderr.
+void Complain(const char* command, const QString& message);
+// "<folder>: <message>" as a complaint of the command: a message about one
+// folder of a run over several always names it.
+void ComplainAbout(const char* command, const QString& folder, const QString& message);
+
+// While it lives, WriteOut and WriteErr of this thread append to Out and Err
+// instead of writing. Captures do not nest.
+class TOutputCapture {
+ public:
+  TOutputCapture();
+  ~TOutputCapture();
+  TOutputCapture(const TOutputCapture&) = delete;
+  TOutputCapture& operator=(const TOutputCapture&) = delete;
+
+  QByteArray Out;
+  QByteArray Err;
+
+ private:
+  TOutputCapture* previous_;
+};
+
+}  // namespace jz::cli
