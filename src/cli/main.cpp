@@ -26,7 +26,7 @@ QByteArray Usage() {
     const std::unique_ptr<TCommand> command = factory();
     QByteArray line = "  " + QByteArray(name.c_str());
     const QByteArray summary(command->Summary());
-    if (!summary.isEmpty()) line = line.leftJustified(14) + summary;
+    line = summary.isEmpty() ? "  " + QByteArray(command->Synopsis()) : line.leftJustified(14) + summary;
     text += line + '\n';
   }
   text += "Run 'jacketizer-cli help COMMAND' for a command's options.\n";
