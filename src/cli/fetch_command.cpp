@@ -42,9 +42,15 @@ class TFetchCommand : public TCommand {
     QString folder;
     QString output;
     bool yes = false;
+    bool optionsEnded = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
       const QString& a = args[i];
-      if (a == QLatin1String("--yes") || a == QLatin1String("-y")) {
+      if (!optionsEnded && a == QLatin1String("--")) {
+        optionsEnded = true;
+      } else if (optionsEnded) {
+        if (!folder.isEmpty()) return Usage();
+        folder = a;
+      } else if (a == QLatin1String("--yes") || a == QLatin1String("-y")) {
         yes = true;
       } else if (a == QLatin1String("--output") && i + 1 < args.size()) {
         output = args[++i];

@@ -60,6 +60,35 @@ TEST(CliConventions, ToolHelpVersionAndUsage) {
       << version.Out.toStdString();
 }
 
+QString ReadSource(const char* path) {
+  return QString::fromUtf8(TTempDir::Read(QStringLiteral(JZ_SOURCE_DIR "/") + QString::fromLatin1(path)));
+}
+
+// Every long option that a command's help shows is described in docs/cli.md
+// and the manual page and offered by the bash completion.
+TEST(CliConventions, ManualPageDocsAndCompletionKnowEveryOption) {
+  const QString manual = ReadSource("docs/jacketizer-cli.1").replace("\\-", "-");
+  const QString docs = ReadSource("docs/cli.md");
+  const QString completion = ReadSource("scripts/jacketizer-cli.bash");
+  ASSERT_FALSE(manual.isEmpty());
+  ASSERT_FALSE(completion.isEmpty());
+  for (const char* command : {"embed", "strip", "list", "playlist", "install"}) {
+    const auto help = Cli({"help", command});
+    ASSERT_EQ(help.Exit, 0);
+    const auto options = QRegularExpression("--[a-z][a-z-]+").globalMatch(QString::fromUtf8(help.Out));
+    QStringList seen;
+    for (auto it = options; it.hasNext();) seen.append(it.next().captured());
+    ASSERT_FALSE(seen.isEmpty()) << command;
+    for (const QString& option : seen) {
+      SCOPED_TRACE(std::string(command) + " " + option.toStdString());
+      EXPECT_TRUE(manual.contains(option));
+      EXPECT_TRUE(docs.contains(option) || option == u"--help");
+      EXPECT_TRUE(completion.contains(option));
+    }
+    EXPECT_TRUE(manual.contains(QString(command))) << command;
+  }
+}
+
 class CliOptionTest : public ::testing::Test {
  protected:
   void SetUp() override {
