@@ -182,6 +182,16 @@ TEST_F(CliOptionTest, OptionShapes) {
         << run.Out.toStdString();
   }
   EXPECT_EQ(TTempDir::Read(dash + "/01.mp3"), song_);
+  // The commands with their own parsers end their options at "--" too.
+  const test::TScopedEnv noKey("JACKETIZER_LASTFM_API_KEY", "");
+  for (const QStringList& args : {QStringList{"info", "--json", "--", "-album/01.mp3"},
+                                  QStringList{"pictures", "--", "-album/01.mp3"},
+                                  QStringList{"fetch", "--", "-album"}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const auto run = Cli(args);
+    EXPECT_NE(run.Exit, 2) << run.Err.toStdString();
+    EXPECT_FALSE(run.Err.contains("usage:")) << run.Err.toStdString();
+  }
   const auto playlist = Cli({"playlist", "--", "-album", "-list.m3u8"});
   EXPECT_EQ(playlist.Exit, 0) << playlist.Err.toStdString();
   EXPECT_TRUE(QFile::exists(other.File("-list.m3u8")));
