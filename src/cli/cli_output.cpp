@@ -47,7 +47,9 @@ void ComplainAbout(const char* command, const QString& folder, const QString& me
   Complain(command, folder + QStringLiteral(": ") + message);
 }
 
-TOutputCapture::TOutputCapture() : previous_(tCapture) { tCapture = this; }
+QString CaptureLabel() { return tCapture != nullptr ? tCapture->Label : QString(); }
+
+TOutputCapture::TOutputCapture(QString label) : Label(std::move(label)), previous_(tCapture) { tCapture = this; }
 
 TOutputCapture::~TOutputCapture() { tCapture = previous_; }
 

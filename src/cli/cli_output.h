@@ -16,6 +16,9 @@ void WriteOut(const QByteArray& bytes);
 void WriteErr(const QByteArray& bytes);
 // "jacketizer-cli <command>: <message>" on stderr.
 void Complain(const char* command, const QString& message);
+// The label of this thread's capture (the folder it works on), or empty.
+QString CaptureLabel();
+
 // "<folder>: <message>" as a complaint of the command: a message about one
 // folder of a run over several always names it.
 void ComplainAbout(const char* command, const QString& folder, const QString& message);
@@ -24,13 +27,15 @@ void ComplainAbout(const char* command, const QString& folder, const QString& me
 // instead of writing. Captures do not nest.
 class TOutputCapture {
  public:
-  TOutputCapture();
+  // label names what the captured output belongs to (a folder).
+  explicit TOutputCapture(QString label = {});
   ~TOutputCapture();
   TOutputCapture(const TOutputCapture&) = delete;
   TOutputCapture& operator=(const TOutputCapture&) = delete;
 
   QByteArray Out;
   QByteArray Err;
+  const QString Label;
 
  private:
   TOutputCapture* previous_;

@@ -132,12 +132,12 @@ int RunFolders(const QStringList& folders, int jobs, const std::function<int(con
       }
       TOutcome outcome;
       {
-        TOutputCapture capture;
+        TOutputCapture capture(folders[index]);
         try {
           outcome.status = work(folders[index]);
         } catch (const std::exception& e) {
-          Complain("", DisplayFileName(folders[index]) + QStringLiteral(": unexpected error: ") +
-                           QString::fromLocal8Bit(e.what()));
+          WriteErr("jacketizer-cli: " + DisplayFileName(folders[index]).toUtf8() + ": unexpected error: " +
+                   QByteArray(e.what()) + '\n');
           outcome.status = 1;
         }
         outcome.out = std::move(capture.Out);

@@ -104,8 +104,12 @@ int main(int argc, char** argv) {
   // A core application only for Qt's path and text handling; no event loop.
   QCoreApplication app(argc, argv);
   // Errors that the tag library catches go where the current folder's
-  // messages go, so that they stay beside the folder they belong to.
-  jz::SetErrorReporter([](const QString& message) { WriteErr("jacketizer-cli: error: " + message.toUtf8() + '\n'); });
+  // messages go and name that folder.
+  jz::SetErrorReporter([](const QString& message) {
+    const QString folder = CaptureLabel();
+    WriteErr("jacketizer-cli: " + (folder.isEmpty() ? QByteArray() : DisplayFileName(folder).toUtf8() + "/: ") +
+             "error: " + message.toUtf8() + '\n');
+  });
   QStringList args = Arguments(argc, argv);
   if (args.isEmpty()) {
     WriteErr(Usage());
