@@ -131,6 +131,28 @@ TEST_F(LibraryRunTest, RecursiveListTakesEveryAlbumInNameOrder) {
   EXPECT_EQ(run.Out.count('\n'), 4);
 }
 
+// Links to folders are not followed (no album twice, no loops); a FOLDER
+// that holds MP3 files itself is an album too; a root without any gives a note.
+TEST_F(LibraryRunTest, RecursionSkipsLinksAndTakesTheRootItself) {
+  ASSERT_TRUE(QFile::link(Album("Abba/Arrival"), root_ + "/Link"));
+  ASSERT_TRUE(QFile::link(root_, root_ + "/Beta/Loop"));
+  const auto linked = Cli({"list", "--json", "-r", root_});
+  ASSERT_EQ(linked.Exit, 0) << linked.Err.toStdString();
+  EXPECT_EQ(JsonLines(linked.Out).size(), 4u);
+
+  const auto album = Cli({"list", "--json", "-r", Album("abba/Gold")});
+  ASSERT_EQ(album.Exit, 0) << album.Err.toStdString();
+  const auto lines = JsonLines(album.Out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["folder"].toString(), Album("abba/Gold"));
+  EXPECT_EQ(lines[1]["folder"].toString(), Album("abba/Gold/Bonus"));
+
+  const auto none = Cli({"list", "-r", root_ + "/Empty"});
+  EXPECT_EQ(none.Exit, 0);
+  EXPECT_TRUE(none.Out.isEmpty());
+  EXPECT_TRUE(none.Err.contains("no folder with MP3 files found")) << none.Err.toStdString();
+}
+
 TEST_F(LibraryRunTest, RecursiveEmbedGivesEachAlbumItsOwnCover) {
   const auto run = Cli({"embed", "-r", "--size", "original", root_});
   ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
