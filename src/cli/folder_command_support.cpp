@@ -36,15 +36,6 @@ void LoadAlbumFolder(const char* command, const QString& folder, bool allFiles, 
                     .arg(QLatin1String(verb)));
 }
 
-bool LoadFolderOrComplain(const char* command, const QString& folder, TFolderState& state) {
-  if (!IsFolder(folder)) {
-    Complain(command, QStringLiteral("not a folder: ") + DisplayFileName(folder));
-    return false;
-  }
-  state.LoadFolder(AbsolutePath(folder));
-  return true;
-}
-
 bool ResolveOnly(const TAudioFileList& files, const std::optional<QStringList>& only, TRecordChoice& choice,
                  QString& error) {
   if (!only) {

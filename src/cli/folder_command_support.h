@@ -33,10 +33,6 @@ TOption AllFilesOption();
 void LoadAlbumFolder(const char* command, const QString& folder, bool allFiles, const char* verb,
                      TFolderState& state);
 
-// Loads the folder into the state; false (with a message on stderr) when it
-// is not a folder.
-bool LoadFolderOrComplain(const char* command, const QString& folder, TFolderState& state);
-
 // The records that "--only" names, by their file name (as the File column
 // shows it) or their full path; every record without "--only". A name that no
 // record has is an error naming it.

@@ -119,6 +119,10 @@ TEST_F(ListCommandTest, EmptyFolder) {
 
 TEST_F(ListCommandTest, UsageAndMissingFolder) {
   EXPECT_EQ(List({}).Exit, 2);
+  // Several folders are allowed; the same folder twice is listed once.
+  const auto twice = List({"--json", dir_.Path(), dir_.Path()});
+  EXPECT_EQ(twice.Exit, 0);
+  EXPECT_EQ(twice.Out.count('\n'), 1);
   EXPECT_EQ(List({"--xml", dir_.Path()}).Exit, 2);
   const auto run = List({dir_.File("absent")});
   EXPECT_EQ(run.Exit, 1);
