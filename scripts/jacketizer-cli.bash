@@ -30,7 +30,7 @@ _jacketizer_cli() {
   local folder_options="-r --recursive -j --jobs --all --json -h --help --"
   local options files=file
   case $command in
-    embed) options="$folder_options -n --dry-run --cover --size --only"; files=dir ;;
+    embed) options="$folder_options -n --dry-run --cover --size --only --if-missing"; files=dir ;;
     strip) options="$folder_options -n --dry-run --only"; files=dir ;;
     list) options="$folder_options"; files=dir ;;
     playlist) options="-r --recursive -j --jobs --all -h --help --" ;;

@@ -75,7 +75,7 @@ int Status(const std::vector<TFilePlan>& plans) {
 }  // namespace
 
 int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverSizeIndex, const QString& sizeName,
-                const TRecordChoice& choice, bool json) {
+                const TRecordChoice& choice, bool ifMissing, bool json) {
   const QString folder = DisplayFileName(state.CurrentFolder());
   // Checked and prepared as the command would, so that what is said here
   // holds: a cover that cannot be used fails the same way.
@@ -112,8 +112,12 @@ int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverS
         frame->GetPicture(mime, type, bytes, description);
         if (type != kFrontCoverType) continue;
         const bool same = mime == picture.MimeType && bytes == picture.Bytes && description == CoverDescription(record);
-        plan.Action = same ? QStringLiteral("keep") : QStringLiteral("replace");
-        if (same) plan.Reason = QStringLiteral("holds this front cover already");
+        plan.Action = same || ifMissing ? QStringLiteral("keep") : QStringLiteral("replace");
+        if (same) {
+          plan.Reason = QStringLiteral("holds this front cover already");
+        } else if (ifMissing) {
+          plan.Reason = QStringLiteral("holds a front cover already (--if-missing)");
+        }
         break;
       }
     }
@@ -151,6 +155,32 @@ int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverS
     WriteOut(out.toUtf8());
   }
   return Status(plans);
+}
+
+TRecordChoice WithoutFrontCover(const TAudioFileList& files, const TRecordChoice& choice, QStringList& holding) {
+  std::vector<int> indices;
+  for (std::size_t i : Chosen(files, choice)) {
+    TID3v2Tag tag;
+    bool front = false;
+    if (tag.ReadFromFile(files[i]->FileName) == rc::Success) {
+      for (const TID3v2Frame* frame : tag.GetAllPictureFrames()) {
+        QByteArray mime, bytes;
+        quint8 type = 0;
+        QString description;
+        frame->GetPicture(mime, type, bytes, description);
+        if (type == kFrontCoverType) {
+          front = true;
+          break;
+        }
+      }
+    }
+    if (front) {
+      holding.append(files[i]->FileName);
+    } else {
+      indices.push_back(static_cast<int>(i));
+    }
+  }
+  return indices;
 }
 
 int DryRunStrip(const TFolderState& state, const TRecordChoice& choice, bool json) {

@@ -19,8 +19,14 @@ struct TCoverChoice {
 };
 
 // The exit status: 1 when the cover cannot be used or some file would fail.
+// ifMissing: files that hold a front cover are kept as they are.
 int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverSizeIndex, const QString& sizeName,
-                const TRecordChoice& choice, bool json);
+                const TRecordChoice& choice, bool ifMissing, bool json);
+
+// "--if-missing": the chosen records whose files hold no front cover yet
+// (a file whose tag cannot be read stays chosen, so that its failure is
+// reported); the paths of the others are appended to holding.
+TRecordChoice WithoutFrontCover(const TAudioFileList& files, const TRecordChoice& choice, QStringList& holding);
 int DryRunStrip(const TFolderState& state, const TRecordChoice& choice, bool json);
 
 }  // namespace jz::cli

@@ -15,6 +15,10 @@
 #include "cli/folder_runner.h"
 #include "covers/cover_candidates.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace jz::cli {
 namespace {
 
@@ -29,6 +33,7 @@ const std::vector<TOption>& Options() {
         {"cover", 0, "PATH", "the cover picture for every folder (default: each folder's preferred picture)"},
         {"size", 0, "SIZE", "the cover's size: original, 300 (default), 240, 128 or 64 pixels", SizeNames()},
         {"only", 0, "NAME", "only the listed files of these names (file names or full paths)", {}, true},
+        {"if-missing", 0, {}, "only files that hold no front cover yet"},
         {"dry-run", 'n', {}, "say what would change (which files, which cover, which size); write nothing"},
         {"json", 0, {}, "print the outcome as JSON on stdout"},
         AllFilesOption()};
@@ -44,11 +49,22 @@ QString ReasonFor(const QString& cover) {
   return QStringLiteral("the first picture by name; no name holds front, _a, folder or cover");
 }
 
+// Files left alone by --if-missing are unchanged ones, in listing order
+// among the others.
+void AddUnchanged(const TAudioFileList& files, const QStringList& paths, TFileJobReport& report) {
+  report.Unchanged += paths;
+  QHash<QString, std::size_t> order;
+  for (std::size_t i = 0; i < files.size(); ++i) order.insert(files[i]->FileName, i);
+  std::stable_sort(report.Unchanged.begin(), report.Unchanged.end(),
+                   [&order](const QString& a, const QString& b) { return order.value(a) < order.value(b); });
+}
+
 class TEmbedCommand : public TCommand {
  public:
   const char* Name() const override { return "embed"; }
   const char* Synopsis() const override {
-    return "embed [-r] [-j N] [-n] [--cover PATH] [--size SIZE] [--only NAME...] [--all] [--json] FOLDER...";
+    return "embed [-r] [-j N] [-n] [--cover PATH] [--size SIZE] [--only NAME...] [--if-missing] [--all] [--json] "
+           "FOLDER...";
   }
   const char* Summary() const override { return "put a cover into the MP3 files of folders as their front cover"; }
   bool ParsesEqualsForm() const override { return true; }
@@ -76,6 +92,7 @@ class TEmbedCommand : public TCommand {
     const bool json = parsed.Has("json");
     const bool dryRun = parsed.Has("dry-run");
     const bool allFiles = parsed.Has("all");
+    const bool ifMissing = parsed.Has("if-missing");
     const bool givenCover = parsed.Values.contains("cover");
     const QString cover = parsed.Value("cover");
     TOnlyNames only(parsed.Names, IsSeveralFolders(parsed.Positionals, run.Recursive));
@@ -104,14 +121,17 @@ class TEmbedCommand : public TCommand {
         return kExitFailed;
       }
       if (!givenCover) chosen.Reason = ReasonFor(chosen.Path);
-      if (dryRun) return DryRunEmbed(state, chosen, sizeIndex, sizeName, choice, json);
-      const TResult<TFileJobReport> report = EmbedCoverJob(state.AudioFiles(), chosen.Path, sizeIndex, choice);
+      if (dryRun) return DryRunEmbed(state, chosen, sizeIndex, sizeName, choice, ifMissing, json);
+      QStringList holding;
+      if (ifMissing) choice = WithoutFrontCover(state.AudioFiles(), choice, holding);
+      TResult<TFileJobReport> report = EmbedCoverJob(state.AudioFiles(), chosen.Path, sizeIndex, choice);
       if (!report) {
         ComplainAbout("embed", shown,
                       QStringLiteral("cannot use the cover %1: %2")
                           .arg(DisplayFileName(chosen.Path), DescribeCoverProblem(chosen.Path)));
         return kExitFailed;
       }
+      if (!holding.isEmpty()) AddUnchanged(state.AudioFiles(), holding, report.Value());
       return ReportJob(state.CurrentFolder(), state.AudioFiles(), report.Value(), json);
     };
     int status = RunOverFolders("embed", parsed.Positionals, run.Recursive, run.Jobs, json, work);

@@ -229,6 +229,30 @@ TEST_F(EmbedCommandTest, DryRunSaysWhatWouldChangeAndWritesNothing) {
   EXPECT_EQ(one[0].toObject()["path"].toString(), dir_.File("a.mp3"));
 }
 
+// --if-missing writes only into files that hold no front cover yet; the
+// others are reported as unchanged and keep their cover byte for byte.
+TEST_F(EmbedCommandTest, IfMissingLeavesFilesWithAFrontCover) {
+  TTempDir elsewhere;
+  const QString first = elsewhere.Write("first.jpg", Jpeg(30, 30));
+  const QString second = elsewhere.Write("second.jpg", Jpeg(40, 40));
+  ASSERT_EQ(Embed({dir_.Path(), "--cover", first, "--size", "original", "--only", "a.mp3"}).Exit, 0);
+  const QByteArray withCover = TTempDir::Read(dir_.File("a.mp3"));
+
+  const auto dry = Embed({dir_.Path(), "--cover", second, "--if-missing", "-n"});
+  ASSERT_EQ(dry.Exit, 0) << dry.Err.toStdString();
+  EXPECT_TRUE(QString::fromUtf8(dry.Out).contains("keep\t" + dir_.File("a.mp3") + "\tholds a front cover already"))
+      << dry.Out.toStdString();
+  EXPECT_TRUE(QString::fromUtf8(dry.Out).contains("add\t" + dir_.File("b.mp3"))) << dry.Out.toStdString();
+
+  const auto run = Embed({dir_.Path(), "--cover", second, "--size", "original", "--if-missing", "--json"});
+  ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+  const QJsonObject summary = run.Json().object();
+  EXPECT_EQ(summary["unchanged"].toArray(), QJsonArray{dir_.File("a.mp3")});
+  EXPECT_EQ(summary["changed"].toArray().size(), 2);
+  EXPECT_EQ(TTempDir::Read(dir_.File("a.mp3")), withCover);
+  for (const char* name : {"b.mp3", "plain.mp3"}) EXPECT_EQ(Pictures(dir_.File(name)).back().bytes, Jpeg(40, 40)) << name;
+}
+
 // The cover is chosen by the picture's own file name, never by the names of
 // the folders above it; a picture of another side never wins.
 TEST(EmbedCoverChoiceTest, ByThePicturesFileNameOnly) {
