@@ -27,13 +27,13 @@ _jacketizer_cli() {
     fi
   done
 
-  local folder_options="-r --recursive -j --jobs --all --json -h --help --"
+  local folder_options="-r --recursive -j --jobs -q --quiet -v --verbose --all --json -h --help --"
   local options files=file
   case $command in
     embed) options="$folder_options -n --dry-run --cover --size --only --if-missing"; files=dir ;;
     strip) options="$folder_options -n --dry-run --only"; files=dir ;;
     list) options="$folder_options"; files=dir ;;
-    playlist) options="-r --recursive -j --jobs --all -h --help --" ;;
+    playlist) options="-r --recursive -j --jobs -q --quiet -v --verbose --all -h --help --" ;;
     info) options="--json -h --help --" ;;
     pictures) options="--extract -h --help --" ;;
     fetch) options="--yes -y --output -h --help --"; files=dir ;;

@@ -7,9 +7,7 @@
 namespace jz {
 namespace {
 
-void PrintToStderr(const QString& message) {
-  std::fprintf(stderr, "Error: %s\n", message.toLocal8Bit().constData());
-}
+void PrintToStderr(const QString& message) { std::fprintf(stderr, "Error: %s\n", message.toLocal8Bit().constData()); }
 
 // The reporter is shared by every thread that uses the tag library (the CLI
 // works on several folders at once), so it is swapped and read under a lock.

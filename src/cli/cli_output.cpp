@@ -47,6 +47,21 @@ void ComplainAbout(const char* command, const QString& folder, const QString& me
   Complain(command, folder + QStringLiteral(": ") + message);
 }
 
+void CountFiles(int files) {
+  if (tCapture != nullptr) tCapture->Files += files;
+}
+
+void CountOutcome(int changed, int unchanged, int failed) {
+  if (tCapture == nullptr) return;
+  tCapture->Changed += changed;
+  tCapture->Unchanged += unchanged;
+  tCapture->Failed += failed;
+}
+
+void CountSkipped(int files) {
+  if (tCapture != nullptr) tCapture->Skipped += files;
+}
+
 QString CaptureLabel() { return tCapture != nullptr ? tCapture->Label : QString(); }
 
 TOutputCapture::TOutputCapture(QString label) : Label(std::move(label)), previous_(tCapture) { tCapture = this; }

@@ -23,6 +23,13 @@ QString CaptureLabel();
 // folder of a run over several always names it.
 void ComplainAbout(const char* command, const QString& folder, const QString& message);
 
+// Counts for the run's progress and summary, added to this thread's capture
+// (nothing without one): the files a folder lists, the outcome of a job over
+// them, the files not handled because the folder failed.
+void CountFiles(int files);
+void CountOutcome(int changed, int unchanged, int failed);
+void CountSkipped(int files);
+
 // While it lives, WriteOut and WriteErr of this thread append to Out and Err
 // instead of writing. Captures do not nest.
 class TOutputCapture {
@@ -36,6 +43,12 @@ class TOutputCapture {
   QByteArray Out;
   QByteArray Err;
   const QString Label;
+  // What the folder's job counted (CountFiles, CountOutcome, CountSkipped).
+  int Files = 0;
+  int Changed = 0;
+  int Unchanged = 0;
+  int Failed = 0;
+  int Skipped = 0;
 
  private:
   TOutputCapture* previous_;

@@ -52,7 +52,8 @@ QString DescribeCoverProblem(const QString& path) {
     kind = QStringLiteral("BMP");
     decoded = DecodeBmp(bytes);
   } else {
-    return bytes.isEmpty() ? QStringLiteral("an empty file, no picture") : QStringLiteral("not a JPEG, PNG or BMP picture");
+    return bytes.isEmpty() ? QStringLiteral("an empty file, no picture")
+                           : QStringLiteral("not a JPEG, PNG or BMP picture");
   }
   if (!decoded) return QStringLiteral("not a valid %1 picture: %2").arg(kind, decoded.Error());
   const QString extension = FileExtension(path).toLower();

@@ -86,7 +86,8 @@ int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverS
   }
   if (!prepared) {
     ComplainAbout("embed", folder,
-                  QStringLiteral("cannot use the cover %1: %2").arg(DisplayFileName(cover.Path), DescribeCoverProblem(cover.Path)));
+                  QStringLiteral("cannot use the cover %1: %2")
+                      .arg(DisplayFileName(cover.Path), DescribeCoverProblem(cover.Path)));
     return kExitFailed;
   }
   const TPreparedCover& picture = prepared.Value();

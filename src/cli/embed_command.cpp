@@ -63,8 +63,8 @@ class TEmbedCommand : public TCommand {
  public:
   const char* Name() const override { return "embed"; }
   const char* Synopsis() const override {
-    return "embed [-r] [-j N] [-n] [--cover PATH] [--size SIZE] [--only NAME...] [--if-missing] [--all] [--json] "
-           "FOLDER...";
+    return "embed [-r] [-j N] [-q|-v] [-n] [--cover PATH] [--size SIZE] [--only NAME...] [--if-missing] [--all] "
+           "[--json] FOLDER...";
   }
   const char* Summary() const override { return "put a cover into the MP3 files of folders as their front cover"; }
   bool ParsesEqualsForm() const override { return true; }
@@ -109,16 +109,21 @@ class TEmbedCommand : public TCommand {
       }
       TCoverChoice chosen{givenCover ? cover : state.ChosenCandidatePath(),
                           givenCover ? QStringLiteral("given with --cover") : QString()};
+      // A folder that fails before its job leaves its chosen files skipped.
+      const auto failFolder = [&] {
+        CountSkipped(choice ? static_cast<int>(choice->size()) : state.AudioFileCount());
+        return kExitFailed;
+      };
       if (chosen.Path.isEmpty()) {
         ComplainAbout("embed", shown, QStringLiteral("the folder has no cover picture; choose one with --cover PATH"));
-        return kExitFailed;
+        return failFolder();
       }
       if (!givenCover && IsOtherSideCoverName(chosen.Path)) {
         ComplainAbout("embed", shown,
                       QStringLiteral("no front cover picture, only pictures of other sides such as %1; choose "
                                      "one with --cover PATH")
                           .arg(DisplayFileName(chosen.Path.mid(chosen.Path.lastIndexOf(u'/') + 1))));
-        return kExitFailed;
+        return failFolder();
       }
       if (!givenCover) chosen.Reason = ReasonFor(chosen.Path);
       if (dryRun) return DryRunEmbed(state, chosen, sizeIndex, sizeName, choice, ifMissing, json);
@@ -129,12 +134,12 @@ class TEmbedCommand : public TCommand {
         ComplainAbout("embed", shown,
                       QStringLiteral("cannot use the cover %1: %2")
                           .arg(DisplayFileName(chosen.Path), DescribeCoverProblem(chosen.Path)));
-        return kExitFailed;
+        return failFolder();
       }
       if (!holding.isEmpty()) AddUnchanged(state.AudioFiles(), holding, report.Value());
       return ReportJob(state.CurrentFolder(), state.AudioFiles(), report.Value(), json);
     };
-    int status = RunOverFolders("embed", parsed.Positionals, run.Recursive, run.Jobs, json, work);
+    int status = RunOverFolders("embed", parsed.Positionals, run, json, !dryRun, work);
     if (!only.ReportUnmatched("embed")) status = qMax(status, int(kExitFailed));
     return status;
   }

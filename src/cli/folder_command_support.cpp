@@ -12,23 +12,30 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace jz::cli {
 
 QString AbsolutePath(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
 TOption AllFilesOption() {
-  return {QStringLiteral("all"), 0, {},
+  return {QStringLiteral("all"),
+          0,
+          {},
           QStringLiteral("every MP3 file of a folder, not only the first 101 that the window lists")};
 }
 
-void LoadAlbumFolder(const char* command, const QString& folder, bool allFiles, const char* verb,
-                     TFolderState& state) {
+void LoadAlbumFolder(const char* command, const QString& folder, bool allFiles, const char* verb, TFolderState& state) {
   // One scan without the limit tells how many files there are; the records
   // beyond the window's 101 are dropped again unless all are wanted.
   state.LoadFolder(folder, -1);
   const int count = state.AudioFileCount();
-  if (allFiles || count <= kMaxListedFiles) return;
+  if (allFiles || count <= kMaxListedFiles) {
+    CountFiles(count);
+    return;
+  }
   for (int i = count - 1; i >= kMaxListedFiles; --i) state.DeleteRecord(i);
+  CountFiles(state.AudioFileCount());
   ComplainAbout(command, DisplayFileName(state.CurrentFolder()),
                 QStringLiteral("%1 MP3 files, only the first %2 are %3 (--all takes every one)")
                     .arg(count)
@@ -101,14 +108,20 @@ bool TOnlyNames::ReportUnmatched(const char* command) const {
 
 bool IsSeveralFolders(const QStringList& positionals, bool recursive) { return recursive || positionals.size() > 1; }
 
-int RunOverFolders(const char* command, const QStringList& positionals, bool recursive, int jobs, bool json,
-                   const std::function<int(const QString& folder)>& work, QStringList* folders) {
-  if (json && IsSeveralFolders(positionals, recursive)) TJsonWriter::SetJsonLines(true);
-  const TAlbumFolders albums = CollectAlbumFolders(command, positionals, recursive);
-  if (recursive && albums.Folders.isEmpty() && albums.Missing == 0)
+int RunOverFolders(const char* command, const QStringList& positionals, const TFolderRunOptions& run, bool json,
+                   bool outcomes, const std::function<int(const QString& folder)>& work, QStringList* folders) {
+  const bool several = IsSeveralFolders(positionals, run.Recursive);
+  if (json && several) TJsonWriter::SetJsonLines(true);
+  const TAlbumFolders albums = CollectAlbumFolders(command, positionals, run.Recursive);
+  if (run.Recursive && albums.Folders.isEmpty() && albums.Missing == 0)
     Complain(command, QStringLiteral("no folder with MP3 files found"));
   if (folders != nullptr) *folders = albums.Folders;
-  const int status = RunFolders(albums.Folders, jobs, work);
+  TRunFeedback feedback;
+  feedback.Progress = !run.Quiet && ::isatty(STDERR_FILENO);
+  feedback.Verbose = run.Verbose;
+  feedback.Summary = !run.Quiet && (several || run.Verbose);
+  feedback.Outcomes = outcomes;
+  const int status = RunFolders(command, albums, run.Jobs, feedback, work);
   return albums.Missing > 0 ? qMax(status, int(kExitFailed)) : status;
 }
 
@@ -153,9 +166,8 @@ void WriteLines(const QString& folder, const TAudioFileList& files, const TFileJ
   for (const TFileFailure& failure : report.Failed) events.push_back({failure.Path, u"failed", &failure});
   QHash<QString, std::size_t> order;
   for (std::size_t i = 0; i < files.size(); ++i) order.insert(files[i]->FileName, i);
-  std::stable_sort(events.begin(), events.end(), [&order](const TEvent& a, const TEvent& b) {
-    return order.value(a.Path) < order.value(b.Path);
-  });
+  std::stable_sort(events.begin(), events.end(),
+                   [&order](const TEvent& a, const TEvent& b) { return order.value(a.Path) < order.value(b.Path); });
   QByteArray out;
   for (const TEvent& event : events) {
     TJsonWriter w;
@@ -187,6 +199,8 @@ void WriteLines(const QString& folder, const TAudioFileList& files, const TFileJ
 }  // namespace
 
 int ReportJob(const QString& folder, const TAudioFileList& files, const TFileJobReport& report, bool json) {
+  CountOutcome(static_cast<int>(report.Changed.size()), static_cast<int>(report.Unchanged.size()),
+               static_cast<int>(report.Failed.size()));
   if (!report.Failed.empty()) WriteErr(DisplayFileName(DescribeFailures(report)).toUtf8() + '\n');
   if (json) {
     if (TJsonWriter::JsonLines()) {

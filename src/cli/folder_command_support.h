@@ -30,8 +30,7 @@ TOption AllFilesOption();
 // otherwise the window's first 101, and when the folder holds more, the
 // warning "<folder>: N MP3 files, only the first 101 are <verb> (--all takes
 // every one)" on stderr.
-void LoadAlbumFolder(const char* command, const QString& folder, bool allFiles, const char* verb,
-                     TFolderState& state);
+void LoadAlbumFolder(const char* command, const QString& folder, bool allFiles, const char* verb, TFolderState& state);
 
 // The records that "--only" names, by their file name (as the File column
 // shows it) or their full path; every record without "--only". A name that no
@@ -65,10 +64,15 @@ class TOnlyNames {
 // arguments (CollectAlbumFolders), JSON Lines when the run may cover more
 // than one folder (several arguments or -r) and json is set, then work on
 // each folder (RunFolders). Folders that do not exist make the status 1.
-// folders, when given, receives the folders worked on, in their order.
+// Feedback on stderr: the progress display on a terminal unless -q; a
+// summary at the end with several folders or -v, unless -q; a line per
+// folder with -v. outcomes: the command changes files (its summary counts
+// them). folders, when given, receives the folders worked on, in order.
+struct TFolderRunOptions;
 bool IsSeveralFolders(const QStringList& positionals, bool recursive);
-int RunOverFolders(const char* command, const QStringList& positionals, bool recursive, int jobs, bool json,
-                   const std::function<int(const QString& folder)>& work, QStringList* folders = nullptr);
+int RunOverFolders(const char* command, const QStringList& positionals, const TFolderRunOptions& run, bool json,
+                   bool outcomes, const std::function<int(const QString& folder)>& work,
+                   QStringList* folders = nullptr);
 
 // One "<path>: <reason>" line on stderr per file that failed; with json the
 // summary {"changed", "unchanged", "failed"} on stdout, or in JSON Lines mode

@@ -19,12 +19,14 @@ namespace jz::cli {
 struct TFolderRunOptions {
   bool Recursive = false;
   int Jobs = 1;
+  bool Quiet = false;
+  bool Verbose = false;
 };
 
-// "-r/--recursive" and "-j/--jobs N".
+// "-r/--recursive", "-j/--jobs N", "-q/--quiet" and "-v/--verbose".
 std::vector<TOption> FolderRunOptions();
 
-// Reads the two options; the number of jobs defaults to the number of cores.
+// Reads the options; the number of jobs defaults to the number of cores.
 // False with an error for a number of jobs that is not a whole number >= 1.
 bool ReadFolderRunOptions(const TParsedArgs& parsed, TFolderRunOptions& out, QString& error);
 
@@ -37,15 +39,31 @@ bool ReadFolderRunOptions(const TParsedArgs& parsed, TFolderRunOptions& out, QSt
 // is counted in Missing.
 struct TAlbumFolders {
   QStringList Folders;
+  std::vector<int> Mp3Entries;  // per folder: its "*.mp3" entries, for the progress display
   int Missing = 0;
 };
 TAlbumFolders CollectAlbumFolders(const char* command, const QStringList& args, bool recursive);
+
+// What a run says about itself on stderr besides the folders' own output.
+struct TRunFeedback {
+  // A one-line progress display (folders and files done of the total, files
+  // per second, the folder begun last), redrawn in place; only on a terminal.
+  bool Progress = false;
+  // After each folder's output: "<folder>: N files: ..." .
+  bool Verbose = false;
+  // At the end: "N folders, M files: ..." .
+  bool Summary = false;
+  // The command changes files: the lines count changed, unchanged, failed
+  // and skipped files.
+  bool Outcomes = false;
+};
 
 // Calls work(folder) for each folder, on up to jobs threads at once, each
 // call with its output captured; writes every folder's captured stdout and
 // stderr as soon as it and all folders before it are done. Returns the
 // highest exit status that work returned (0 for no folders).
-int RunFolders(const QStringList& folders, int jobs, const std::function<int(const QString& folder)>& work);
+int RunFolders(const char* command, const TAlbumFolders& albums, int jobs, const TRunFeedback& feedback,
+               const std::function<int(const QString& folder)>& work);
 
 // True when a path names a folder (following links), by its bytes.
 bool IsFolder(const QString& path);

@@ -20,8 +20,8 @@ namespace {
 QString FindWindowProgram(const QString& given) {
   if (!given.isEmpty()) return QFileInfo(given).absoluteFilePath();
   const QDir here(QCoreApplication::applicationDirPath());
-  for (const QString& candidate : {here.filePath(QStringLiteral("jacketizer")),
-                                   here.filePath(QStringLiteral("../app/jacketizer"))}) {
+  for (const QString& candidate :
+       {here.filePath(QStringLiteral("jacketizer")), here.filePath(QStringLiteral("../app/jacketizer"))}) {
     const QFileInfo info(candidate);
     if (info.isFile() && info.isExecutable()) return QDir::cleanPath(info.absoluteFilePath());
   }
@@ -55,9 +55,10 @@ class TInstallCommand : public TCommand {
   bool ParsesEqualsForm() const override { return true; }
   QString Help() const override {
     return TCommand::Help() +
-           QStringLiteral("\nWrites two desktop entries into the user's data folder ($XDG_DATA_HOME, else\n"
-                          "~/.local/share): applications/jacketize.desktop and\n"
-                          "kio/servicemenus/jacketize.desktop. Asks first unless --yes.\n\n") +
+           QStringLiteral(
+               "\nWrites two desktop entries into the user's data folder ($XDG_DATA_HOME, else\n"
+               "~/.local/share): applications/jacketize.desktop and\n"
+               "kio/servicemenus/jacketize.desktop. Asks first unless --yes.\n\n") +
            OptionsHelp(Options());
   }
 
@@ -66,7 +67,8 @@ class TInstallCommand : public TCommand {
     QString error;
     if (!ParseOptions(Options(), args, parsed, error)) return UsageError(*this, error);
     if (parsed.Help) return PrintHelp(*this);
-    if (!parsed.Positionals.isEmpty()) return UsageError(*this, QStringLiteral("unexpected argument '%1'").arg(parsed.Positionals.first()));
+    if (!parsed.Positionals.isEmpty())
+      return UsageError(*this, QStringLiteral("unexpected argument '%1'").arg(parsed.Positionals.first()));
     const QString program = FindWindowProgram(parsed.Value("program"));
     if (program.isEmpty()) {
       Complain("install", QStringLiteral("the jacketizer program was not found; give it with --program PATH"));
@@ -86,7 +88,8 @@ class TInstallCommand : public TCommand {
 #ifdef Q_OS_WIN
     const QString targets = QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes\\directory\\shell\\") + verb;
 #else
-    const QString targets = registration.DesktopEntryPath(verb) + QStringLiteral("\n  ") + registration.ServiceMenuPath(verb);
+    const QString targets =
+        registration.DesktopEntryPath(verb) + QStringLiteral("\n  ") + registration.ServiceMenuPath(verb);
 #endif
     if (!parsed.Has("yes")) {
       if (!::isatty(STDIN_FILENO)) {

@@ -30,8 +30,10 @@ QString NamePart(const QString& path) { return path.mid(path.lastIndexOf(PathDel
 class TListCommand : public TCommand {
  public:
   const char* Name() const override { return "list"; }
-  const char* Synopsis() const override { return "list [-r] [-j N] [--all] [--json] FOLDER..."; }
-  const char* Summary() const override { return "list folders as the window does: files, album guess, cover candidates"; }
+  const char* Synopsis() const override { return "list [-r] [-j N] [-q|-v] [--all] [--json] FOLDER..."; }
+  const char* Summary() const override {
+    return "list folders as the window does: files, album guess, cover candidates";
+  }
   bool ParsesEqualsForm() const override { return true; }
   QString Help() const override { return TCommand::Help() + u'\n' + OptionsHelp(Options()); }
 
@@ -56,7 +58,7 @@ class TListCommand : public TCommand {
     const bool json = parsed.Has("json");
     const bool several = IsSeveralFolders(parsed.Positionals, run.Recursive);
     // With several folders each text block starts with a "folder" line.
-    return RunOverFolders("list", parsed.Positionals, run.Recursive, run.Jobs, json, [&](const QString& folder) {
+    return RunOverFolders("list", parsed.Positionals, run, json, false, [&](const QString& folder) {
       TFolderState state;
       LoadAlbumFolder("list", folder, parsed.Has("all"), "listed", state);
       const TAlbumIdentity identity = GuessAlbumIdentity(state.AudioFiles());

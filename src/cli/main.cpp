@@ -92,9 +92,7 @@ int PrintHelp(const TCommand& command) {
   return kExitOk;
 }
 
-void RegisterCommand(const char* name, TCommandFactory factory) {
-  Registry()[name] = std::move(factory);
-}
+void RegisterCommand(const char* name, TCommandFactory factory) { Registry()[name] = std::move(factory); }
 
 }  // namespace jz::cli
 

@@ -140,7 +140,8 @@ QString OptionsHelp(const std::vector<TOption>& options) {
   for (const TOption& option : options) {
     QString text = option.Short != 0 ? QStringLiteral("-%1, ").arg(QChar(option.Short)) : QStringLiteral("    ");
     text += QStringLiteral("--") + option.Long;
-    if (!option.ValueName.isEmpty()) text += u' ' + option.ValueName + (option.Names ? QStringLiteral("...") : QString());
+    if (!option.ValueName.isEmpty())
+      text += u' ' + option.ValueName + (option.Names ? QStringLiteral("...") : QString());
     left.append(text);
   }
   left.append(QStringLiteral("-h, --help"));

@@ -29,18 +29,18 @@
 namespace jz::cli {
 
 struct TOption {
-  QString Long;          // without the dashes
-  char Short = 0;        // 0: no short form
-  QString ValueName;     // empty: a flag without a value
-  QString Help;          // one line for the help text
-  QStringList Choices = {};   // the values allowed, empty: any
-  bool Names = false;    // takes one or more names, may be repeated
+  QString Long;              // without the dashes
+  char Short = 0;            // 0: no short form
+  QString ValueName;         // empty: a flag without a value
+  QString Help;              // one line for the help text
+  QStringList Choices = {};  // the values allowed, empty: any
+  bool Names = false;        // takes one or more names, may be repeated
 };
 
 struct TParsedArgs {
   QStringList Positionals;
-  QStringList Flags;              // long names of the flags given
-  QMap<QString, QString> Values;  // by long name
+  QStringList Flags;                 // long names of the flags given
+  QMap<QString, QString> Values;     // by long name
   std::optional<QStringList> Names;  // of the names option, when given
   bool Help = false;
 

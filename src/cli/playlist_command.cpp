@@ -19,7 +19,7 @@ namespace {
 class TPlaylistCommand : public TCommand {
  public:
   const char* Name() const override { return "playlist"; }
-  const char* Synopsis() const override { return "playlist [-r] [-j N] [--all] FOLDER... OUT"; }
+  const char* Synopsis() const override { return "playlist [-r] [-j N] [-q|-v] [--all] FOLDER... OUT"; }
   const char* Summary() const override { return "write an M3U or M3U8 playlist of the files of folders"; }
   bool ParsesEqualsForm() const override { return true; }
   QString Help() const override {
@@ -57,7 +57,7 @@ class TPlaylistCommand : public TCommand {
     std::map<QString, TAudioFileList> loaded;
     QStringList folders;
     const int status =
-        RunOverFolders("playlist", parsed.Positionals, run.Recursive, run.Jobs, false, [&](const QString& folder) {
+        RunOverFolders("playlist", parsed.Positionals, run, false, false, [&](const QString& folder) {
           TFolderState state;
           LoadAlbumFolder("playlist", folder, parsed.Has("all"), "handled", state);
           TAudioFileList files;

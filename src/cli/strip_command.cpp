@@ -28,7 +28,9 @@ const std::vector<TOption>& Options() {
 class TStripCommand : public TCommand {
  public:
   const char* Name() const override { return "strip"; }
-  const char* Synopsis() const override { return "strip [-r] [-j N] [-n] [--only NAME...] [--all] [--json] FOLDER..."; }
+  const char* Synopsis() const override {
+    return "strip [-r] [-j N] [-q|-v] [-n] [--only NAME...] [--all] [--json] FOLDER...";
+  }
   const char* Summary() const override { return "remove every picture from the MP3 files of folders"; }
   bool ParsesEqualsForm() const override { return true; }
   QString Help() const override {
@@ -65,7 +67,7 @@ class TStripCommand : public TCommand {
       if (dryRun) return DryRunStrip(state, choice, json);
       return ReportJob(state.CurrentFolder(), state.AudioFiles(), RemovePicturesJob(state.AudioFiles(), choice), json);
     };
-    int status = RunOverFolders("strip", parsed.Positionals, run.Recursive, run.Jobs, json, work);
+    int status = RunOverFolders("strip", parsed.Positionals, run, json, !dryRun, work);
     if (!only.ReportUnmatched("strip")) status = qMax(status, int(kExitFailed));
     return status;
   }

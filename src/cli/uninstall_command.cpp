@@ -28,8 +28,8 @@ class TUninstallCommand : public TCommand {
 #ifdef Q_OS_WIN
     const bool existed = true;
 #else
-    const bool existed = QFileInfo::exists(registration.DesktopEntryPath(verb)) ||
-                         QFileInfo::exists(registration.ServiceMenuPath(verb));
+    const bool existed =
+        QFileInfo::exists(registration.DesktopEntryPath(verb)) || QFileInfo::exists(registration.ServiceMenuPath(verb));
 #endif
     if (registration.RemoveFolderVerb(verb)) return kExitOk;
     if (!existed) {

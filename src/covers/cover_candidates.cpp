@@ -31,9 +31,9 @@ QStringList LetterWords(const QString& upperName) {
 }
 
 bool IsOtherSideUpperName(const QString& upperName) {
-  static const std::array<QString, 6> kAnywhere = {QStringLiteral("BACK"),    QStringLiteral("REAR"),
-                                                   QStringLiteral("INLAY"),   QStringLiteral("BOOKLET"),
-                                                   QStringLiteral("INSIDE"),  QStringLiteral("TRAY")};
+  static const std::array<QString, 6> kAnywhere = {QStringLiteral("BACK"),   QStringLiteral("REAR"),
+                                                   QStringLiteral("INLAY"),  QStringLiteral("BOOKLET"),
+                                                   QStringLiteral("INSIDE"), QStringLiteral("TRAY")};
   static const std::array<QString, 3> kWords = {QStringLiteral("CD"), QStringLiteral("DISC"), QStringLiteral("DISK")};
   for (const QString& word : kAnywhere)
     if (upperName.contains(word)) return true;
@@ -95,8 +95,8 @@ bool IsOtherSideCoverName(const QString& path) { return IsOtherSideUpperName(Fil
 
 QString CoverPreferenceWord(const QString& path) {
   const int rank = NameRank(path);
-  static const std::array<QString, 4> kWords = {QStringLiteral("front"), QStringLiteral("_a"),
-                                                QStringLiteral("folder"), QStringLiteral("cover")};
+  static const std::array<QString, 4> kWords = {QStringLiteral("front"), QStringLiteral("_a"), QStringLiteral("folder"),
+                                                QStringLiteral("cover")};
   return rank < static_cast<int>(kWords.size()) ? kWords[static_cast<std::size_t>(rank)] : QString();
 }
 

@@ -43,8 +43,8 @@ TEST(CliConventions, ToolHelpVersionAndUsage) {
     int Exit;
     bool UsageOnStdout;
   } cases[] = {
-      {{"--help"}, 0, true}, {{"-h"}, 0, true}, {{"help"}, 0, true}, {{}, 2, false},
-      {{"nonsense"}, 2, false}, {{"help", "nonsense"}, 2, false},
+      {{"--help"}, 0, true}, {{"-h"}, 0, true},        {{"help"}, 0, true},
+      {{}, 2, false},        {{"nonsense"}, 2, false}, {{"help", "nonsense"}, 2, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Args.join(' ').toStdString());
@@ -184,9 +184,9 @@ TEST_F(CliOptionTest, OptionShapes) {
   EXPECT_EQ(TTempDir::Read(dash + "/01.mp3"), song_);
   // The commands with their own parsers end their options at "--" too.
   const test::TScopedEnv noKey("JACKETIZER_LASTFM_API_KEY", "");
-  for (const QStringList& args : {QStringList{"info", "--json", "--", "-album/01.mp3"},
-                                  QStringList{"pictures", "--", "-album/01.mp3"},
-                                  QStringList{"fetch", "--", "-album"}}) {
+  for (const QStringList& args :
+       {QStringList{"info", "--json", "--", "-album/01.mp3"}, QStringList{"pictures", "--", "-album/01.mp3"},
+        QStringList{"fetch", "--", "-album"}}) {
     SCOPED_TRACE(args.join(' ').toStdString());
     const auto run = Cli(args);
     EXPECT_NE(run.Exit, 2) << run.Err.toStdString();

@@ -250,7 +250,9 @@ TEST_F(EmbedCommandTest, IfMissingLeavesFilesWithAFrontCover) {
   EXPECT_EQ(summary["unchanged"].toArray(), QJsonArray{dir_.File("a.mp3")});
   EXPECT_EQ(summary["changed"].toArray().size(), 2);
   EXPECT_EQ(TTempDir::Read(dir_.File("a.mp3")), withCover);
-  for (const char* name : {"b.mp3", "plain.mp3"}) EXPECT_EQ(Pictures(dir_.File(name)).back().bytes, Jpeg(40, 40)) << name;
+  for (const char* name : {"b.mp3", "plain.mp3"}) {
+    EXPECT_EQ(Pictures(dir_.File(name)).back().bytes, Jpeg(40, 40)) << name;
+  }
 }
 
 // The cover is chosen by the picture's own file name, never by the names of

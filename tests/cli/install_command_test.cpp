@@ -1,4 +1,5 @@
 #include "support/temp_dir.h"
+#include "support/terminal_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,12 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace jz {
 namespace {
@@ -44,56 +39,6 @@ TRun RunCli(const QStringList& args, const QString& dataHome) {
   p.start(QStringLiteral(JZ_CLI_PATH), args);
   EXPECT_TRUE(p.waitForFinished(30000));
   return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-struct TTerminalRun {
-  int Exit = -1;
-  QByteArray Output;  // stdout and stderr together, as the terminal shows them
-};
-
-// Runs the CLI on a pseudo-terminal, waits for its question and answers it
-// (an empty answer closes the input).
-TTerminalRun RunOnTerminal(const QStringList& args, const QProcessEnvironment& env, const QByteArray& answer) {
-  TTerminalRun run;
-  std::vector<QByteArray> argBytes{QByteArray(JZ_CLI_PATH)};
-  for (const QString& arg : args) argBytes.push_back(arg.toUtf8());
-  std::vector<QByteArray> envBytes;
-  for (const QString& entry : env.toStringList()) envBytes.push_back(entry.toUtf8());
-  std::vector<char*> argv, envp;
-  for (QByteArray& a : argBytes) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (QByteArray& e : envBytes) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  int master = -1;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  if (pid < 0) return run;
-  const auto readSome = [&] {
-    pollfd p{master, POLLIN, 0};
-    if (::poll(&p, 1, 10000) <= 0) return false;
-    char buffer[512];
-    const ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    run.Output.append(buffer, n);
-    return true;
-  };
-  while (!run.Output.contains("[y/N]") && readSome()) {
-  }
-  if (answer.isEmpty()) {
-    const char eof = 4;  // Ctrl-D: the end of the input
-    EXPECT_EQ(::write(master, &eof, 1), 1);
-  } else {
-    EXPECT_EQ(::write(master, answer.constData(), static_cast<std::size_t>(answer.size())), answer.size());
-  }
-  while (readSome()) {
-  }
-  ::close(master);
-  int status = 0;
-  if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.Exit = WEXITSTATUS(status);
-  return run;
 }
 
 QString MakeProgram(const TTempDir& dir, const QString& name) {
@@ -153,7 +98,9 @@ TEST(InstallCommandTest, FailuresAndUsageErrorsWriteNothing) {
   TTempDir bin;
   const QString notExecutable = bin.Write(QStringLiteral("plain"), "x");
   const TCase cases[] = {
-      {{QStringLiteral("install"), QStringLiteral("--yes"), QStringLiteral("--program"), bin.File(QStringLiteral("missing"))}, 1},
+      {{QStringLiteral("install"), QStringLiteral("--yes"), QStringLiteral("--program"),
+        bin.File(QStringLiteral("missing"))},
+       1},
       {{QStringLiteral("install"), QStringLiteral("--yes"), QStringLiteral("--program"), notExecutable}, 1},
       {{QStringLiteral("install"), QStringLiteral("--yes"), QStringLiteral("extra")}, 2},
       {{QStringLiteral("install"), QStringLiteral("--bogus")}, 2},
@@ -196,8 +143,9 @@ TEST(InstallCommandTest, OnATerminalTheAnswerDecides) {
     TTempDir data;
     TTempDir bin;
     const QString program = MakeProgram(bin, QStringLiteral("jacketizer"));
-    const TTerminalRun run = RunOnTerminal({QStringLiteral("install"), QStringLiteral("--program"), program},
-                                           TestEnvironment(data.Path()), c.Answer);
+    const test::TTerminalRun run = test::RunOnTerminal(QStringLiteral(JZ_CLI_PATH),
+                                                       {QStringLiteral("install"), QStringLiteral("--program"), program},
+                                                       TestEnvironment(data.Path()), "[y/N]", c.Answer);
     EXPECT_EQ(run.Exit, c.Exit) << run.Output.toStdString();
     EXPECT_TRUE(run.Output.contains("[y/N]")) << run.Output.toStdString();
     EXPECT_TRUE(run.Output.contains(program.toUtf8())) << run.Output.toStdString();

@@ -7,6 +7,7 @@
 #include "support/id3_builder.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/terminal_run.h"
 
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -96,7 +98,8 @@ class LibraryRunTest : public ::testing::Test {
     int shade = 10;
     for (const QString& album : AlbumsInOrder()) {
       ASSERT_TRUE(QDir().mkpath(root_ + "/" + album));
-      for (const char* track : {"02 Two.mp3", "01 One.mp3"}) lib_.Write("my_albums/" + album + "/" + track, Song(track));
+      for (const char* track : {"02 Two.mp3", "01 One.mp3"})
+        lib_.Write("my_albums/" + album + "/" + track, Song(track));
       covers_[album] = Jpeg(40, 30, shade += 40);
       lib_.Write("my_albums/" + album + "/folder.jpg", covers_[album]);
     }
@@ -106,9 +109,7 @@ class LibraryRunTest : public ::testing::Test {
   // The album folders below my_albums in the order a recursive run takes
   // them: name order at every level, case ignored first, a folder before
   // its sub-folders.
-  static QStringList AlbumsInOrder() {
-    return {"Abba/Arrival", "abba/Gold", "abba/Gold/Bonus", "Beta/X"};
-  }
+  static QStringList AlbumsInOrder() { return {"Abba/Arrival", "abba/Gold", "abba/Gold/Bonus", "Beta/X"}; }
   QString Album(const QString& name) const { return root_ + "/" + name + "/"; }
 
   TTempDir home_;
@@ -236,6 +237,51 @@ TEST_F(LibraryRunTest, AFolderThatFailsIsNamedAndTheOthersAreDone) {
   for (const QString& album : AlbumsInOrder()) EXPECT_FALSE(FrontCover(Album(album) + "01 One.mp3").isEmpty());
 }
 
+// The summary at the end (several folders or -v), a line per folder with -v,
+// nothing of either with -q; none of it on stdout.
+TEST_F(LibraryRunTest, SummaryAndFolderLines) {
+  ASSERT_TRUE(QDir().mkpath(root_ + "/Bare"));
+  lib_.Write("my_albums/Bare/01.mp3", Song("bare"));
+  const QString prefix = "jacketizer-cli ";
+  struct TCase {
+    QStringList Args;
+    QString Err;  // the whole of stderr
+  } cases[] = {
+      {{"list", "-r", root_}, prefix + "list: 5 folder(s), 9 file(s)\n"},
+      {{"list", "-q", "-r", root_}, ""},
+      {{"embed", "-n", "-r", root_},
+       prefix + "embed: " + root_ + "/Bare/: the folder has no cover picture; choose one with --cover PATH\n" + prefix +
+           "embed: 5 folder(s) (1 with failures), 9 file(s)\n"},
+      {{"embed", "-v", Album("Beta/X")},
+       prefix + "embed: " + Album("Beta/X") + ": 2 file(s): 2 changed, 0 unchanged, 0 failed, 0 skipped\n" + prefix +
+           "embed: 1 folder(s), 2 file(s): 2 changed, 0 unchanged, 0 failed, 0 skipped\n"},
+      {{"embed", "-r", "-j", "3", root_},
+       prefix + "embed: " + root_ + "/Bare/: the folder has no cover picture; choose one with --cover PATH\n" + prefix +
+           "embed: 5 folder(s) (1 with failures), 9 file(s): 8 changed, 0 unchanged, 0 failed, 1 skipped\n"},
+      {{"strip", "-q", "-r", root_}, ""},
+      {{"strip", Album("Beta/X")}, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args.join(' ').toStdString());
+    const auto run = Cli(c.Args);
+    EXPECT_EQ(run.Err, c.Err);
+    EXPECT_FALSE(run.Out.contains("folder(s)"));
+  }
+}
+
+// On a terminal a progress line is drawn on stderr and cleared at the end;
+// the summary stays.
+TEST_F(LibraryRunTest, ProgressOnATerminal) {
+  const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  const test::TTerminalRun run = test::RunOnTerminal(JZ_CLI_PATH, {"strip", "-r", "-j", "2", root_}, env, {}, {});
+  EXPECT_EQ(run.Exit, 0) << run.Output.toStdString();
+  EXPECT_TRUE(run.Output.contains("\r\033[Kjacketizer-cli strip: folders ")) << run.Output.toStdString();
+  EXPECT_TRUE(run.Output.contains("jacketizer-cli strip: 4 folder(s), 8 file(s)")) << run.Output.toStdString();
+  const test::TTerminalRun quiet = test::RunOnTerminal(JZ_CLI_PATH, {"strip", "-q", "-r", root_}, env, {}, {});
+  EXPECT_EQ(quiet.Exit, 0);
+  EXPECT_FALSE(quiet.Output.contains("folders ")) << quiet.Output.toStdString();
+}
+
 TEST_F(LibraryRunTest, OnlyOverSeveralFolders) {
   const auto run = Cli({"strip", "--json", "-r", root_, "--only", "01 One.mp3", "99 None.mp3"});
   EXPECT_EQ(run.Exit, 1);
@@ -260,7 +306,8 @@ TEST_F(LibraryRunTest, PlaylistOfSeveralFoldersInFolderOrder) {
   }
   QStringList expected;
   for (const QString& album : AlbumsInOrder()) {
-    for (const QString& path : TFolderFiles(Album(album)).Paths) expected.append("my_albums/" + album + "/" + path.mid(path.lastIndexOf('/') + 1));
+    for (const QString& path : TFolderFiles(Album(album)).Paths)
+      expected.append("my_albums/" + album + "/" + path.mid(path.lastIndexOf('/') + 1));
   }
   EXPECT_EQ(entries, expected);
 }
