@@ -14,6 +14,7 @@
 #include "cli/folder_command_support.h"
 #include "cli/folder_runner.h"
 #include "covers/cover_candidates.h"
+#include "folder/cover_name_setting.h"
 
 #include <QHash>
 
@@ -44,9 +45,10 @@ const std::vector<TOption>& Options() {
 }
 
 QString ReasonFor(const QString& cover) {
-  const QString word = CoverPreferenceWord(cover);
+  const QStringList words = CoverPreferenceWordsSetting();
+  const QString word = CoverPreferenceWord(cover, words);
   if (!word.isEmpty()) return QStringLiteral("its name holds \"%1\"").arg(word);
-  return QStringLiteral("the first picture by name; no name holds front, _a, folder or cover");
+  return QStringLiteral("the first picture by name; no name holds %1").arg(words.join(QStringLiteral(", ")));
 }
 
 // Files left alone by --if-missing are unchanged ones, in listing order

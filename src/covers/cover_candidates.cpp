@@ -43,16 +43,22 @@ bool IsOtherSideUpperName(const QString& upperName) {
   return false;
 }
 
-// Lower ranks are preferred: 0..3 the preference words, 4 a neutral name,
-// 5 a picture of another side.
-int NameRank(const QString& path) {
-  static const std::array<QString, 4> kPreferred = {QStringLiteral("FRONT"), QStringLiteral("_A"),
-                                                    QStringLiteral("FOLDER"), QStringLiteral("COVER")};
+// Lower ranks are preferred: the index of the first word the name holds,
+// then words.size() for a neutral name and one more for another side.
+int NameRank(const QString& path, const QStringList& upperWords) {
   const QString upper = FileNamePart(path).toUpper();
-  if (IsOtherSideUpperName(upper)) return static_cast<int>(kPreferred.size()) + 1;
-  for (std::size_t i = 0; i < kPreferred.size(); ++i)
-    if (upper.contains(kPreferred[i])) return static_cast<int>(i);
-  return static_cast<int>(kPreferred.size());
+  const int neutral = static_cast<int>(upperWords.size());
+  if (IsOtherSideUpperName(upper)) return neutral + 1;
+  for (int i = 0; i < neutral; ++i)
+    if (upper.contains(upperWords[i])) return i;
+  return neutral;
+}
+
+QStringList Upper(const QStringList& words) {
+  QStringList upper;
+  for (const QString& word : words)
+    if (!word.isEmpty()) upper.append(word.toUpper());
+  return upper;
 }
 
 // Name order: case-insensitive first, then by the bytes (UTF-16 units) so
@@ -93,19 +99,25 @@ QStringList FindCoverCandidates(const QString& folder) {
 
 bool IsOtherSideCoverName(const QString& path) { return IsOtherSideUpperName(FileNamePart(path).toUpper()); }
 
-QString CoverPreferenceWord(const QString& path) {
-  const int rank = NameRank(path);
-  static const std::array<QString, 4> kWords = {QStringLiteral("front"), QStringLiteral("_a"), QStringLiteral("folder"),
-                                                QStringLiteral("cover")};
-  return rank < static_cast<int>(kWords.size()) ? kWords[static_cast<std::size_t>(rank)] : QString();
+QStringList DefaultCoverPreferenceWords() {
+  return {QStringLiteral("front"), QStringLiteral("_a"), QStringLiteral("folder"), QStringLiteral("cover")};
 }
 
-int PreferredCoverIndex(const QStringList& candidates) {
+QString CoverPreferenceWord(const QString& path, const QStringList& words) {
+  QStringList given;
+  for (const QString& word : words)
+    if (!word.isEmpty()) given.append(word);
+  const int rank = NameRank(path, Upper(given));
+  return rank < given.size() ? given[rank] : QString();
+}
+
+int PreferredCoverIndex(const QStringList& candidates, const QStringList& words) {
   if (candidates.isEmpty()) return -1;
+  const QStringList upperWords = Upper(words);
   int best = 0;
-  int bestRank = NameRank(candidates[0]);
+  int bestRank = NameRank(candidates[0], upperWords);
   for (qsizetype i = 1; i < candidates.size(); ++i) {
-    const int rank = NameRank(candidates[i]);
+    const int rank = NameRank(candidates[i], upperWords);
     if (rank < bestRank || (rank == bestRank && NameBefore(candidates[i], candidates[best]))) {
       best = static_cast<int>(i);
       bestRank = rank;

@@ -21,19 +21,23 @@ QStringList FindCoverCandidates(const QString& folder);
 // its own (letters only, so "cd1" counts and "abcd" does not). Case ignored.
 bool IsOtherSideCoverName(const QString& path);
 
-// The preference word that the picture's file name holds ("front", "_a",
-// "folder" or "cover", the first of them that it holds), or an empty text for
-// a neutral name or one of another side.
-QString CoverPreferenceWord(const QString& path);
+// The preference words, highest precedence first: "front", "_a", "folder",
+// "cover". A setting may replace them (folder/cover_name_setting.h).
+QStringList DefaultCoverPreferenceWords();
+
+// The preference word that the picture's file name holds (the first of the
+// words that it holds, as given), or an empty text for a neutral name or one
+// of another side.
+QString CoverPreferenceWord(const QString& path, const QStringList& words = DefaultCoverPreferenceWords());
 
 // The index of the preferred candidate, judged on each picture's file name
-// only (case ignored): the first name containing "front", else "_a", else
-// "folder", else "cover", else the first neutral name; a name that
-// IsOtherSideCoverName is never preferred over any other. Among names of the
-// same rank the first by name wins (case-insensitive, then by bytes), so the
-// choice does not depend on the file system's listing order. When every
-// candidate shows another side, the first of them by name. -1 for an empty
-// list.
-int PreferredCoverIndex(const QStringList& candidates);
+// only (case ignored): the first name containing the first word ("front"),
+// else the second ("_a"), and so on ("folder", "cover"), else the first
+// neutral name; a name that IsOtherSideCoverName is never preferred over any
+// other. Among names of the same rank the first by name wins
+// (case-insensitive, then by bytes), so the choice does not depend on the
+// file system's listing order. When every candidate shows another side, the
+// first of them by name. -1 for an empty list.
+int PreferredCoverIndex(const QStringList& candidates, const QStringList& words = DefaultCoverPreferenceWords());
 
 }  // namespace jz

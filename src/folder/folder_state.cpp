@@ -2,6 +2,7 @@
 
 #include "audio/folder_scan.h"
 #include "covers/cover_candidates.h"
+#include "folder/cover_name_setting.h"
 
 namespace jz {
 
@@ -12,7 +13,7 @@ void TFolderState::LoadFolder(const QString& folder, int fileLimit) {
   if (!CurrentFolder_.endsWith(PathDelimiter())) CurrentFolder_ += PathDelimiter();
   AudioFiles_ = ScanAudioFiles(CurrentFolder_, fileLimit);
   Candidates_ = FindCoverCandidates(CurrentFolder_);
-  ChosenCandidate_ = PreferredCoverIndex(Candidates_);
+  ChosenCandidate_ = PreferredCoverIndex(Candidates_, CoverPreferenceWordsSetting());
 }
 
 bool TFolderState::DeleteRecord(int index) {

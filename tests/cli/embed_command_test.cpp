@@ -3,6 +3,7 @@
 #include "support/audio_fixture.h"
 #include "support/cli_run.h"
 #include "support/id3_builder.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 #include <taglib/attachedpictureframe.h>
@@ -299,6 +300,34 @@ TEST(EmbedCoverChoiceTest, ByThePicturesFileNameOnly) {
     // The dry run names the same picture.
     const auto dry = Embed({"--dry-run", "--json", folder});
     EXPECT_EQ(dry.Json().object()["cover"].toObject()["path"].toString(), folder + "/" + c.Chosen);
+  }
+}
+
+// The preference words come from JACKETIZER_COVER_NAMES, else from the
+// settings file's [covers] names; list and embed choose alike.
+TEST(EmbedCoverChoiceTest, PreferenceWordsFromTheSettings) {
+  TTempDir home;
+  const test::TScopedEnv homeEnv("HOME", home.Path().toUtf8());
+  const test::TScopedEnv configEnv("XDG_CONFIG_HOME", home.File("config").toUtf8());
+  ASSERT_TRUE(QDir().mkpath(home.File("config/jacketizer")));
+  home.Write("config/jacketizer/jacketizer.ini", "[covers]\nnames=scan, folder\n");
+  TTempDir dir;
+  dir.Write("01.mp3", test::Mp3Bytes(TID3Builder(3).Text("TIT2", "x").Build()));
+  for (const char* name : {"folder.jpg", "scan.jpg", "art.jpg", "front.jpg"}) dir.Write(name, Jpeg(12, 12));
+  struct TCase {
+    QByteArray Env;  // JACKETIZER_COVER_NAMES
+    const char* Chosen;
+  } cases[] = {{"", "scan.jpg"}, {"art,front", "art.jpg"}, {" , ", "scan.jpg"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Env.toStdString());
+    const test::TScopedEnv names("JACKETIZER_COVER_NAMES", c.Env);
+    const auto list = test::RunCli(JZ_CLI_PATH, {"list", "--json", dir.Path()});
+    const QJsonObject root = list.Json().object();
+    EXPECT_EQ(root["covers"].toArray()[root["preferredCover"].toInt()].toString(), c.Chosen);
+    const auto dry = Embed({"--dry-run", "--json", dir.Path()});
+    const QJsonObject cover = dry.Json().object()["cover"].toObject();
+    EXPECT_EQ(cover["path"].toString(), dir.File(c.Chosen));
+    EXPECT_EQ(cover["reason"].toString(), QStringLiteral("its name holds \"%1\"").arg(QString(c.Chosen).chopped(4)));
   }
 }
 

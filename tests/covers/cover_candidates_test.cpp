@@ -101,6 +101,23 @@ TEST(PreferredCoverIndex, WordsInPrecedenceInTheFileNameOnly) {
   for (const TCase& c : cases) EXPECT_EQ(PreferredCoverIndex(c.Candidates), c.Index) << c.Candidates.join(u',').toStdString();
 }
 
+// The preference words may be replaced; the other sides stay refused.
+TEST(PreferredCoverIndex, GivenWordsInTheirOrder) {
+  struct TCase {
+    QStringList Words;
+    QStringList Candidates;
+    int Index;
+  } cases[] = {
+      {{"scan", "front"}, {"/m/front.jpg", "/m/Scan.jpg"}, 1},
+      {{"art"}, {"/m/folder.jpg", "/m/art.jpg", "/m/back_art.jpg"}, 1},
+      {{"art"}, {"/m/front.jpg", "/m/b.jpg"}, 1},  // "front" is no preference word any more
+      {{}, {"/m/zz.jpg", "/m/front.jpg", "/m/back.jpg"}, 1},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(PreferredCoverIndex(c.Candidates, c.Words), c.Index) << c.Words.join(u',').toStdString();
+  }
+}
+
 TEST(IsOtherSideCoverName, LooksAtTheFileNameOnly) {
   struct TCase {
     const char* Path;
