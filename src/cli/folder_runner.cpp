@@ -206,6 +206,9 @@ int RunFolders(const char* command, const TAlbumFolders& albums, int jobs, const
           WriteErr("jacketizer-cli: " + DisplayFileName(folders[index]).toUtf8() +
                    ": unexpected error: " + QByteArray(e.what()) + '\n');
           outcome.status = 1;
+        } catch (...) {
+          WriteErr("jacketizer-cli: " + DisplayFileName(folders[index]).toUtf8() + ": unexpected error\n");
+          outcome.status = 1;
         }
         outcome.out = std::move(capture.Out);
         outcome.err = std::move(capture.Err);
