@@ -38,7 +38,7 @@ std::optional<QStringList> ListFolderNames(const QString& folder) {
   return names;
 }
 
-TAudioFileList ScanAudioFiles(const QString& folder) {
+TAudioFileList ScanAudioFiles(const QString& folder, int limit) {
   TAudioFileList files;
   const std::optional<QStringList> names = ListFolderNames(folder);
   if (!names) return files;
@@ -46,7 +46,7 @@ TAudioFileList ScanAudioFiles(const QString& folder) {
   // FIFOs), matched without regard to letter case; the record load tells
   // the ones that cannot be read.
   for (const QString& name : *names) {
-    if (static_cast<int>(files.size()) >= kMaxListedFiles) break;
+    if (limit >= 0 && static_cast<int>(files.size()) >= limit) break;
     if (!name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) continue;
     auto record = std::make_unique<TAudioFile>();
     record->LoadFile(folder + name);

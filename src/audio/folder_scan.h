@@ -30,10 +30,11 @@ bool FolderOrderLess(const QString& a, const QString& b);
 // Lists the folder's entries whose names end in ".mp3" (any letter case),
 // of every kind (hidden and system files, sub-folders, FIFOs and devices
 // too: their records say why they could not be read), sorted by name
-// (ListFolderNames), and takes the first 101. Each becomes a record loaded
-// from folder + name; folder is used as given (it should end with the
-// delimiter). A folder that cannot be listed gives an empty list.
-TAudioFileList ScanAudioFiles(const QString& folder);
+// (ListFolderNames), and takes the first `limit` (the window's 101; below 0,
+// all of them). Each becomes a record loaded from folder + name; folder is
+// used as given (it should end with the delimiter). A folder that cannot be
+// listed gives an empty list.
+TAudioFileList ScanAudioFiles(const QString& folder, int limit = kMaxListedFiles);
 
 // The playing time as "%d:%.2d": whole minutes, then the seconds left.
 QString DurationText(qint32 seconds);

@@ -1,13 +1,19 @@
 #include "base/error_report.h"
 
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 namespace jz {
 namespace {
 
-void PrintToStderr(const QString& message) {
-  std::fprintf(stderr, "Error: %s\n", message.toLocal8Bit().constData());
+void PrintToStderr(const QString& message) { std::fprintf(stderr, "Error: %s\n", message.toLocal8Bit().constData()); }
+
+// The reporter is shared by every thread that uses the tag library (the CLI
+// works on several folders at once), so it is swapped and read under a lock.
+std::mutex& ReporterLock() {
+  static std::mutex lock;
+  return lock;
 }
 
 TErrorReporter& CurrentReporter() {
@@ -19,11 +25,19 @@ TErrorReporter& CurrentReporter() {
 
 TErrorReporter SetErrorReporter(TErrorReporter reporter) {
   if (!reporter) reporter = PrintToStderr;
+  const std::lock_guard<std::mutex> guard(ReporterLock());
   return std::exchange(CurrentReporter(), std::move(reporter));
 }
 
 void ReportError(const QString& message) {
-  CurrentReporter()(message);
+  // A copy is called outside the lock, so that a reporter may take its time
+  // (or report again) without holding up the other threads.
+  TErrorReporter reporter;
+  {
+    const std::lock_guard<std::mutex> guard(ReporterLock());
+    reporter = CurrentReporter();
+  }
+  reporter(message);
 }
 
 }  // namespace jz

@@ -15,7 +15,8 @@ using TErrorReporter = std::function<void(const QString& message)>;
 // the default, which prints "Error: <message>" to stderr.
 TErrorReporter SetErrorReporter(TErrorReporter reporter);
 
-// Passes a message to the installed reporter.
+// Passes a message to the installed reporter. Both functions may be called
+// from several threads at once; the reporter is then called concurrently.
 void ReportError(const QString& message);
 
 }  // namespace jz

@@ -1,63 +1,149 @@
-// `embed FOLDER [--cover PATH] [--size original|300|240|128|64] [--only NAME...] [--json]`:
-// the window's "Jacketize !" for a folder. The cover is the given picture
-// file or else the folder's preferred candidate; the size defaults to 300.
-// The cover is decoded and prepared once before any file is touched: a cover
-// that cannot be read or decoded is an error (exit 1) and no file changes.
-// Then it goes into every listed file (or the named ones) as the front
-// cover. Files that could not be changed are reported as `strip` reports them.
+// `embed [OPTIONS] FOLDER...`: the window's "Jacketize !" for one or more
+// folders. Each folder's cover is the given picture file or else the
+// folder's preferred candidate; the size defaults to 300. The cover is
+// decoded and prepared once per folder before any of its files is touched: a
+// cover that cannot be read or decoded fails that folder (exit 1) and none of
+// its files changes. Then it goes into every listed file (or the named ones)
+// as the front cover. Files that could not be changed are reported as
+// `strip` reports them.
 
+#include "base/file_names.h"
 #include "cli/command.h"
+#include "cli/cover_problem.h"
+#include "cli/dry_run.h"
 #include "cli/folder_command_support.h"
+#include "cli/folder_runner.h"
+#include "covers/cover_candidates.h"
+#include "folder/cover_name_setting.h"
+
+#include <QHash>
+
+#include <algorithm>
 
 namespace jz::cli {
 namespace {
 
-// The cover size choices by their index in the window's size box.
-int SizeIndex(const QString& size) {
-  const QStringList sizes{"original", "300", "240", "128", "64"};
-  return static_cast<int>(sizes.indexOf(size));
+const QStringList& SizeNames() {
+  static const QStringList sizes{"original", "300", "240", "128", "64"};
+  return sizes;
+}
+
+const std::vector<TOption>& Options() {
+  static const std::vector<TOption> options = [] {
+    std::vector<TOption> list{
+        {"cover", 0, "PATH", "the cover picture for every folder (default: each folder's preferred picture)"},
+        {"size", 0, "SIZE", "the cover's size: original, 300 (default), 240, 128 or 64 pixels", SizeNames()},
+        {"only", 0, "NAME", "only the listed files of these names (file names or full paths)", {}, true},
+        {"if-missing", 0, {}, "only files that hold no front cover yet"},
+        {"dry-run", 'n', {}, "say what would change (which files, which cover, which size); write nothing"},
+        {"json", 0, {}, "print the outcome as JSON on stdout"},
+        AllFilesOption()};
+    for (TOption& option : FolderRunOptions()) list.push_back(std::move(option));
+    return list;
+  }();
+  return options;
+}
+
+QString ReasonFor(const QString& cover) {
+  const QStringList words = CoverPreferenceWordsSetting();
+  const QString word = CoverPreferenceWord(cover, words);
+  if (!word.isEmpty()) return QStringLiteral("its name holds \"%1\"").arg(word);
+  return QStringLiteral("the first picture by name; no name holds %1").arg(words.join(QStringLiteral(", ")));
+}
+
+// Files left alone by --if-missing are unchanged ones, in listing order
+// among the others.
+void AddUnchanged(const TAudioFileList& files, const QStringList& paths, TFileJobReport& report) {
+  report.Unchanged += paths;
+  QHash<QString, std::size_t> order;
+  for (std::size_t i = 0; i < files.size(); ++i) order.insert(files[i]->FileName, i);
+  std::stable_sort(report.Unchanged.begin(), report.Unchanged.end(),
+                   [&order](const QString& a, const QString& b) { return order.value(a) < order.value(b); });
 }
 
 class TEmbedCommand : public TCommand {
  public:
   const char* Name() const override { return "embed"; }
   const char* Synopsis() const override {
-    return "embed FOLDER [--cover PATH] [--size original|300|240|128|64] [--only NAME...] [--json]";
+    return "embed [-r] [-j N] [-q|-v] [-n] [--cover PATH] [--size SIZE] [--only NAME...] [--if-missing] [--all] "
+           "[--json] FOLDER...";
+  }
+  const char* Summary() const override { return "put a cover into the MP3 files of folders as their front cover"; }
+  bool ParsesEqualsForm() const override { return true; }
+  QString Help() const override {
+    return TCommand::Help() +
+           QStringLiteral(
+               "\nEach FOLDER (with -r every folder below it that holds MP3 files) is an album of\n"
+               "its own: its cover is --cover or else its preferred picture, chosen by the\n"
+               "picture's file name (front, _a, folder, cover; never back, rear, inlay, cd,\n"
+               "disc, booklet). Exit status 0 when every file was done, 1 when a file or\n"
+               "folder failed, 2 for a usage error.\n\n") +
+           OptionsHelp(Options());
   }
 
   int Run(const QStringList& args) override {
-    TFolderArgs parsed;
-    if (!ParseFolderArgs(args, {"--json"}, {"--cover", "--size"}, true, parsed) || parsed.positionals.size() != 1) {
-      return Usage();
-    }
-    const int sizeIndex = SizeIndex(parsed.values.value("--size", "300"));
-    if (sizeIndex < 0) return Usage();
-    TFolderState state;
-    if (!LoadFolderOrComplain("embed", parsed.positionals.first(), state)) return kExitFailed;
-    TRecordChoice choice;
+    TParsedArgs parsed;
     QString error;
-    if (!ResolveOnly(state.AudioFiles(), parsed.only, choice, error)) {
-      Complain("embed", error);
-      return kExitUsage;
-    }
-    const QString cover = parsed.values.contains("--cover") ? parsed.values.value("--cover")
-                                                             : state.ChosenCandidatePath();
-    if (cover.isEmpty()) {
-      Complain("embed", QStringLiteral("the folder has no cover picture; choose one with --cover PATH"));
-      return kExitFailed;
-    }
-    const TResult<TFileJobReport> report = EmbedCoverJob(state.AudioFiles(), cover, sizeIndex, choice);
-    if (!report) {
-      Complain("embed", QStringLiteral("cannot use the cover %1: %2").arg(cover, report.Error()));
-      return kExitFailed;
-    }
-    return ReportJob(report.Value(), parsed.flags.contains("--json"));
-  }
+    if (!ParseOptions(Options(), args, parsed, error)) return UsageError(*this, error);
+    if (parsed.Help) return PrintHelp(*this);
+    if (parsed.Positionals.isEmpty()) return UsageError(*this, QStringLiteral("no FOLDER given"));
+    TFolderRunOptions run;
+    if (!ReadFolderRunOptions(parsed, run, error)) return UsageError(*this, error);
+    const QString sizeName = parsed.Value("size", "300");
+    const int sizeIndex = static_cast<int>(SizeNames().indexOf(sizeName));
+    const bool json = parsed.Has("json");
+    const bool dryRun = parsed.Has("dry-run");
+    const bool allFiles = parsed.Has("all");
+    const bool ifMissing = parsed.Has("if-missing");
+    const bool givenCover = parsed.Values.contains("cover");
+    const QString cover = parsed.Value("cover");
+    TOnlyNames only(parsed.Names, IsSeveralFolders(parsed.Positionals, run.Recursive));
 
- private:
-  int Usage() const {
-    std::fprintf(stderr, "usage: jacketizer-cli %s\n", Synopsis());
-    return kExitUsage;
+    const auto work = [&](const QString& folder) -> int {
+      TFolderState state;
+      LoadAlbumFolder("embed", folder, allFiles, "handled", state);
+      const QString shown = DisplayFileName(state.CurrentFolder());
+      TRecordChoice choice;
+      QString onlyError;
+      if (!only.Choose(state.AudioFiles(), choice, onlyError)) {
+        Complain("embed", onlyError);
+        return kExitUsage;
+      }
+      TCoverChoice chosen{givenCover ? cover : state.ChosenCandidatePath(),
+                          givenCover ? QStringLiteral("given with --cover") : QString()};
+      // A folder that fails before its job leaves its chosen files skipped.
+      const auto failFolder = [&] {
+        CountSkipped(choice ? static_cast<int>(choice->size()) : state.AudioFileCount());
+        return kExitFailed;
+      };
+      if (chosen.Path.isEmpty()) {
+        ComplainAbout("embed", shown, QStringLiteral("the folder has no cover picture; choose one with --cover PATH"));
+        return failFolder();
+      }
+      if (!givenCover && IsOtherSideCoverName(chosen.Path)) {
+        ComplainAbout("embed", shown,
+                      QStringLiteral("no front cover picture, only pictures of other sides such as %1; choose "
+                                     "one with --cover PATH")
+                          .arg(DisplayFileName(chosen.Path.mid(chosen.Path.lastIndexOf(u'/') + 1))));
+        return failFolder();
+      }
+      if (!givenCover) chosen.Reason = ReasonFor(chosen.Path);
+      if (dryRun) return DryRunEmbed(state, chosen, sizeIndex, sizeName, choice, ifMissing, json);
+      QStringList holding;
+      if (ifMissing) choice = WithoutFrontCover(state.AudioFiles(), choice, holding);
+      TResult<TFileJobReport> report = EmbedCoverJob(state.AudioFiles(), chosen.Path, sizeIndex, choice);
+      if (!report) {
+        ComplainAbout("embed", shown,
+                      QStringLiteral("cannot use the cover %1: %2")
+                          .arg(DisplayFileName(chosen.Path), DescribeCoverProblem(chosen.Path)));
+        return failFolder();
+      }
+      if (!holding.isEmpty()) AddUnchanged(state.AudioFiles(), holding, report.Value());
+      return ReportJob(state.CurrentFolder(), state.AudioFiles(), report.Value(), json);
+    };
+    int status = RunOverFolders("embed", parsed.Positionals, run, json, !dryRun, work);
+    if (!only.ReportUnmatched("embed")) status = qMax(status, int(kExitFailed));
+    return status;
   }
 };
 

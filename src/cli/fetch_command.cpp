@@ -68,9 +68,15 @@ class TFetchCommand : public TCommand {
     bool yes = false;
     bool list = false;
     bool json = false;
+    bool optionsEnded = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
       const QString& a = args[i];
-      if (a == QLatin1String("--yes") || a == QLatin1String("-y")) {
+      if (!optionsEnded && a == QLatin1String("--")) {
+        optionsEnded = true;
+      } else if (optionsEnded) {
+        if (!folder.isEmpty()) return Usage();
+        folder = a;
+      } else if (a == QLatin1String("--yes") || a == QLatin1String("-y")) {
         yes = true;
       } else if (a == QLatin1String("--list")) {
         list = true;

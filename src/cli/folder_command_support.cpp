@@ -1,48 +1,46 @@
 #include "cli/folder_command_support.h"
 
+#include "audio/folder_scan.h"
+#include "base/file_names.h"
 #include "cli/command.h"
+#include "cli/folder_runner.h"
 #include "cli/json_writer.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+
+#include <unistd.h>
 
 namespace jz::cli {
 
-bool ParseFolderArgs(const QStringList& args, const QStringList& allowedFlags, const QStringList& valueOptions,
-                     bool allowOnly, TFolderArgs& out) {
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    const QString& arg = args[i];
-    if (allowOnly && arg == u"--only") {
-      if (!out.only) out.only = QStringList();
-      qsizetype names = 0;
-      while (i + 1 < args.size() && !args[i + 1].startsWith(u"--")) {
-        out.only->append(args[++i]);
-        ++names;
-      }
-      if (names == 0) return false;
-    } else if (allowedFlags.contains(arg)) {
-      if (!out.flags.contains(arg)) out.flags.append(arg);
-    } else if (valueOptions.contains(arg)) {
-      if (i + 1 >= args.size() || out.values.contains(arg)) return false;
-      out.values.insert(arg, args[++i]);
-    } else if (arg.startsWith(u"--") || arg.isEmpty()) {
-      return false;
-    } else {
-      out.positionals.append(arg);
-    }
-  }
-  return true;
-}
-
 QString AbsolutePath(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
-bool LoadFolderOrComplain(const char* command, const QString& folder, TFolderState& state) {
-  if (!QFileInfo(folder).isDir()) {
-    Complain(command, QStringLiteral("not a folder: ") + folder);
-    return false;
+TOption AllFilesOption() {
+  return {QStringLiteral("all"),
+          0,
+          {},
+          QStringLiteral("every MP3 file of a folder, not only the first 101 that the window lists")};
+}
+
+void LoadAlbumFolder(const char* command, const QString& folder, bool allFiles, const char* verb, TFolderState& state) {
+  // One scan without the limit tells how many files there are; the records
+  // beyond the window's 101 are dropped again unless all are wanted.
+  state.LoadFolder(folder, -1);
+  const int count = state.AudioFileCount();
+  if (allFiles || count <= kMaxListedFiles) {
+    CountFiles(count);
+    return;
   }
-  state.LoadFolder(AbsolutePath(folder));
-  return true;
+  for (int i = count - 1; i >= kMaxListedFiles; --i) state.DeleteRecord(i);
+  CountFiles(state.AudioFileCount());
+  ComplainAbout(command, DisplayFileName(state.CurrentFolder()),
+                QStringLiteral("%1 MP3 files, only the first %2 are %3 (--all takes every one)")
+                    .arg(count)
+                    .arg(kMaxListedFiles)
+                    .arg(QLatin1String(verb)));
 }
 
 bool ResolveOnly(const TAudioFileList& files, const std::optional<QStringList>& only, TRecordChoice& choice,
@@ -61,7 +59,7 @@ bool ResolveOnly(const TAudioFileList& files, const std::optional<QStringList>& 
       }
     }
     if (!found) {
-      error = QStringLiteral("no listed file is named ") + name;
+      error = QStringLiteral("no listed file is named ") + DisplayFileName(name);
       return false;
     }
   }
@@ -69,42 +67,149 @@ bool ResolveOnly(const TAudioFileList& files, const std::optional<QStringList>& 
   return true;
 }
 
-int ReportJob(const TFileJobReport& report, bool json) {
-  if (!report.Failed.empty()) std::fprintf(stderr, "%s\n", DescribeFailures(report).toUtf8().constData());
-  if (json) {
+TRecordChoice ChooseNamed(const TAudioFileList& files, const QStringList& only, QStringList& matched) {
+  std::vector<int> indices;
+  for (const QString& name : only) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (files[i]->FileNamePart() == name || files[i]->FileName == name) {
+        indices.push_back(static_cast<int>(i));
+        if (!matched.contains(name)) matched.append(name);
+      }
+    }
+  }
+  return indices;
+}
+
+bool TOnlyNames::Choose(const TAudioFileList& files, TRecordChoice& choice, QString& error) {
+  if (!names_) {
+    choice.reset();
+    return true;
+  }
+  if (!several_) return ResolveOnly(files, names_, choice, error);
+  QStringList matched;
+  choice = ChooseNamed(files, *names_, matched);
+  const std::lock_guard<std::mutex> guard(lock_);
+  for (const QString& name : matched)
+    if (!matched_.contains(name)) matched_.append(name);
+  return true;
+}
+
+bool TOnlyNames::ReportUnmatched(const char* command) const {
+  if (!names_ || !several_) return true;
+  const std::lock_guard<std::mutex> guard(lock_);
+  bool all = true;
+  for (const QString& name : *names_) {
+    if (matched_.contains(name)) continue;
+    Complain(command, QStringLiteral("no listed file in any folder is named ") + DisplayFileName(name));
+    all = false;
+  }
+  return all;
+}
+
+bool IsSeveralFolders(const QStringList& positionals, bool recursive) { return recursive || positionals.size() > 1; }
+
+int RunOverFolders(const char* command, const QStringList& positionals, const TFolderRunOptions& run, bool json,
+                   bool outcomes, const std::function<int(const QString& folder)>& work, QStringList* folders) {
+  const bool several = IsSeveralFolders(positionals, run.Recursive);
+  if (json && several) TJsonWriter::SetJsonLines(true);
+  const TAlbumFolders albums = CollectAlbumFolders(command, positionals, run.Recursive);
+  if (run.Recursive && albums.Folders.isEmpty() && albums.Missing == 0)
+    Complain(command, QStringLiteral("no folder with MP3 files found"));
+  if (folders != nullptr) *folders = albums.Folders;
+  TRunFeedback feedback;
+  feedback.Progress = !run.Quiet && ::isatty(STDERR_FILENO);
+  feedback.Verbose = run.Verbose;
+  feedback.Summary = !run.Quiet && (several || run.Verbose);
+  feedback.Outcomes = outcomes;
+  const int status = RunFolders(command, albums, run.Jobs, feedback, work);
+  return albums.Missing > 0 ? qMax(status, int(kExitFailed)) : status;
+}
+
+namespace {
+
+void WriteDocument(const TFileJobReport& report) {
+  TJsonWriter w;
+  w.BeginObject();
+  const auto paths = [&w](const char16_t* key, const QStringList& list) {
+    w.Key(key);
+    w.BeginArray();
+    for (const QString& path : list) w.String(DisplayFileName(path));
+    w.EndArray();
+  };
+  paths(u"changed", report.Changed);
+  w.Key(u"failed");
+  w.BeginArray();
+  for (const TFileFailure& failure : report.Failed) {
+    w.BeginObject();
+    w.FieldString(u"path", DisplayFileName(failure.Path));
+    w.FieldUInt(u"code", failure.Code);
+    w.FieldString(u"reason", failure.Reason);
+    w.EndObject();
+  }
+  w.EndArray();
+  paths(u"unchanged", report.Unchanged);
+  w.EndObject();
+  WriteOut(w.Data() + '\n');
+}
+
+// The events of one folder in list order: each file is in exactly one of the
+// three lists, and the records' order is the listing's.
+void WriteLines(const QString& folder, const TAudioFileList& files, const TFileJobReport& report) {
+  struct TEvent {
+    QString Path;
+    const char16_t* Event;
+    const TFileFailure* Failure;
+  };
+  std::vector<TEvent> events;
+  for (const QString& path : report.Changed) events.push_back({path, u"changed", nullptr});
+  for (const QString& path : report.Unchanged) events.push_back({path, u"unchanged", nullptr});
+  for (const TFileFailure& failure : report.Failed) events.push_back({failure.Path, u"failed", &failure});
+  QHash<QString, std::size_t> order;
+  for (std::size_t i = 0; i < files.size(); ++i) order.insert(files[i]->FileName, i);
+  std::stable_sort(events.begin(), events.end(),
+                   [&order](const TEvent& a, const TEvent& b) { return order.value(a.Path) < order.value(b.Path); });
+  QByteArray out;
+  for (const TEvent& event : events) {
     TJsonWriter w;
     w.BeginObject();
-    const auto paths = [&w](const char16_t* key, const QStringList& list) {
-      w.Key(key);
-      w.BeginArray();
-      for (const QString& path : list) w.String(path);
-      w.EndArray();
-    };
-    paths(u"changed", report.Changed);
-    w.Key(u"failed");
-    w.BeginArray();
-    for (const TFileFailure& failure : report.Failed) {
-      w.BeginObject();
-      w.FieldString(u"path", failure.Path);
-      w.FieldUInt(u"code", failure.Code);
-      w.FieldString(u"reason", failure.Reason);
-      w.EndObject();
+    w.FieldString(u"folder", DisplayFileName(folder));
+    w.FieldString(u"path", DisplayFileName(event.Path));
+    w.FieldString(u"event", event.Event);
+    if (event.Failure != nullptr) {
+      w.FieldUInt(u"code", event.Failure->Code);
+      w.FieldString(u"reason", event.Failure->Reason);
     }
-    w.EndArray();
-    paths(u"unchanged", report.Unchanged);
     w.EndObject();
-    WriteOut(w.Data() + '\n');
+    out += w.Data() + '\n';
+  }
+  TJsonWriter w;
+  w.BeginObject();
+  w.FieldString(u"folder", DisplayFileName(folder));
+  w.Key(u"summary");
+  w.BeginObject();
+  w.FieldUInt(u"changed", static_cast<quint64>(report.Changed.size()));
+  w.FieldUInt(u"unchanged", static_cast<quint64>(report.Unchanged.size()));
+  w.FieldUInt(u"failed", report.Failed.size());
+  w.EndObject();
+  w.EndObject();
+  out += w.Data() + '\n';
+  WriteOut(out);
+}
+
+}  // namespace
+
+int ReportJob(const QString& folder, const TAudioFileList& files, const TFileJobReport& report, bool json) {
+  CountOutcome(static_cast<int>(report.Changed.size()), static_cast<int>(report.Unchanged.size()),
+               static_cast<int>(report.Failed.size()));
+  if (!report.Failed.empty()) WriteErr(DisplayFileName(DescribeFailures(report)).toUtf8() + '\n');
+  if (json) {
+    if (TJsonWriter::JsonLines()) {
+      WriteLines(folder, files, report);
+    } else {
+      WriteDocument(report);
+    }
   }
   return report.Failed.empty() ? kExitOk : kExitFailed;
-}
-
-void WriteOut(const QByteArray& bytes) {
-  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-  std::fflush(stdout);
-}
-
-void Complain(const char* command, const QString& message) {
-  std::fprintf(stderr, "jacketizer-cli %s: %s\n", command, message.toUtf8().constData());
 }
 
 }  // namespace jz::cli

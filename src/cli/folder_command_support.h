@@ -1,56 +1,84 @@
 #pragma once
 
-// Pieces shared by the subcommands that work on a folder as the window
-// lists it (list, strip, playlist, embed).
+// Pieces shared by the subcommands that work on folders as the window lists
+// them (list, strip, playlist, embed).
 
+#include "cli/cli_output.h"
+#include "cli/option_parser.h"
 #include "folder/file_job.h"
 #include "folder/folder_state.h"
 
 #include <QByteArray>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
-#include <cstdio>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace jz::cli {
-
-// The arguments: one FOLDER (and more positionals where a command takes
-// them), "--only NAME..." (the names up to the next "--" option; may be
-// repeated), flags such as "--json", and options with one value.
-struct TFolderArgs {
-  QStringList positionals;
-  std::optional<QStringList> only;
-  QStringList flags;
-  QMap<QString, QString> values;
-};
-
-// False on an unknown option, a missing value, or "--only" without a name.
-bool ParseFolderArgs(const QStringList& args, const QStringList& allowedFlags, const QStringList& valueOptions,
-                     bool allowOnly, TFolderArgs& out);
 
 // The folder made absolute and clean, so that playlist entries and reported
 // paths do not depend on how it was typed.
 QString AbsolutePath(const QString& path);
 
-// Loads the folder into the state; false (with a message on stderr) when it
-// is not a folder.
-bool LoadFolderOrComplain(const char* command, const QString& folder, TFolderState& state);
+// "--all": every MP3 file of a folder instead of the window's first 101.
+TOption AllFilesOption();
 
-// The records that "--only" names, by their file name (as the Dateiname
-// column shows it) or their full path; every record without "--only". A name
-// that no record has is an error naming it.
+// Loads the folder into the state. With allFiles every MP3 file of it;
+// otherwise the window's first 101, and when the folder holds more, the
+// warning "<folder>: N MP3 files, only the first 101 are <verb> (--all takes
+// every one)" on stderr.
+void LoadAlbumFolder(const char* command, const QString& folder, bool allFiles, const char* verb, TFolderState& state);
+
+// The records that "--only" names, by their file name (as the File column
+// shows it) or their full path; every record without "--only". A name that no
+// record has is an error naming it.
 bool ResolveOnly(const TAudioFileList& files, const std::optional<QStringList>& only, TRecordChoice& choice,
                  QString& error);
+// The same without the error, for runs over several folders: the records
+// named here; the names found are added to matched.
+TRecordChoice ChooseNamed(const TAudioFileList& files, const QStringList& only, QStringList& matched);
+
+// "--only NAME..." over one or several folders. With one folder a name that
+// no listed file has is a usage error before anything is done; with several
+// each folder takes the files it has of those names, and the names that no
+// folder had are named at the end.
+class TOnlyNames {
+ public:
+  TOnlyNames(const std::optional<QStringList>& names, bool several) : names_(names), several_(several) {}
+  // False with an error (one folder only).
+  bool Choose(const TAudioFileList& files, TRecordChoice& choice, QString& error);
+  // The names that no folder had; complains about each. True when there was none.
+  bool ReportUnmatched(const char* command) const;
+
+ private:
+  std::optional<QStringList> names_;
+  bool several_;
+  mutable std::mutex lock_;
+  QStringList matched_;
+};
+
+// The common frame of list, strip, embed and playlist: the folders of the
+// arguments (CollectAlbumFolders), JSON Lines when the run may cover more
+// than one folder (several arguments or -r) and json is set, then work on
+// each folder (RunFolders). Folders that do not exist make the status 1.
+// Feedback on stderr: the progress display on a terminal unless -q; a
+// summary at the end with several folders or -v, unless -q; a line per
+// folder with -v. outcomes: the command changes files (its summary counts
+// them). folders, when given, receives the folders worked on, in order.
+struct TFolderRunOptions;
+bool IsSeveralFolders(const QStringList& positionals, bool recursive);
+int RunOverFolders(const char* command, const QStringList& positionals, const TFolderRunOptions& run, bool json,
+                   bool outcomes, const std::function<int(const QString& folder)>& work,
+                   QStringList* folders = nullptr);
 
 // One "<path>: <reason>" line on stderr per file that failed; with json the
-// summary {"changed", "unchanged", "failed"} on stdout. Returns the exit
-// status: 1 when a file failed, else 0.
-int ReportJob(const TFileJobReport& report, bool json);
-
-void WriteOut(const QByteArray& bytes);
-// "jacketizer-cli <command>: <message>" on stderr.
-void Complain(const char* command, const QString& message);
+// summary {"changed", "unchanged", "failed"} on stdout, or in JSON Lines mode
+// one line per file ({"folder", "path", "event", ...}) and one summary line
+// per folder, in the order of files. Returns the exit status: 1 when a file
+// failed, else 0.
+int ReportJob(const QString& folder, const TAudioFileList& files, const TFileJobReport& report, bool json);
 
 }  // namespace jz::cli

@@ -1,4 +1,6 @@
+#include "cli/cli_output.h"
 #include "cli/command.h"
+#include "cli/option_parser.h"
 #include "shell/file_type_registration.h"
 
 #include <QCoreApplication>
@@ -6,6 +8,8 @@
 #include <QFileInfo>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace jz::cli {
 namespace {
@@ -16,54 +20,97 @@ namespace {
 QString FindWindowProgram(const QString& given) {
   if (!given.isEmpty()) return QFileInfo(given).absoluteFilePath();
   const QDir here(QCoreApplication::applicationDirPath());
-  for (const QString& candidate : {here.filePath(QStringLiteral("jacketizer")),
-                                   here.filePath(QStringLiteral("../app/jacketizer"))}) {
+  for (const QString& candidate :
+       {here.filePath(QStringLiteral("jacketizer")), here.filePath(QStringLiteral("../app/jacketizer"))}) {
     const QFileInfo info(candidate);
     if (info.isFile() && info.isExecutable()) return QDir::cleanPath(info.absoluteFilePath());
   }
   return {};
 }
 
-// Adds the folder context-menu entry, without the window's confirmation.
+// Asks on the terminal; a closed input or anything but yes is a no.
+bool ConfirmOnTerminal(const QString& question) {
+  WriteErr(question.toUtf8() + " [y/N] ");
+  char line[64] = {};
+  if (!std::fgets(line, sizeof line, stdin)) return false;
+  const QString answer = QString::fromUtf8(line).trimmed().toLower();
+  return answer == QLatin1String("y") || answer == QLatin1String("yes");
+}
+
+const std::vector<TOption>& Options() {
+  static const std::vector<TOption> options{
+      {"program", 0, "PATH", "the jacketizer program that the entry starts (default: the one beside this program)"},
+      {"yes", 'y', {}, "write without asking"}};
+  return options;
+}
+
+// Adds the folder context-menu entry. It writes into the user's home, so it
+// says what it will write and asks first, unless --yes; on an input that is
+// no terminal it does not ask and refuses.
 class TInstallCommand : public TCommand {
  public:
   const char* Name() const override { return "install"; }
-  const char* Synopsis() const override { return "install [--program PATH]   add the folder context-menu entry"; }
+  const char* Synopsis() const override { return "install [--yes] [--program PATH]"; }
+  const char* Summary() const override { return "add the folder context-menu entry that opens a folder in the window"; }
+  bool ParsesEqualsForm() const override { return true; }
+  QString Help() const override {
+    return TCommand::Help() +
+           QStringLiteral(
+               "\nWrites two desktop entries into the user's data folder ($XDG_DATA_HOME, else\n"
+               "~/.local/share): applications/jacketize.desktop and\n"
+               "kio/servicemenus/jacketize.desktop. Asks first unless --yes.\n\n") +
+           OptionsHelp(Options());
+  }
 
   int Run(const QStringList& args) override {
-    QString given;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-      if (args[i] == QLatin1String("--program") && i + 1 < args.size()) {
-        given = args[++i];
-      } else {
-        std::fprintf(stderr, "usage: jacketizer-cli %s\n", Synopsis());
-        return kExitUsage;
-      }
-    }
-    const QString program = FindWindowProgram(given);
+    TParsedArgs parsed;
+    QString error;
+    if (!ParseOptions(Options(), args, parsed, error)) return UsageError(*this, error);
+    if (parsed.Help) return PrintHelp(*this);
+    if (!parsed.Positionals.isEmpty())
+      return UsageError(*this, QStringLiteral("unexpected argument '%1'").arg(parsed.Positionals.first()));
+    const QString program = FindWindowProgram(parsed.Value("program"));
     if (program.isEmpty()) {
-      std::fprintf(stderr, "jacketizer-cli: the jacketizer program was not found; give it with --program PATH\n");
+      Complain("install", QStringLiteral("the jacketizer program was not found; give it with --program PATH"));
       return kExitFailed;
     }
     const QFileInfo info(program);
     if (!info.isFile() || !info.isExecutable()) {
-      std::fprintf(stderr, "jacketizer-cli: not an executable program: %s\n", qPrintable(program));
+      Complain("install", QStringLiteral("not an executable program: ") + program);
       return kExitFailed;
     }
     TFileTypeRegistration registration;
     if (registration.DataHome().isEmpty()) {
-      std::fprintf(stderr, "jacketizer-cli: no user data folder (set HOME or XDG_DATA_HOME)\n");
+      Complain("install", QStringLiteral("no user data folder (set HOME or XDG_DATA_HOME)"));
       return kExitFailed;
     }
     const QString verb = QString::fromLatin1(kFolderVerb);
+#ifdef Q_OS_WIN
+    const QString targets = QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes\\directory\\shell\\") + verb;
+#else
+    const QString targets =
+        registration.DesktopEntryPath(verb) + QStringLiteral("\n  ") + registration.ServiceMenuPath(verb);
+#endif
+    if (!parsed.Has("yes")) {
+      if (!::isatty(STDIN_FILENO)) {
+        Complain("install", QStringLiteral("this writes the folder context-menu entry into your home:\n  %1\n"
+                                           "Not asked on an input that is no terminal; give --yes to write it.")
+                                .arg(targets));
+        return kExitFailed;
+      }
+      if (!ConfirmOnTerminal(QStringLiteral("This writes the folder context-menu entry, which starts\n  %1\n"
+                                            "into your home:\n  %2\nWrite it?")
+                                 .arg(program, targets))) {
+        Complain("install", QStringLiteral("nothing written"));
+        return kExitFailed;
+      }
+    }
     if (!registration.AddFolderVerb(verb, TFileTypeRegistration::FolderCommandLine(program), FolderVerbCaption())) {
-      std::fprintf(stderr, "jacketizer-cli: could not write the context-menu entry in %s\n",
-                   qPrintable(registration.DataHome()));
+      Complain("install", QStringLiteral("could not write the context-menu entry in ") + registration.DataHome());
       return kExitFailed;
     }
 #ifndef Q_OS_WIN
-    std::printf("%s\n%s\n", qPrintable(registration.DesktopEntryPath(verb)),
-                qPrintable(registration.ServiceMenuPath(verb)));
+    WriteOut((registration.DesktopEntryPath(verb) + u'\n' + registration.ServiceMenuPath(verb) + u'\n').toUtf8());
 #endif
     return kExitOk;
   }

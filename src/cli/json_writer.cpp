@@ -1,7 +1,11 @@
 #include "cli/json_writer.h"
 
+#include <atomic>
+
 namespace jz::cli {
 namespace {
+
+std::atomic<bool> gJsonLines{false};
 
 void AppendUtf8(QByteArray& out, char32_t c) {
   if (c < 0x80) {
@@ -56,7 +60,14 @@ QByteArray TJsonWriter::Quote(QStringView text) {
   return out;
 }
 
+TJsonWriter::TJsonWriter() : compact_(gJsonLines.load()) {}
+
+void TJsonWriter::SetJsonLines(bool on) { gJsonLines.store(on); }
+
+bool TJsonWriter::JsonLines() { return gJsonLines.load(); }
+
 void TJsonWriter::NewLine() {
+  if (compact_) return;
   out_.append('\n');
   out_.append(QByteArray(2 * qsizetype(levels_.size()), ' '));
 }
@@ -94,7 +105,7 @@ void TJsonWriter::EndArray() { Close(']'); }
 void TJsonWriter::Key(QStringView key) {
   BeforeValue();
   out_.append(Quote(key));
-  out_.append(": ");
+  out_.append(compact_ ? ":" : ": ");
   afterKey_ = true;
 }
 

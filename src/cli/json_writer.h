@@ -19,8 +19,16 @@ namespace jz::cli {
 //   w.Key("frames"); w.BeginArray(); ... w.EndArray();
 //   w.EndObject();
 //   fwrite(w.Data() ...);
+//
+// In JSON Lines mode (SetJsonLines, for runs over several folders) every
+// writer made afterwards writes compactly, without line breaks, so that each
+// document is one line.
 class TJsonWriter {
  public:
+  TJsonWriter();
+  static void SetJsonLines(bool on);
+  static bool JsonLines();
+
   void BeginObject();
   void EndObject();
   void BeginArray();
@@ -58,6 +66,7 @@ class TJsonWriter {
   QByteArray out_;
   std::vector<TLevel> levels_;
   bool afterKey_ = false;
+  bool compact_ = false;
 };
 
 }  // namespace jz::cli

@@ -1,5 +1,5 @@
-// `list [--json] FOLDER`: the folder as the window lists it: one row per
-// file (Interpret, Titel, Album, Dateiname, Dauer) in listing order, the
+// `list [--json] FOLDER...`: each folder as the window lists it: one row per
+// file (Artist, Title, Album, File, Duration) in listing order, the
 // album artist and album that the files share, and the cover candidates with
 // the preferred one. Human-readable: tab-separated rows under a header line,
 // then "albumArtist", "album" and one "cover" line per candidate ("*" marks
@@ -14,6 +14,7 @@
 #include "base/file_names.h"
 #include "cli/command.h"
 #include "cli/folder_command_support.h"
+#include "cli/folder_runner.h"
 #include "cli/json_writer.h"
 #include "covers/album_identity.h"
 
@@ -35,26 +36,53 @@ QString NamePart(const QString& path) { return path.mid(path.lastIndexOf(PathDel
 class TListCommand : public TCommand {
  public:
   const char* Name() const override { return "list"; }
-  const char* Synopsis() const override { return "list [--json] FOLDER"; }
+  const char* Synopsis() const override { return "list [-r] [-j N] [-q|-v] [--all] [--json] FOLDER..."; }
+  const char* Summary() const override {
+    return "list folders as the window does: files, album guess, cover candidates";
+  }
+  bool ParsesEqualsForm() const override { return true; }
+  QString Help() const override { return TCommand::Help() + u'\n' + OptionsHelp(Options()); }
+
+  static const std::vector<TOption>& Options() {
+    static const std::vector<TOption> options = [] {
+      std::vector<TOption> list{{"json", 0, {}, "print JSON (one line per folder with several folders or -r)"},
+                                AllFilesOption()};
+      for (TOption& option : FolderRunOptions()) list.push_back(std::move(option));
+      return list;
+    }();
+    return options;
+  }
 
   int Run(const QStringList& args) override {
-    TFolderArgs parsed;
-    if (!ParseFolderArgs(args, {"--json"}, {}, false, parsed) || parsed.positionals.size() != 1) return Usage();
-    TFolderState state;
-    if (!LoadFolderOrComplain("list", parsed.positionals.first(), state)) return kExitFailed;
-    const TAlbumIdentity identity = GuessAlbumIdentity(state.AudioFiles());
-    if (parsed.flags.contains("--json")) {
-      WriteJson(state, identity);
-    } else {
-      WriteText(state, identity);
-    }
-    int status = kExitOk;
-    for (const auto& record : state.AudioFiles()) {
-      if (record->LoadFailure.isEmpty()) continue;
-      Complain("list", Field(record->FileName) + QStringLiteral(": ") + record->LoadFailure);
-      status = kExitFailed;
-    }
-    return status;
+    TParsedArgs parsed;
+    QString error;
+    if (!ParseOptions(Options(), args, parsed, error)) return UsageError(*this, error);
+    if (parsed.Help) return PrintHelp(*this);
+    if (parsed.Positionals.isEmpty()) return UsageError(*this, QStringLiteral("no FOLDER given"));
+    TFolderRunOptions run;
+    if (!ReadFolderRunOptions(parsed, run, error)) return UsageError(*this, error);
+    const bool json = parsed.Has("json");
+    const bool several = IsSeveralFolders(parsed.Positionals, run.Recursive);
+    // With several folders each text block starts with a "folder" line.
+    return RunOverFolders("list", parsed.Positionals, run, json, false, [&](const QString& folder) {
+      TFolderState state;
+      LoadAlbumFolder("list", folder, parsed.Has("all"), "listed", state);
+      const TAlbumIdentity identity = GuessAlbumIdentity(state.AudioFiles());
+      if (json) {
+        WriteJson(state, identity);
+      } else {
+        if (several) WriteOut((QStringLiteral("folder\t") + Field(state.CurrentFolder()) + u'\n').toUtf8());
+        WriteText(state, identity);
+      }
+      // A listed entry that could not be read is named with its reason.
+      int status = kExitOk;
+      for (const auto& record : state.AudioFiles()) {
+        if (record->LoadFailure.isEmpty()) continue;
+        Complain("list", Field(record->FileName) + QStringLiteral(": ") + record->LoadFailure);
+        status = kExitFailed;
+      }
+      return status;
+    });
   }
 
  private:
@@ -94,7 +122,7 @@ class TListCommand : public TCommand {
   }
 
   static void WriteText(const TFolderState& state, const TAlbumIdentity& identity) {
-    QString out = QStringLiteral("Interpret\tTitel\tAlbum\tDateiname\tDauer\n");
+    QString out = QStringLiteral("Artist\tTitle\tAlbum\tFile\tDuration\n");
     for (const auto& record : state.AudioFiles()) {
       out += Field(record->Artist) + u'\t' + Field(record->Title) + u'\t' + Field(record->Album) + u'\t' +
              Field(record->FileNamePart()) + u'\t' + DurationText(record->Duration) + u'\n';
@@ -106,11 +134,6 @@ class TListCommand : public TCommand {
              Field(NamePart(state.Candidates()[i])) + u'\n';
     }
     WriteOut(out.toUtf8());
-  }
-
-  int Usage() const {
-    std::fprintf(stderr, "usage: jacketizer-cli %s\n", Synopsis());
-    return kExitUsage;
   }
 };
 

@@ -68,9 +68,15 @@ class TPicturesCommand : public TCommand {
     QString file;
     QString extractDir;
     bool extract = false;
+    bool optionsEnded = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
       const QString& arg = args[i];
-      if (arg == u"--extract") {
+      if (!optionsEnded && arg == u"--") {
+        optionsEnded = true;
+      } else if (optionsEnded) {
+        if (!file.isEmpty() || arg.isEmpty()) return Usage();
+        file = arg;
+      } else if (arg == u"--extract") {
         if (extract || i + 1 >= args.size()) return Usage();
         extract = true;
         extractDir = args[++i];

@@ -1,4 +1,4 @@
-// `playlist FOLDER OUT`: writes the extended M3U playlist of the folder's
+// `playlist FOLDER... OUT`: writes the extended M3U playlist of the folders'
 // listed files to OUT: ".m3u" in Windows-1252, ".m3u8" in UTF-8 with byte
 // order mark (letter case ignored). Entries are relative to OUT's folder
 // when the files lie in it or below. Any other extension is a usage error
@@ -9,8 +9,12 @@
 
 #include "cli/command.h"
 #include "cli/folder_command_support.h"
+#include "cli/folder_runner.h"
 #include "folder/playlist_export.h"
 #include "playlist/playlist_writer.h"
+
+#include <map>
+#include <mutex>
 
 namespace jz::cli {
 namespace {
@@ -18,19 +22,61 @@ namespace {
 class TPlaylistCommand : public TCommand {
  public:
   const char* Name() const override { return "playlist"; }
-  const char* Synopsis() const override { return "playlist FOLDER OUT"; }
+  const char* Synopsis() const override { return "playlist [-r] [-j N] [-q|-v] [--all] FOLDER... OUT"; }
+  const char* Summary() const override { return "write an M3U or M3U8 playlist of the files of folders"; }
+  bool ParsesEqualsForm() const override { return true; }
+  QString Help() const override {
+    return TCommand::Help() +
+           QStringLiteral("\nOne playlist of every FOLDER's listed files, folder by folder in the order\n"
+                          "given (with -r in name order), each folder's files in listing order.\n\n") +
+           OptionsHelp(Options());
+  }
+
+  static const std::vector<TOption>& Options() {
+    static const std::vector<TOption> options = [] {
+      std::vector<TOption> list{AllFilesOption()};
+      for (TOption& option : FolderRunOptions()) list.push_back(std::move(option));
+      return list;
+    }();
+    return options;
+  }
 
   int Run(const QStringList& args) override {
-    TFolderArgs parsed;
-    if (!ParseFolderArgs(args, {}, {}, false, parsed) || parsed.positionals.size() != 2) return Usage();
-    const QString out = AbsolutePath(parsed.positionals[1]);
+    TParsedArgs parsed;
+    QString error;
+    if (!ParseOptions(Options(), args, parsed, error)) return UsageError(*this, error);
+    if (parsed.Help) return PrintHelp(*this);
+    if (parsed.Positionals.size() < 2) return UsageError(*this, QStringLiteral("FOLDER and OUT are needed"));
+    TFolderRunOptions run;
+    if (!ReadFolderRunOptions(parsed, run, error)) return UsageError(*this, error);
+    const QString given = parsed.Positionals.takeLast();
+    const QString out = AbsolutePath(given);
     if (PlaylistEncodingFor(out) == TPlaylistEncoding::Unsupported) {
-      Complain("playlist", QStringLiteral("the playlist must end in .m3u or .m3u8: ") + parsed.positionals[1]);
+      Complain("playlist", QStringLiteral("the playlist must end in .m3u or .m3u8: ") + given);
       return kExitUsage;
     }
-    TFolderState state;
-    if (!LoadFolderOrComplain("playlist", parsed.positionals[0], state)) return kExitFailed;
-    const TResult<TPlaylistReport> written = ExportPlaylist(state.AudioFiles(), out);
+    // Each folder's records are loaded on the pool and joined in folder order.
+    std::mutex lock;
+    std::map<QString, TAudioFileList> loaded;
+    QStringList folders;
+    const int status =
+        RunOverFolders("playlist", parsed.Positionals, run, false, false, [&](const QString& folder) {
+          TFolderState state;
+          LoadAlbumFolder("playlist", folder, parsed.Has("all"), "handled", state);
+          TAudioFileList files;
+          for (int i = state.AudioFileCount() - 1; i >= 0; --i) {
+            files.insert(files.begin(), std::make_unique<TAudioFile>(*state.AudioFiles()[static_cast<std::size_t>(i)]));
+          }
+          const std::lock_guard<std::mutex> guard(lock);
+          loaded[folder] = std::move(files);
+          return kExitOk;
+        }, &folders);
+    if (status != kExitOk) return status;
+    TAudioFileList all;
+    for (const QString& folder : folders) {
+      for (auto& record : loaded[folder]) all.push_back(std::move(record));
+    }
+    const TResult<TPlaylistReport> written = ExportPlaylist(all, out);
     if (!written) {
       Complain("playlist", written.Error());
       return kExitFailed;
@@ -39,12 +85,6 @@ class TPlaylistCommand : public TCommand {
       Complain("playlist", DescribeOmission(omission));
     }
     return written.Value().LeftOut.empty() ? kExitOk : kExitFailed;
-  }
-
- private:
-  int Usage() const {
-    std::fprintf(stderr, "usage: jacketizer-cli %s\n", Synopsis());
-    return kExitUsage;
   }
 };
 

@@ -1,38 +1,75 @@
-// `strip FOLDER [--only NAME...] [--json]`: removes every picture from the
-// ID3v2 tags of the folder's listed files (or of the named ones), in listing
+// `strip [OPTIONS] FOLDER...`: removes every picture from the ID3v2 tags of
+// the listed files of one or more folders (or of the named ones), in listing
 // order, as the window's "Exjacketize !" does. Files without an ID3v2 tag are
 // left untouched. Each file that could not be changed gets one line
 // "<path>: <reason>" on stderr, and the exit status is then 1.
 
 #include "cli/command.h"
+#include "cli/dry_run.h"
 #include "cli/folder_command_support.h"
+#include "cli/folder_runner.h"
 
 namespace jz::cli {
 namespace {
 
+const std::vector<TOption>& Options() {
+  static const std::vector<TOption> options = [] {
+    std::vector<TOption> list{
+        {"only", 0, "NAME", "only the listed files of these names (file names or full paths)", {}, true},
+        {"dry-run", 'n', {}, "say which files would lose which pictures; write nothing"},
+        {"json", 0, {}, "print the outcome as JSON on stdout"},
+        AllFilesOption()};
+    for (TOption& option : FolderRunOptions()) list.push_back(std::move(option));
+    return list;
+  }();
+  return options;
+}
+
 class TStripCommand : public TCommand {
  public:
   const char* Name() const override { return "strip"; }
-  const char* Synopsis() const override { return "strip FOLDER [--only NAME...] [--json]"; }
-
-  int Run(const QStringList& args) override {
-    TFolderArgs parsed;
-    if (!ParseFolderArgs(args, {"--json"}, {}, true, parsed) || parsed.positionals.size() != 1) return Usage();
-    TFolderState state;
-    if (!LoadFolderOrComplain("strip", parsed.positionals.first(), state)) return kExitFailed;
-    TRecordChoice choice;
-    QString error;
-    if (!ResolveOnly(state.AudioFiles(), parsed.only, choice, error)) {
-      Complain("strip", error);
-      return kExitUsage;
-    }
-    return ReportJob(RemovePicturesJob(state.AudioFiles(), choice), parsed.flags.contains("--json"));
+  const char* Synopsis() const override {
+    return "strip [-r] [-j N] [-q|-v] [-n] [--only NAME...] [--all] [--json] FOLDER...";
+  }
+  const char* Summary() const override { return "remove every picture from the MP3 files of folders"; }
+  bool ParsesEqualsForm() const override { return true; }
+  QString Help() const override {
+    return TCommand::Help() +
+           QStringLiteral(
+               "\nEvery picture frame goes, of every type. Files without an ID3v2 tag are left\n"
+               "as they are. Exit status 0 when every file was done, 1 when a file or folder\n"
+               "failed, 2 for a usage error.\n\n") +
+           OptionsHelp(Options());
   }
 
- private:
-  int Usage() const {
-    std::fprintf(stderr, "usage: jacketizer-cli %s\n", Synopsis());
-    return kExitUsage;
+  int Run(const QStringList& args) override {
+    TParsedArgs parsed;
+    QString error;
+    if (!ParseOptions(Options(), args, parsed, error)) return UsageError(*this, error);
+    if (parsed.Help) return PrintHelp(*this);
+    if (parsed.Positionals.isEmpty()) return UsageError(*this, QStringLiteral("no FOLDER given"));
+    TFolderRunOptions run;
+    if (!ReadFolderRunOptions(parsed, run, error)) return UsageError(*this, error);
+    const bool json = parsed.Has("json");
+    const bool dryRun = parsed.Has("dry-run");
+    const bool allFiles = parsed.Has("all");
+    TOnlyNames only(parsed.Names, IsSeveralFolders(parsed.Positionals, run.Recursive));
+
+    const auto work = [&](const QString& folder) -> int {
+      TFolderState state;
+      LoadAlbumFolder("strip", folder, allFiles, "handled", state);
+      TRecordChoice choice;
+      QString onlyError;
+      if (!only.Choose(state.AudioFiles(), choice, onlyError)) {
+        Complain("strip", onlyError);
+        return kExitUsage;
+      }
+      if (dryRun) return DryRunStrip(state, choice, json);
+      return ReportJob(state.CurrentFolder(), state.AudioFiles(), RemovePicturesJob(state.AudioFiles(), choice), json);
+    };
+    int status = RunOverFolders("strip", parsed.Positionals, run, json, !dryRun, work);
+    if (!only.ReportUnmatched("strip")) status = qMax(status, int(kExitFailed));
+    return status;
   }
 };
 

@@ -1,3 +1,4 @@
+#include "cli/cli_output.h"
 #include "cli/command.h"
 #include "shell/file_type_registration.h"
 
@@ -13,31 +14,29 @@ namespace {
 class TUninstallCommand : public TCommand {
  public:
   const char* Name() const override { return "uninstall"; }
-  const char* Synopsis() const override { return "uninstall                  remove the folder context-menu entry"; }
+  const char* Synopsis() const override { return "uninstall"; }
+  const char* Summary() const override { return "remove the folder context-menu entry"; }
 
   int Run(const QStringList& args) override {
-    if (!args.isEmpty()) {
-      std::fprintf(stderr, "usage: jacketizer-cli %s\n", Synopsis());
-      return kExitUsage;
-    }
+    if (!args.isEmpty()) return UsageError(*this, QStringLiteral("unexpected argument '%1'").arg(args.first()));
     TFileTypeRegistration registration;
     if (registration.DataHome().isEmpty()) {
-      std::fprintf(stderr, "jacketizer-cli: no user data folder (set HOME or XDG_DATA_HOME)\n");
+      Complain("uninstall", QStringLiteral("no user data folder (set HOME or XDG_DATA_HOME)"));
       return kExitFailed;
     }
     const QString verb = QString::fromLatin1(kFolderVerb);
 #ifdef Q_OS_WIN
     const bool existed = true;
 #else
-    const bool existed = QFileInfo::exists(registration.DesktopEntryPath(verb)) ||
-                         QFileInfo::exists(registration.ServiceMenuPath(verb));
+    const bool existed =
+        QFileInfo::exists(registration.DesktopEntryPath(verb)) || QFileInfo::exists(registration.ServiceMenuPath(verb));
 #endif
     if (registration.RemoveFolderVerb(verb)) return kExitOk;
     if (!existed) {
-      std::fprintf(stderr, "jacketizer-cli: no context-menu entry to remove\n");
+      Complain("uninstall", QStringLiteral("no context-menu entry to remove"));
       return kExitOk;
     }
-    std::fprintf(stderr, "jacketizer-cli: could not remove the context-menu entry\n");
+    Complain("uninstall", QStringLiteral("could not remove the context-menu entry"));
     return kExitFailed;
   }
 };

@@ -2,15 +2,18 @@
 
 #include "audio/folder_scan.h"
 #include "covers/cover_candidates.h"
+#include "folder/cover_name_setting.h"
 
 namespace jz {
 
-void TFolderState::LoadFolder(const QString& folder) {
+void TFolderState::LoadFolder(const QString& folder) { LoadFolder(folder, kMaxListedFiles); }
+
+void TFolderState::LoadFolder(const QString& folder, int fileLimit) {
   CurrentFolder_ = folder;
   if (!CurrentFolder_.endsWith(PathDelimiter())) CurrentFolder_ += PathDelimiter();
-  AudioFiles_ = ScanAudioFiles(CurrentFolder_);
+  AudioFiles_ = ScanAudioFiles(CurrentFolder_, fileLimit);
   Candidates_ = FindCoverCandidates(CurrentFolder_);
-  ChosenCandidate_ = PreferredCoverIndex(Candidates_);
+  ChosenCandidate_ = PreferredCoverIndex(Candidates_, CoverPreferenceWordsSetting());
 }
 
 bool TFolderState::DeleteRecord(int index) {

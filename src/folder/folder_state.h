@@ -15,9 +15,13 @@ class TFolderState {
  public:
   // Opens a folder: appends the path delimiter when missing, stores the result
   // as the current folder, lists up to 101 MP3 files (ScanAudioFiles) and
-  // finds the cover candidates with the preferred one chosen. The folder need
+  // finds the cover candidates with the preferred one chosen (by the
+  // preference words of CoverPreferenceWordsSetting). The folder need
   // not exist: it then has no records and no candidates. Reports nothing.
   void LoadFolder(const QString& folder);
+  // The same with another limit than the window's 101 (below 0: every file),
+  // for the CLI.
+  void LoadFolder(const QString& folder, int fileLimit);
 
   // Empty before the first load; afterwards it ends with the path delimiter.
   const QString& CurrentFolder() const { return CurrentFolder_; }

@@ -1,4 +1,5 @@
 #include "support/temp_dir.h"
+#include "support/terminal_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,6 +7,7 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
 
 namespace jz {
 namespace {
@@ -18,10 +20,21 @@ struct TRun {
   QString Err;
 };
 
+// The home and the data folder both lie in the test's folder, so that nothing
+// can reach the real home.
+QProcessEnvironment TestEnvironment(const QString& dataHome) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("HOME"), dataHome + QStringLiteral("/home"));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), dataHome + QStringLiteral("/config"));
+  env.insert(QStringLiteral("XDG_STATE_HOME"), dataHome + QStringLiteral("/state"));
+  return env;
+}
+
 TRun RunCli(const QStringList& args, const QString& dataHome) {
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+  p.setStandardInputFile(QProcess::nullDevice());
+  const QProcessEnvironment env = TestEnvironment(dataHome);
   p.setProcessEnvironment(env);
   p.start(QStringLiteral(JZ_CLI_PATH), args);
   EXPECT_TRUE(p.waitForFinished(30000));
@@ -41,7 +54,8 @@ TEST(InstallCommandTest, InstallAndUninstallManageTheTwoEntryFiles) {
   const QString app = data.File(QStringLiteral("applications/jacketize.desktop"));
   const QString kde = data.File(QStringLiteral("kio/servicemenus/jacketize.desktop"));
 
-  const TRun install = RunCli({QStringLiteral("install"), QStringLiteral("--program"), program}, data.Path());
+  const TRun install =
+      RunCli({QStringLiteral("install"), QStringLiteral("--yes"), QStringLiteral("--program"), program}, data.Path());
   ASSERT_EQ(install.Exit, 0) << install.Err.toStdString();
   EXPECT_EQ(install.Out, app + u'\n' + kde + u'\n');
   const QString text = QString::fromUtf8(TTempDir::Read(app));
@@ -64,11 +78,9 @@ TEST(InstallCommandTest, RelativeProgramPathIsStoredAbsolute) {
   TTempDir bin;
   MakeProgram(bin, QStringLiteral("jacketizer"));
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("XDG_DATA_HOME"), data.Path());
-  p.setProcessEnvironment(env);
+  p.setProcessEnvironment(TestEnvironment(data.Path()));
   p.setWorkingDirectory(bin.Path());
-  p.start(QStringLiteral(JZ_CLI_PATH), {QStringLiteral("install"), QStringLiteral("--program"),
+  p.start(QStringLiteral(JZ_CLI_PATH), {QStringLiteral("install"), QStringLiteral("-y"), QStringLiteral("--program"),
                                         QStringLiteral("jacketizer")});
   ASSERT_TRUE(p.waitForFinished(30000));
   ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -86,8 +98,11 @@ TEST(InstallCommandTest, FailuresAndUsageErrorsWriteNothing) {
   TTempDir bin;
   const QString notExecutable = bin.Write(QStringLiteral("plain"), "x");
   const TCase cases[] = {
-      {{QStringLiteral("install"), QStringLiteral("--program"), bin.File(QStringLiteral("missing"))}, 1},
-      {{QStringLiteral("install"), QStringLiteral("--program"), notExecutable}, 1},
+      {{QStringLiteral("install"), QStringLiteral("--yes"), QStringLiteral("--program"),
+        bin.File(QStringLiteral("missing"))},
+       1},
+      {{QStringLiteral("install"), QStringLiteral("--yes"), QStringLiteral("--program"), notExecutable}, 1},
+      {{QStringLiteral("install"), QStringLiteral("--yes"), QStringLiteral("extra")}, 2},
       {{QStringLiteral("install"), QStringLiteral("--bogus")}, 2},
       {{QStringLiteral("install"), QStringLiteral("--program")}, 2},
       {{QStringLiteral("uninstall"), QStringLiteral("extra")}, 2},
@@ -99,6 +114,42 @@ TEST(InstallCommandTest, FailuresAndUsageErrorsWriteNothing) {
     EXPECT_EQ(run.Exit, c.Exit) << run.Err.toStdString();
     EXPECT_FALSE(run.Err.isEmpty());
     EXPECT_TRUE(data.Entries().isEmpty());
+  }
+}
+
+// Without --yes, install says what it would write and asks; an input that is
+// no terminal is not asked and nothing is written.
+TEST(InstallCommandTest, WithoutYesOnANonTerminalInputNothingIsWritten) {
+  TTempDir data;
+  TTempDir bin;
+  const QString program = MakeProgram(bin, QStringLiteral("jacketizer"));
+  const TRun run = RunCli({QStringLiteral("install"), QStringLiteral("--program"), program}, data.Path());
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_TRUE(run.Err.contains(data.File(QStringLiteral("applications/jacketize.desktop")))) << run.Err.toStdString();
+  EXPECT_TRUE(run.Err.contains(QStringLiteral("--yes"))) << run.Err.toStdString();
+  EXPECT_TRUE(run.Out.isEmpty());
+  EXPECT_TRUE(data.Entries().isEmpty());
+}
+
+// On a terminal the answer decides.
+TEST(InstallCommandTest, OnATerminalTheAnswerDecides) {
+  struct TCase {
+    const char* Answer;
+    int Exit;
+    bool Written;
+  } cases[] = {{"y\n", 0, true}, {"yes\n", 0, true}, {"n\n", 1, false}, {"\n", 1, false}, {"", 1, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Answer);
+    TTempDir data;
+    TTempDir bin;
+    const QString program = MakeProgram(bin, QStringLiteral("jacketizer"));
+    const test::TTerminalRun run = test::RunOnTerminal(QStringLiteral(JZ_CLI_PATH),
+                                                       {QStringLiteral("install"), QStringLiteral("--program"), program},
+                                                       TestEnvironment(data.Path()), "[y/N]", c.Answer);
+    EXPECT_EQ(run.Exit, c.Exit) << run.Output.toStdString();
+    EXPECT_TRUE(run.Output.contains("[y/N]")) << run.Output.toStdString();
+    EXPECT_TRUE(run.Output.contains(program.toUtf8())) << run.Output.toStdString();
+    EXPECT_EQ(QFileInfo::exists(data.File(QStringLiteral("applications/jacketize.desktop"))), c.Written);
   }
 }
 

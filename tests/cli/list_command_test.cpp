@@ -101,7 +101,7 @@ TEST_F(ListCommandTest, TextRowsAsTheWindowShowsThem) {
   ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
   const QStringList lines = QString::fromUtf8(run.Out).split('\n');
   ASSERT_GE(lines.size(), 6);
-  EXPECT_EQ(lines[0], "Interpret\tTitel\tAlbum\tDateiname\tDauer");
+  EXPECT_EQ(lines[0], "Artist\tTitle\tAlbum\tFile\tDuration");
   EXPECT_TRUE(lines.contains("Nova\tTwo\tGold CD2\t02.mp3\t0:52"));
   EXPECT_TRUE(lines.contains("albumArtist\tNova"));
   EXPECT_TRUE(lines.contains("album\tGold CD ... "));
@@ -123,7 +123,10 @@ TEST_F(ListCommandTest, EmptyFolder) {
 
 TEST_F(ListCommandTest, UsageAndMissingFolder) {
   EXPECT_EQ(List({}).Exit, 2);
-  EXPECT_EQ(List({dir_.Path(), dir_.Path()}).Exit, 2);
+  // Several folders are allowed; the same folder twice is listed once.
+  const auto twice = List({"--json", dir_.Path(), dir_.Path()});
+  EXPECT_EQ(twice.Exit, 0);
+  EXPECT_EQ(twice.Out.count('\n'), 1);
   EXPECT_EQ(List({"--xml", dir_.Path()}).Exit, 2);
   const auto run = List({dir_.File("absent")});
   EXPECT_EQ(run.Exit, 1);

@@ -142,5 +142,29 @@ TEST_F(StripCommandTest, UnknownNameOrUsage) {
   EXPECT_EQ(Strip({dir_.File("absent")}).Exit, 1);
 }
 
+TEST_F(StripCommandTest, DryRunSaysWhichPicturesWouldGoAndWritesNothing) {
+  const auto run = Strip({"--dry-run", dir_.Path()});
+  ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+  const QStringList lines = QString::fromUtf8(run.Out).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 4) << run.Out.toStdString();
+  EXPECT_EQ(lines[0], "folder\t" + dir_.Path() + "/");
+  EXPECT_TRUE(lines.contains("remove\t" + dir_.File("a.mp3") + "\t2 picture(s)"));
+  EXPECT_TRUE(lines.contains("keep\t" + dir_.File("plain.mp3") + "\tno ID3v2 tag"));
+  const auto json = Strip({"-n", "--json", dir_.Path()});
+  ASSERT_EQ(json.Exit, 0);
+  const QJsonArray files = json.Json().object()["files"].toArray();
+  ASSERT_EQ(files.size(), 3);
+  for (const QJsonValue& value : files) {
+    const QJsonObject file = value.toObject();
+    const bool plain = file["path"].toString().endsWith("plain.mp3");
+    EXPECT_EQ(file["action"].toString(), plain ? "keep" : "remove");
+    if (!plain) {
+      EXPECT_EQ(file["pictures"].toInt(), 2);
+    }
+  }
+  for (const char* name : {"a.mp3", "b.mp3"}) EXPECT_EQ(TTempDir::Read(dir_.File(name)), original_[name]);
+  EXPECT_EQ(TTempDir::Read(dir_.File("plain.mp3")), plain_);
+}
+
 }  // namespace
 }  // namespace jz

@@ -72,7 +72,7 @@ TEST(FindCoverCandidates, DelimiterAndMissingOrEmptyFolders) {
   EXPECT_TRUE(FindCoverCandidates(empty.Path()).isEmpty());
 }
 
-TEST(PreferredCoverIndex, WordsInPrecedenceOverTheWholePath) {
+TEST(PreferredCoverIndex, WordsInPrecedenceInTheFileNameOnly) {
   struct TCase {
     QStringList Candidates;
     int Index;
@@ -80,16 +80,59 @@ TEST(PreferredCoverIndex, WordsInPrecedenceOverTheWholePath) {
       {{}, -1},
       {{"/m/back.jpg", "/m/Front.PNG", "/m/folder.jpg"}, 1},
       {{"/m/folder.jpg", "/m/back.jpg", "/m/Front.PNG"}, 2},
-      {{"/m/folder.jpg", "/m/cd_Art.jpg"}, 1},  // "_a" outranks "folder"
+      {{"/m/folder.jpg", "/m/album_a.jpg"}, 1},  // "_a" outranks "folder"
       {{"/m/x.jpg", "/m/y.png"}, 0},
+      {{"/m/y.png", "/m/x.jpg"}, 1},  // without a word: the first by name, not by listing order
       {{"/m/x.jpg", "/m/FOLDER.jpg", "/m/Folder2.jpg"}, 1},
-      {{"/m/a_front.jpg", "/m/b_front.jpg"}, 0},
-      {{"/music/Frontline/back.jpg", "/music/Frontline/folder.jpg"}, 0},  // the folder part counts
-      {{"/music/my_albums/x.jpg", "/music/my_albums/folder.jpg"}, 0},
-      {{"/music/my_albums/x.jpg", "/music/my_albums/front.jpg"}, 1},
+      {{"/m/b_front.jpg", "/m/a_front.jpg"}, 1},
       {{"/m/x.jpg", "/m/FRÖNT.jpg", "/m/\u00DFfront.jpg"}, 2},  // Unicode upper-casing, ß stays ß
+      // The folder part never counts.
+      {{"/music/Frontline/back.jpg", "/music/Frontline/folder.jpg"}, 1},
+      {{"/music/Front 242/Tyranny/back.jpg", "/music/Front 242/Tyranny/scan.jpg"}, 1},
+      {{"/music/my_albums/x.jpg", "/music/my_albums/folder.jpg"}, 1},
+      {{"/music/my_albums/back.jpg", "/music/my_albums/x.jpg"}, 1},
+      {{"/music/my_albums/x.jpg", "/music/my_albums/front.jpg"}, 1},
+      // "cover" comes after the three words and before the neutral names.
+      {{"/m/a.jpg", "/m/Cover.JPG"}, 1},
+      {{"/m/COVER.jpeg", "/m/folder.jpg"}, 1},
+      // A picture of another side never wins over a neutral or preferred name.
+      {{"/m/back.jpg", "/m/scan.jpg"}, 1},
+      {{"/m/Back Cover.jpg", "/m/cover.jpg"}, 1},
+      {{"/m/cd_Art.jpg", "/m/folder.jpg"}, 1},
+      {{"/m/disc 1.jpg", "/m/inlay.jpg", "/m/Rear.png", "/m/booklet-01.jpg", "/m/zz.jpg"}, 4},
+      {{"/m/cd1.jpg", "/m/abcd.jpg"}, 1},  // "cd" counts as a word of its own only
+      {{"/m/rear.jpg", "/m/back.jpg"}, 1},  // only other sides: the first by name
   };
   for (const TCase& c : cases) EXPECT_EQ(PreferredCoverIndex(c.Candidates), c.Index) << c.Candidates.join(u',').toStdString();
+}
+
+// The preference words may be replaced; the other sides stay refused.
+TEST(PreferredCoverIndex, GivenWordsInTheirOrder) {
+  struct TCase {
+    QStringList Words;
+    QStringList Candidates;
+    int Index;
+  } cases[] = {
+      {{"scan", "front"}, {"/m/front.jpg", "/m/Scan.jpg"}, 1},
+      {{"art"}, {"/m/folder.jpg", "/m/art.jpg", "/m/back_art.jpg"}, 1},
+      {{"art"}, {"/m/front.jpg", "/m/b.jpg"}, 1},  // "front" is no preference word any more
+      {{}, {"/m/zz.jpg", "/m/front.jpg", "/m/back.jpg"}, 1},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(PreferredCoverIndex(c.Candidates, c.Words), c.Index) << c.Words.join(u',').toStdString();
+  }
+}
+
+TEST(IsOtherSideCoverName, LooksAtTheFileNameOnly) {
+  struct TCase {
+    const char* Path;
+    bool Other;
+  } cases[] = {
+      {"/m/back.jpg", true},         {"/m/BackCover.png", true}, {"/m/cd.jpg", true},
+      {"/m/Disc 2.jpg", true},       {"/m/tray.jpg", true},      {"/m/front.jpg", false},
+      {"/m/abcd.jpg", false},        {"/back/cd/front.jpg", false}, {"/m/folder.jpg", false},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(IsOtherSideCoverName(QString::fromUtf8(c.Path)), c.Other) << c.Path;
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+#include "cli/cli_output.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace jz::cli {
+namespace {
+
+thread_local TOutputCapture* tCapture = nullptr;
+
+// Direct writes from several threads (progress of the runner, error reports)
+// must not interleave inside a line.
+std::mutex& StreamLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+void Write(FILE* stream, const QByteArray& bytes) {
+  const std::lock_guard<std::mutex> guard(StreamLock());
+  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+void WriteOut(const QByteArray& bytes) {
+  if (tCapture != nullptr) {
+    tCapture->Out += bytes;
+  } else {
+    Write(stdout, bytes);
+  }
+}
+
+void WriteErr(const QByteArray& bytes) {
+  if (tCapture != nullptr) {
+    tCapture->Err += bytes;
+  } else {
+    Write(stderr, bytes);
+  }
+}
+
+void Complain(const char* command, const QString& message) {
+  WriteErr("jacketizer-cli " + QByteArray(command) + ": " + message.toUtf8() + '\n');
+}
+
+void ComplainAbout(const char* command, const QString& folder, const QString& message) {
+  Complain(command, folder + QStringLiteral(": ") + message);
+}
+
+void CountFiles(int files) {
+  if (tCapture != nullptr) tCapture->Files += files;
+}
+
+void CountOutcome(int changed, int unchanged, int failed) {
+  if (tCapture == nullptr) return;
+  tCapture->Changed += changed;
+  tCapture->Unchanged += unchanged;
+  tCapture->Failed += failed;
+}
+
+void CountSkipped(int files) {
+  if (tCapture != nullptr) tCapture->Skipped += files;
+}
+
+QString CaptureLabel() { return tCapture != nullptr ? tCapture->Label : QString(); }
+
+TOutputCapture::TOutputCapture(QString label) : Label(std::move(label)), previous_(tCapture) { tCapture = this; }
+
+TOutputCapture::~TOutputCapture() { tCapture = previous_; }
+
+}  // namespace jz::cli

@@ -1,0 +1,57 @@
+#pragma once
+
+// The one place where jacketizer-cli writes to stdout and stderr. A folder
+// job that runs on a worker thread captures its output (TOutputCapture), and
+// the folder runner writes the captured bytes in folder order, so that the
+// output never depends on which folder finished first.
+
+#include <QByteArray>
+#include <QString>
+
+namespace jz::cli {
+
+// Machine-readable output and listings.
+void WriteOut(const QByteArray& bytes);
+// Messages.
+void WriteErr(const QByteArray& bytes);
+// "jacketizer-cli <command>: <message>" on stderr.
+void Complain(const char* command, const QString& message);
+// The label of this thread's capture (the folder it works on), or empty.
+QString CaptureLabel();
+
+// "<folder>: <message>" as a complaint of the command: a message about one
+// folder of a run over several always names it.
+void ComplainAbout(const char* command, const QString& folder, const QString& message);
+
+// Counts for the run's progress and summary, added to this thread's capture
+// (nothing without one): the files a folder lists, the outcome of a job over
+// them, the files not handled because the folder failed.
+void CountFiles(int files);
+void CountOutcome(int changed, int unchanged, int failed);
+void CountSkipped(int files);
+
+// While it lives, WriteOut and WriteErr of this thread append to Out and Err
+// instead of writing. Captures do not nest.
+class TOutputCapture {
+ public:
+  // label names what the captured output belongs to (a folder).
+  explicit TOutputCapture(QString label = {});
+  ~TOutputCapture();
+  TOutputCapture(const TOutputCapture&) = delete;
+  TOutputCapture& operator=(const TOutputCapture&) = delete;
+
+  QByteArray Out;
+  QByteArray Err;
+  const QString Label;
+  // What the folder's job counted (CountFiles, CountOutcome, CountSkipped).
+  int Files = 0;
+  int Changed = 0;
+  int Unchanged = 0;
+  int Failed = 0;
+  int Skipped = 0;
+
+ private:
+  TOutputCapture* previous_;
+};
+
+}  // namespace jz::cli
