@@ -5,6 +5,8 @@
 #include <QChar>
 #include <QString>
 
+#include <functional>
+
 namespace jz {
 
 // The platform's path delimiter.
@@ -18,7 +20,11 @@ constexpr int kMaxListedFiles = 101;
 // file system delivers them, and stops after the 101st. Each becomes a record
 // loaded from folder + name; folder is used as given (it should end with the
 // delimiter). A folder that cannot be listed gives an empty list.
-TAudioFileList ScanAudioFiles(const QString& folder);
+// beforeFile, when set, runs before each record is loaded with its index, the
+// number of entries taken and the path; false stops the scan there, keeping
+// the records loaded so far.
+using TScanStep = std::function<bool(int index, int total, const QString& path)>;
+TAudioFileList ScanAudioFiles(const QString& folder, const TScanStep& beforeFile = {});
 
 // The playing time as "%d:%.2d": whole minutes, then the seconds left.
 QString DurationText(qint32 seconds);

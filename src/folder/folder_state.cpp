@@ -5,10 +5,12 @@
 
 namespace jz {
 
-void TFolderState::LoadFolder(const QString& folder) {
+void TFolderState::LoadFolder(const QString& folder, const TJobProgress* progress) {
   CurrentFolder_ = folder;
   if (!CurrentFolder_.endsWith(PathDelimiter())) CurrentFolder_ += PathDelimiter();
-  AudioFiles_ = ScanAudioFiles(CurrentFolder_);
+  AudioFiles_ = ScanAudioFiles(CurrentFolder_, [progress](int done, int total, const QString& path) {
+    return ContinueJob(progress, done, total, path);
+  });
   Candidates_ = FindCoverCandidates(CurrentFolder_);
   ChosenCandidate_ = PreferredCoverIndex(Candidates_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/audio_file.h"
+#include "folder/job_progress.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,10 @@ class TFolderState {
   // Opens a folder: appends the path delimiter when missing, stores the result
   // as the current folder, lists up to 101 MP3 files (ScanAudioFiles) and
   // finds the cover candidates with the preferred one chosen. The folder need
-  // not exist: it then has no records and no candidates. Reports nothing.
-  void LoadFolder(const QString& folder);
+  // not exist: it then has no records and no candidates. Reports nothing. A
+  // progress hears of each file before it is read and can stop the listing
+  // there; the files read so far stay listed.
+  void LoadFolder(const QString& folder, const TJobProgress* progress = nullptr);
 
   // Empty before the first load; afterwards it ends with the path delimiter.
   const QString& CurrentFolder() const { return CurrentFolder_; }
