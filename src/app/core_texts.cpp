@@ -69,7 +69,7 @@ QString Fill(const QString& german, const QRegularExpressionMatch& match, int de
 
 QString GermanDetail(const QString& detail) {
   for (const TDetail& d : kDetails) {
-    const QRegularExpression pattern(QRegularExpression::anchoredPattern(QString::fromLatin1(d.Pattern)));
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(QString::fromUtf8(d.Pattern)));
     const QRegularExpressionMatch match = pattern.match(detail);
     if (match.hasMatch()) return Fill(Text(d.German), match, 0);
   }
@@ -127,7 +127,7 @@ QString ResultCodeText(TResultCode code) {
 
 QString GermanCoreMessage(const QString& text) {
   for (const TSentence& s : kSentences) {
-    const QRegularExpression pattern(QRegularExpression::anchoredPattern(QString::fromLatin1(s.Pattern)),
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(QString::fromUtf8(s.Pattern)),
                                      QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = pattern.match(text);
     if (match.hasMatch()) return Fill(Text(s.German), match, s.DetailGroup);

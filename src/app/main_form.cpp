@@ -133,8 +133,6 @@ TMainForm::TMainForm(TDialogs& dialogs, TOptions options) : dialogs_(dialogs), o
   BuildMenu();
   BuildShortcuts();
   jobs_ = new TJobRunner(this);
-  jobs_->SetDialogDelay(options_.ProgressDelayMs);
-  jobs_->SetStepHook(options_.JobStepHook);
   FormCreate();
 }
 

@@ -43,9 +43,6 @@ class TMainForm : public QMainWindow {
   struct TOptions {
     QStringList Arguments;  // the command-line arguments after the program name
     QString ProgramPath;    // registered in the folder context menu; empty: this program
-    int ProgressDelayMs = 500;  // how long a job runs before its progress dialog shows
-    // Runs on the worker before each file of a job (tests hold a job there).
-    std::function<void(int done, int total)> JobStepHook;
   };
 
   TMainForm(TDialogs& dialogs, TOptions options);

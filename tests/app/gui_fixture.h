@@ -153,8 +153,6 @@ class TWindowFixture : public ::testing::Test {
     TMainForm::TOptions options;
     options.Arguments = arguments;
     options.ProgramPath = programPath;
-    options.ProgressDelayMs = progressDelayMs_;
-    options.JobStepHook = jobStepHook_;
     form_ = std::make_unique<TMainForm>(dialogs_, options);
     form_->show();
     QApplication::processEvents();
@@ -215,9 +213,6 @@ class TWindowFixture : public ::testing::Test {
 
   TTempDir dir_;
   TScriptedDialogs dialogs_;
-  // Set before Open: the progress dialog's delay and the worker's step hook.
-  int progressDelayMs_ = 500;
-  std::function<void(int done, int total)> jobStepHook_;
   std::unique_ptr<TMainForm> form_;
 };
 
