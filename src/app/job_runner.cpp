@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace jz {
@@ -128,6 +129,7 @@ void TJobRunner::Run(const std::function<void(const TJobProgress&)>& work, TShow
   QApplication::restoreOverrideCursor();
   qApp->removeEventFilter(this);
   running_ = false;
+  emit Finished();
   if (error) std::rethrow_exception(error);
 }
 
@@ -206,7 +208,7 @@ void TJobRunner::UpdateDialog() {
   }
   // The name only: the folder is the window's.
   const QString name = QFileInfo(file).fileName();
-  file_->setText(file_->fontMetrics().elidedText(name, Qt::ElideMiddle, file_->width()));
+  file_->setText(file_->fontMetrics().elidedText(name, Qt::ElideMiddle, std::max(file_->width(), file_->minimumWidth())));
   cancelButton_->setEnabled(!cancel_);
 }
 

@@ -60,6 +60,10 @@ class TJobRunner : public QObject {
   // The progress dialog once it was made (it is made on first use).
   QDialog* ProgressDialog() const { return dialog_; }
 
+ signals:
+  // A job (not one run at once inside another) has ended.
+  void Finished();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -133,6 +133,11 @@ TMainForm::TMainForm(TDialogs& dialogs, TOptions options) : dialogs_(dialogs), o
   BuildMenu();
   BuildShortcuts();
   jobs_ = new TJobRunner(this);
+  connect(jobs_, &TJobRunner::Finished, this, [this] {
+    if (!closeAfterJob_) return;
+    closeAfterJob_ = false;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  });
   FormCreate();
 }
 
@@ -335,9 +340,10 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  // A running job is stopped before its next file; the window stays until it has.
+  // A running job is stopped before its next file; the window closes once it has.
   if (jobs_->Running()) {
     jobs_->Cancel();
+    closeAfterJob_ = true;
     event->ignore();
     return;
   }
@@ -473,28 +479,40 @@ void TMainForm::cbFoundCoversChange() {
 
 void TMainForm::LVAudioFilesSelectItem(int row, bool selected) {
   if (!selected || !viewerTag_ || row < 0 || row >= state_.AudioFileCount()) return;
-  const TAudioFile& record = *state_.AudioFiles()[static_cast<std::size_t>(row)];
-  viewerTag_->ReadFromFile(record.FileName);  // the result is not looked at
+  const QString path = state_.AudioFiles()[static_cast<std::size_t>(row)]->FileName;
 
-  pictureFrames_ = viewerTag_->GetAllPictureFrames();
+  // Reading the tag and decoding its first picture (which may be large) run
+  // on the worker; the window only fills the box and shows the result.
+  QStringList items;
+  QImage firstPicture;
+  jobs_->Run(
+      [&](const TJobProgress&) {
+        viewerTag_->ReadFromFile(path);  // the result is not looked at
+        pictureFrames_ = viewerTag_->GetAllPictureFrames();
+        QByteArray buffer;
+        QByteArray mimeType;
+        for (auto it = pictureFrames_->rbegin(); it != pictureFrames_->rend(); ++it) {
+          buffer.clear();
+          quint8 type = 0;
+          QString description;
+          mimeType.clear();
+          (*it)->GetPicture(mimeType, type, buffer, description);
+          const char* typeName = PictureTypeNames[type < PictureTypeNames.size() ? type : 0];
+          items.prepend(QStringLiteral("[%1] %2").arg(QString::fromLatin1(typeName), description));
+        }
+        if (items.isEmpty()) return;
+        TPicture picture;
+        LoadPictureFromStream(buffer, mimeType, picture);
+        firstPicture = ToQImage(picture);
+      },
+      TJobRunner::TShow::Quiet);
+
   cbExistingPictures->clear();
-  QByteArray buffer;
-  QByteArray mimeType;
-  for (auto it = pictureFrames_->rbegin(); it != pictureFrames_->rend(); ++it) {
-    buffer.clear();
-    quint8 type = 0;
-    QString description;
-    mimeType.clear();
-    (*it)->GetPicture(mimeType, type, buffer, description);
-    const char* typeName = PictureTypeNames[type < PictureTypeNames.size() ? type : 0];
-    cbExistingPictures->insertItem(0, QStringLiteral("[%1] %2").arg(QString::fromLatin1(typeName), description));
-  }
+  cbExistingPictures->addItems(items);
   if (cbExistingPictures->count() > 0) {
     cbExistingPictures->setCurrentIndex(0);
     Id3TagImage->setVisible(true);
-    TPicture picture;
-    LoadPictureFromStream(buffer, mimeType, picture);
-    Id3TagImage->SetPicture(picture);
+    Id3TagImage->SetImage(firstPicture);
   } else {
     cbExistingPictures->setCurrentIndex(-1);
     Id3TagImage->Clear();

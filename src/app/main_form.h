@@ -135,6 +135,7 @@ class TMainForm : public QMainWindow {
   TDialogs& dialogs_;
   TOptions options_;
   bool shown_ = false;
+  bool closeAfterJob_ = false;
   TErrorReporter previousReporter_;
   // CoverSaveDialog's filter and default extension, set before each use.
   QString coverSaveFilter_ = QStringLiteral("*.jog|jog");
