@@ -190,6 +190,34 @@ TEST_F(WindowWorkTest, AbbrechenDuringAFolderLoadListsTheFilesReadSoFar) {
   EXPECT_EQ(Candidates()->currentText(), QStringLiteral("front.jpg")) << "the candidates are found all the same";
 }
 
+TEST_F(WindowWorkTest, ClosingTheWindowDuringAJobStopsItBeforeTheNextFileThenCloses) {
+  WriteAlbum(4);
+  Open({dir_.Path()});
+  const QStringList rows = RowPaths();
+  const QByteArray last = TTempDir::Read(rows[3]);
+  QSemaphore closed;
+  bool waited = false;
+  // Before the second file the job has the window closed, and waits for it.
+  form_->Jobs().SetStepHook([&](int done, int) {
+    if (done != 1) return;
+    QMetaObject::invokeMethod(
+        form_.get(),
+        [&] {
+          form_->close();
+          waited = form_->isVisible();
+          closed.release();
+        },
+        Qt::QueuedConnection);
+    closed.tryAcquire(1, kGuardMs);
+  });
+  Click("BtnJacketize");
+  EXPECT_TRUE(waited) << "the window waits for the job";
+  QApplication::processEvents();
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_EQ(Fronts(rows[0]), 1);
+  EXPECT_EQ(TTempDir::Read(rows[3]), last);
+}
+
 TEST_F(WindowWorkTest, AFailureReportNamesEveryFileWithItsGermanReason) {
   dir_.Write(QStringLiteral("front.jpg"), JpegBytes(16, 16));
   for (int i = 0; i < 101; ++i) ASSERT_TRUE(QDir(dir_.Path()).mkdir(QStringLiteral("d%1.mp3").arg(i, 3, 10, QChar(u'0'))));
