@@ -600,31 +600,10 @@ void TMainForm::MM_PlaylistCreateClick() {
 
 // ---- online search ----
 
-void TMainForm::SetStatusText(const QString& text, bool repaintNow) {
-  StatusPanel->setText(text);
-  if (repaintNow) {
-    // The event loop does not run while the lookup waits for the network.
-    StatusPanel->repaint();
-    StatusBar1->repaint();
-  }
-}
-
-void TMainForm::BtnDownloadCoverClick() {
-  TOnlineSearchHandlers handlers;
-  handlers.ShowStatus = [this](const QString& text) { ShowDownloadStatus(text); };
-  handlers.ShowWarning = [this](const QString& text) { ShowDownloadWarning(text); };
-  handlers.ShowInformation = [this](const QString& text) { dialogs_.Message(TMessageKind::Information, text); };
-  handlers.AskFileName = [this](quint8 type, QString& name) { AskCoverFileName(type, name); };
-  handlers.AddCoverCandidate = [this](const QString& path) { AddCoverCandidate(path); };
-  handlers.UpdateCoverDimensions = [this] { UpdateCoverDimensions(); };
-  const TOnlineSearchHandlers onWindow = OnWindowThread(handlers);
-  jobs_->Run([&](const TJobProgress&) { RunOnlineSearch(state_.AudioFiles(), state_.CurrentFolder(), onWindow); },
-             TJobRunner::TShow::Quiet);
-}
-
 namespace {
 
-// The handler, run on the window's thread and waited for.
+// The handler run on the window's thread, the caller (the search on the
+// worker) waiting for it.
 template <typename... A>
 std::function<void(A...)> OnThreadOf(TJobRunner& jobs, const std::function<void(A...)>& handler) {
   if (!handler) return handler;
@@ -642,6 +621,29 @@ TOnlineSearchHandlers TMainForm::OnWindowThread(const TOnlineSearchHandlers& han
   out.AddCoverCandidate = OnThreadOf(*jobs_, handlers.AddCoverCandidate);
   out.UpdateCoverDimensions = OnThreadOf(*jobs_, handlers.UpdateCoverDimensions);
   return out;
+}
+
+void TMainForm::SetStatusText(const QString& text, bool repaintNow) {
+  StatusPanel->setText(text);
+  if (repaintNow) {
+    // Painted at once, so that each step's text is seen even when the next
+    // one follows quickly.
+    StatusPanel->repaint();
+    StatusBar1->repaint();
+  }
+}
+
+void TMainForm::BtnDownloadCoverClick() {
+  TOnlineSearchHandlers handlers;
+  handlers.ShowStatus = [this](const QString& text) { ShowDownloadStatus(text); };
+  handlers.ShowWarning = [this](const QString& text) { ShowDownloadWarning(text); };
+  handlers.ShowInformation = [this](const QString& text) { dialogs_.Message(TMessageKind::Information, text); };
+  handlers.AskFileName = [this](quint8 type, QString& name) { AskCoverFileName(type, name); };
+  handlers.AddCoverCandidate = [this](const QString& path) { AddCoverCandidate(path); };
+  handlers.UpdateCoverDimensions = [this] { UpdateCoverDimensions(); };
+  const TOnlineSearchHandlers onWindow = OnWindowThread(handlers);
+  jobs_->Run([&](const TJobProgress&) { RunOnlineSearch(state_.AudioFiles(), state_.CurrentFolder(), onWindow); },
+             TJobRunner::TShow::Quiet);
 }
 
 void TMainForm::ShowDownloadStatus(const QString& text) {
