@@ -39,6 +39,15 @@ constexpr std::array kSentences = {
     TSentence{R"re((?:Failed to connect to|Could not connect to) (.*))re", "Keine Verbindung zu %1", 0},
     TSentence{R"re(Could not resolve host: (.*))re", "Der Server %1 ist unbekannt.", 0},
     TSentence{R"re((?:Connection|Operation) timed out.*)re", "Zeitüberschreitung beim Verbindungsaufbau.", 0},
+    // The tag library's error box.
+    TSentence{R"re(The frame (\S+) holds (\d+) bytes, more than the (\d+) bytes that the size field of a version 2\.(\d) frame can hold\. The tag was not written\.)re",
+              "Der Frame %1 enthält %2 Bytes, mehr als die %3 Bytes, die das Größenfeld eines Frames der Version 2.%4 fassen kann. Der Tag wurde nicht geschrieben.", 0},
+    TSentence{R"re(The tag would be (\d+) bytes large, more than the (\d+) bytes that the size field of an ID3v2 tag can hold\. The tag was not written\.)re",
+              "Der Tag wäre %1 Bytes groß, mehr als die %2 Bytes, die das Größenfeld eines ID3v2-Tags fassen kann. Der Tag wurde nicht geschrieben.", 0},
+    TSentence{R"re(The ID3v2 tag holds more than (\d+) frames; the rest is not read)re",
+              "Der ID3v2-Tag enthält mehr als %1 Frames; der Rest wird nicht gelesen.", 0},
+    TSentence{R"re(Out of memory while reading the ID3v2 (tag|frames))re", "Nicht genug Arbeitsspeicher beim Lesen des ID3v2-Tags.", 0},
+    TSentence{R"re(Unknown error while (?:reading|writing) the (?:ID3v1 |ID3v2 )?tag.*)re", "Unbekannter Fehler beim Lesen oder Schreiben des Tags.", 0},
     // Pictures: the sentence is German, the decoder's detail English.
     TSentence{R"re(Die Datei "(.*)" ist kein gültiges (.*)-Bild: (.*))re", "Die Datei \"%1\" ist kein gültiges %2-Bild: %3", 3},
     TSentence{R"re(JPEG: (.*))re", "JPEG: %1", 1},

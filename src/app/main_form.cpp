@@ -315,7 +315,9 @@ void TMainForm::FormCreate() {
   pictureFrames_.reset();
   // The tag library may report from a job's worker: the box is the window's.
   previousReporter_ = SetErrorReporter(
-      [this](const QString& message) { jobs_->OnWindowThread([this, &message] { dialogs_.LibraryError(message); }); });
+      [this](const QString& message) {
+        jobs_->OnWindowThread([this, &message] { dialogs_.LibraryError(GermanCoreMessage(message)); });
+      });
   About_ = new TAbout(this, dialogs_);
 }
 

@@ -60,6 +60,16 @@ INSTANTIATE_TEST_SUITE_P(
         TMessageCase{"UnknownDecoderDetail", "Die Datei \"/m/a.bmp\" ist kein gültiges BMP-Bild: bitmap with 3 planes",
                      "Die Datei \"/m/a.bmp\" ist kein gültiges BMP-Bild: die Bilddaten sind beschädigt oder unvollständig"},
         TMessageCase{"PercentInAnArgumentStays", "Cannot create /m/100%2.m3u: x", "/m/100%2.m3u kann nicht angelegt werden: x"},
+        TMessageCase{"TagTooLarge",
+                     "The tag would be 300000000 bytes large, more than the 268435465 bytes that the size field of an "
+                     "ID3v2 tag can hold. The tag was not written.",
+                     "Der Tag wäre 300000000 Bytes groß, mehr als die 268435465 Bytes, die das Größenfeld eines "
+                     "ID3v2-Tags fassen kann. Der Tag wurde nicht geschrieben."},
+        TMessageCase{"FrameTooLarge",
+                     "The frame PIC holds 17000000 bytes, more than the 16777215 bytes that the size field of a version "
+                     "2.2 frame can hold. The tag was not written.",
+                     "Der Frame PIC enthält 17000000 Bytes, mehr als die 16777215 Bytes, die das Größenfeld eines "
+                     "Frames der Version 2.2 fassen kann. Der Tag wurde nicht geschrieben."},
         TMessageCase{"GermanStaysAsItIs", "Ups, die Datei ist nicht mehr da...", "Ups, die Datei ist nicht mehr da..."}),
     [](const auto& info) { return std::string(info.param.Name); });
 
