@@ -40,6 +40,8 @@ class TProgressDialog : public QDialog {
   std::function<void()> cancel_;
 };
 
+constexpr int kCursorDelayMs = 150;
+
 bool IsInput(QEvent::Type type) {
   switch (type) {
     case QEvent::MouseButtonPress:
@@ -68,6 +70,12 @@ bool IsInput(QEvent::Type type) {
 TJobRunner::TJobRunner(QWidget* window) : QObject(window), window_(window) {
   dialogTimer_.setSingleShot(true);
   connect(&dialogTimer_, &QTimer::timeout, this, [this] { ShowDialog(); });
+  cursorTimer_.setSingleShot(true);
+  connect(&cursorTimer_, &QTimer::timeout, this, [this] {
+    if (!running_ || busyCursor_) return;
+    busyCursor_ = true;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+  });
 }
 
 TJobRunner::~TJobRunner() = default;
@@ -117,7 +125,7 @@ void TJobRunner::Run(const std::function<void(const TJobProgress&)>& work, TShow
   worker->setObjectName(QStringLiteral("JacketizerJob"));
   connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
   qApp->installEventFilter(this);
-  QApplication::setOverrideCursor(Qt::BusyCursor);
+  cursorTimer_.start(std::min(kCursorDelayMs, dialogDelay_));
   if (show == TShow::Progress) dialogTimer_.start(dialogDelay_);
   worker->start();
   loop.exec();
@@ -125,8 +133,10 @@ void TJobRunner::Run(const std::function<void(const TJobProgress&)>& work, TShow
   delete worker;
 
   dialogTimer_.stop();
+  cursorTimer_.stop();
   if (dialog_) dialog_->hide();
-  QApplication::restoreOverrideCursor();
+  if (busyCursor_) QApplication::restoreOverrideCursor();
+  busyCursor_ = false;
   qApp->removeEventFilter(this);
   running_ = false;
   emit Finished();

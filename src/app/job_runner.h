@@ -24,6 +24,8 @@ namespace jz {
 // job runs, input to the window is held back and a busy cursor shows; a job
 // with progress shows, after a short delay, the dialog "Datei N von M" with
 // the file's name and "Abbrechen", which stops the job before its next file.
+// The busy cursor too waits a moment, so that quick jobs (a click on a row)
+// do not make it flicker.
 // Run returns when the job has ended, so a handler goes on in order.
 class TJobRunner : public QObject {
   Q_OBJECT
@@ -79,6 +81,8 @@ class TJobRunner : public QObject {
   QProgressBar* bar_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
   QTimer dialogTimer_;
+  QTimer cursorTimer_;
+  bool busyCursor_ = false;
   int dialogDelay_ = 500;
   std::function<void(int, int)> stepHook_;
   bool running_ = false;

@@ -80,16 +80,19 @@ TEST_F(WindowWorkTest, TheEventLoopRunsDuringAJobAndInputIsHeldBack) {
     for (const QString& p : paths_) b.push_back(TTempDir::Read(p));
     return b;
   }();
-  bool busyCursor = false;
-  QTimer::singleShot(0, [&] {
-    busyCursor = QApplication::overrideCursor() != nullptr;
+  // Fires once the busy cursor shows (it waits a moment, so that quick jobs
+  // do not flicker).
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (!QApplication::overrideCursor()) return;
+    timer.stop();
     // A click meanwhile is held back, not queued: Exjacketize never runs.
     Click("BtnExJacketize");
     timerFired.release();
   });
+  timer.start(1);
   Click("BtnJacketize");
-  EXPECT_TRUE(waited);
-  EXPECT_TRUE(busyCursor);
+  EXPECT_TRUE(waited) << "the timer fired during the job, once the busy cursor showed";
   EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor goes with the job";
   for (int i = 0; i < paths_.size(); ++i) {
     EXPECT_NE(TTempDir::Read(paths_[i]), before[static_cast<std::size_t>(i)]);
