@@ -182,6 +182,8 @@ TEST_F(WindowWorkTest, AbbrechenDuringAFolderLoadListsTheFilesReadSoFar) {
   QObject::connect(&watcher, &QTimer::timeout, [&] {
     QDialog* dialog = ProgressDialog();
     if (!dialog || !dialog->isVisible()) return;
+    // Clicked once the job waits before its fifth file.
+    if (dialog->findChild<QLabel*>(QStringLiteral("LblJobCount"))->text() != QStringLiteral("Datei 5 von 6")) return;
     watcher.stop();
     MouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BtnCancelJob")));
     cancelled.release();
