@@ -614,8 +614,10 @@ std::function<void(A...)> OnThreadOf(TJobRunner& jobs, const std::function<void(
 
 }  // namespace
 
+// Every handler of the search touches the window: each one named here runs
+// on the window's thread (a handler added to the search belongs here too).
 TOnlineSearchHandlers TMainForm::OnWindowThread(const TOnlineSearchHandlers& handlers) {
-  TOnlineSearchHandlers out;
+  TOnlineSearchHandlers out = handlers;
   out.ShowStatus = OnThreadOf(*jobs_, handlers.ShowStatus);
   out.ShowWarning = OnThreadOf(*jobs_, handlers.ShowWarning);
   out.ShowInformation = OnThreadOf(*jobs_, handlers.ShowInformation);
