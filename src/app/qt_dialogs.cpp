@@ -126,14 +126,15 @@ void TQtDialogs::Report(TMessageKind kind, const QString& text, const QString& d
   // As tall as the lines need, up to half the screen; the area scrolls beyond.
   const QFontMetrics metrics(area->font());
   const qsizetype lines = details.count(u'\n') + 1;
-  int screenHeight = 768;
+  QSize screenSize(1024, 768);
   if (const QScreen* screen = parent_ ? parent_->screen() : QGuiApplication::primaryScreen()) {
-    screenHeight = screen->availableGeometry().height();
+    screenSize = screen->availableGeometry().size();
   }
+  const int screenHeight = screenSize.height();
   const int wanted = static_cast<int>(std::min<qsizetype>(lines, 40)) * metrics.lineSpacing() + 12;
   area->setMinimumHeight(std::min(wanted, screenHeight / 2));
   dialog.setMaximumHeight(screenHeight - 40);  // room for the title bar
-  dialog.resize(520, dialog.sizeHint().height());
+  dialog.resize(std::min(640, screenSize.width() - 40), dialog.sizeHint().height());
   dialog.exec();
 }
 
