@@ -48,6 +48,13 @@ constexpr std::array kSentences = {
               "Der ID3v2-Tag enthält mehr als %1 Frames; der Rest wird nicht gelesen.", 0},
     TSentence{R"re(Out of memory while reading the ID3v2 (tag|frames))re", "Nicht genug Arbeitsspeicher beim Lesen des ID3v2-Tags.", 0},
     TSentence{R"re(Unknown error while (?:reading|writing) the (?:ID3v1 |ID3v2 )?tag.*)re", "Unbekannter Fehler beim Lesen oder Schreiben des Tags.", 0},
+    // Why a tag is not written over (the reason of a failed file).
+    TSentence{R"re(the tag's declared end \(byte (\d+)\) lies beyond the end of the file \((\d+) bytes\))re",
+              "das angegebene Ende des Tags (Byte %1) liegt hinter dem Ende der Datei (%2 Bytes)", 0},
+    TSentence{R"re(the tag could not be read: the read ended with code (\d+) at offset (\d+))re",
+              "der Tag ließ sich nicht lesen: das Lesen endete mit Code %1 bei Byte %2", 0},
+    TSentence{R"re(the tag's padding holds (\d+) non-zero bytes? at offset (\d+) \(data this program does not read\); not written over)re",
+              "die Füllbytes des Tags enthalten ab Byte %2 %1 Bytes ungleich null (Daten, die dieses Programm nicht liest); nicht überschrieben", 0},
     // Pictures: the sentence is German, the decoder's detail English.
     TSentence{R"re(Die Datei "(.*)" ist kein gültiges (.*)-Bild: (.*))re", "Die Datei \"%1\" ist kein gültiges %2-Bild: %3", 3},
     TSentence{R"re(JPEG: (.*))re", "JPEG: %1", 1},
@@ -154,7 +161,12 @@ std::optional<TJobWarning> JobWarning(const TFileJobReport& report) {
     sentences << (failed == 1 ? Text("1 Datei konnte nicht geändert werden.")
                               : Text("%1 Dateien konnten nicht geändert werden.").arg(failed));
     for (const TFileFailure& f : report.Failed) {
-      lines << QFileInfo(f.Path).fileName() + QStringLiteral(": ") + ResultCodeText(f.Code);
+      // The code's reason, and the file's own where core names one that is
+      // known here (an English sentence not known here is left out).
+      QString line = QFileInfo(f.Path).fileName() + QStringLiteral(": ") + ResultCodeText(f.Code);
+      const QString own = GermanCoreMessage(f.Reason);
+      if (own != f.Reason) line += QStringLiteral(" (") + own + u')';
+      lines << line;
     }
   }
   if (notDone > 0) {

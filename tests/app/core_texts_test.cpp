@@ -91,5 +91,20 @@ TEST(CoreTextsTest, TheJobWarningCountsFailuresAndFilesNotReached) {
   EXPECT_TRUE(both->Details.endsWith(QStringLiteral("c.mp3: nicht bearbeitet (abgebrochen)")));
 }
 
+TEST(CoreTextsTest, AFilesOwnReasonIsAddedInGermanWhenItIsKnown) {
+  TFileJobReport report;
+  report.Failed.push_back({QStringLiteral("/m/a.mp3"), rc::NotReadCleanly,
+                           QStringLiteral("the tag's padding holds 3 non-zero bytes at offset 200 (data this program "
+                                          "does not read); not written over")});
+  report.Failed.push_back({QStringLiteral("/m/b.mp3"), rc::NotReadCleanly, QStringLiteral("some English sentence")});
+  const std::optional<TJobWarning> warning = JobWarning(report);
+  ASSERT_TRUE(warning);
+  EXPECT_EQ(warning->Details.split(u'\n'),
+            (QStringList{QStringLiteral("a.mp3: ") + ResultCodeText(rc::NotReadCleanly) +
+                             QStringLiteral(" (die Füllbytes des Tags enthalten ab Byte 200 3 Bytes ungleich null "
+                                            "(Daten, die dieses Programm nicht liest); nicht überschrieben)"),
+                         QStringLiteral("b.mp3: ") + ResultCodeText(rc::NotReadCleanly)}));
+}
+
 }  // namespace
 }  // namespace jz::test
