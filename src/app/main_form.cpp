@@ -279,6 +279,13 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 // ---- folder state ----
 
 void TMainForm::LoadFolder(const QString& folder) {
+  // Interrupted writes are finished or undone first; the status bar says so.
+  const int recovered = static_cast<int>(RecoverInterruptedJobs(folder).Recovered.size());
+  if (recovered > 0) {
+    StatusBar1->showMessage(recovered == 1 ? QStringLiteral("1 Datei nach einem unterbrochenen Schreibvorgang wiederhergestellt")
+                                           : QStringLiteral("%1 Dateien nach einem unterbrochenen Schreibvorgang wiederhergestellt").arg(recovered),
+                            60000);
+  }
   state_.LoadFolder(folder);
   EditCurrentDir->setText(state_.CurrentFolder());
   FillAudioFileList();

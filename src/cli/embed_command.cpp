@@ -33,6 +33,8 @@ class TEmbedCommand : public TCommand {
     const int sizeIndex = SizeIndex(parsed.values.value("--size", "300"));
     if (sizeIndex < 0) return Usage();
     TFolderState state;
+    // Interrupted writes are finished or undone before anything else is written.
+    for (const QString& line : DescribeRecovery(RecoverInterruptedJobs(parsed.positionals.first()))) Complain("embed", line);
     if (!LoadFolderOrComplain("embed", parsed.positionals.first(), state)) return kExitFailed;
     TRecordChoice choice;
     QString error;

@@ -19,6 +19,8 @@ class TStripCommand : public TCommand {
     TFolderArgs parsed;
     if (!ParseFolderArgs(args, {"--json"}, {}, true, parsed) || parsed.positionals.size() != 1) return Usage();
     TFolderState state;
+    // Interrupted writes are finished or undone before anything else is written.
+    for (const QString& line : DescribeRecovery(RecoverInterruptedJobs(parsed.positionals.first()))) Complain("strip", line);
     if (!LoadFolderOrComplain("strip", parsed.positionals.first(), state)) return kExitFailed;
     TRecordChoice choice;
     QString error;

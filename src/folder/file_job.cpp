@@ -3,8 +3,12 @@
 #include "audio/cover_embedding.h"
 #include "covers/cover_preparation.h"
 #include "covers/picture_file.h"
+#include "base/file_names.h"
+#include "base/stop_signals.h"
+#include "base/write_journal.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace jz {
 namespace {
@@ -27,11 +31,73 @@ std::vector<std::size_t> ChosenIndices(const TAudioFileList& files, const TRecor
 void AddOutcome(TFileJobReport& report, const QString& path, TResultCode code, bool noTagIsUnchanged) {
   if (code == rc::Success) {
     report.Changed.append(path);
-  } else if (noTagIsUnchanged && code == rc::NoTag) {
+  } else if ((noTagIsUnchanged && code == rc::NoTag) || code == rc::NothingToDo) {
     report.Unchanged.append(path);
   } else {
     report.Failed.push_back({path, code, DescribeResultCode(code)});
   }
+}
+
+// Runs one write per chosen record as one job: in-place overwrites are
+// collected in a batch and committed together under one journal (flushed
+// whenever its bytes or descriptors pass their caps, and at the end), and a
+// stop signal ends the job between files, after the pending writes are
+// committed; the files not reached are reported as not done.
+TFileJobReport RunWriteJob(const TAudioFileList& files, const TRecordChoice& choice, bool noTagIsUnchanged,
+                           const std::function<TResultCode(const TAudioFile&)>& write) {
+  struct TSlot {
+    QString Path;
+    TResultCode Code = rc::Success;
+    int Ticket = -1;  // a write committed with the batch
+    QString Problem;
+  };
+  const TStopSignals stopSignals;
+  std::vector<TSlot> outcomes;
+  QStringList notDone;
+  int stoppedBy = 0;
+  {
+    TWriteBatch batch(true);
+    const std::vector<std::size_t> indices = ChosenIndices(files, choice);
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+      const TAudioFile& record = *files[indices[k]];
+      if (const int signo = TStopSignals::StopRequested()) {
+        stoppedBy = signo;
+        for (std::size_t rest = k; rest < indices.size(); ++rest) notDone.append(files[indices[rest]]->FileName);
+        break;
+      }
+      TSlot slot;
+      slot.Path = record.FileName;
+      const int before = batch.TicketCount();
+      batch.SetLastProblem(QString());
+      slot.Code = write(record);
+      if (slot.Code == rc::Success && batch.TicketCount() > before) slot.Ticket = before;
+      slot.Problem = batch.LastProblem();
+      outcomes.push_back(slot);
+      if (batch.ShouldFlush()) batch.Flush();
+    }
+    batch.Flush();
+    for (TSlot& slot : outcomes) {
+      if (slot.Ticket < 0) continue;
+      const TPendingResult& result = batch.Result(slot.Ticket);
+      slot.Problem = result.Problem;
+      slot.Code = result.Outcome == TPendingOutcome::Written   ? rc::Success
+                  : result.Outcome == TPendingOutcome::Changed ? rc::NotReadCleanly
+                                                               : rc::WriteError;
+    }
+  }
+  TFileJobReport report;
+  for (const TSlot& slot : outcomes) {
+    const std::size_t failedBefore = report.Failed.size();
+    AddOutcome(report, slot.Path, slot.Code, noTagIsUnchanged);
+    if (report.Failed.size() > failedBefore && !slot.Problem.isEmpty()) {
+      report.Failed.back().Reason += QStringLiteral(": ") + slot.Problem;
+    }
+  }
+  for (const QString& path : notDone) {
+    report.Failed.push_back({path, rc::OtherError,
+                             QStringLiteral("not done: the job was stopped by %1").arg(QLatin1String(SignalName(stoppedBy)))});
+  }
+  return report;
 }
 
 }  // namespace
@@ -50,27 +116,39 @@ TResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString
   }
   TResult<TPreparedCover> cover = PrepareCover(coverPath, coverSizeIndex);
   if (!cover) return TResult<TFileJobReport>::Failure(cover.Error());
-  TFileJobReport report;
-  for (std::size_t i : ChosenIndices(files, choice)) {
-    const TAudioFile& record = *files[i];
-    AddOutcome(report, record.FileName, EmbedCover(record, cover.Value().MimeType, cover.Value().Bytes), false);
-  }
-  return report;
+  const TPreparedCover& prepared = cover.Value();
+  return RunWriteJob(files, choice, false, [&](const TAudioFile& record) {
+    return EmbedCover(record, prepared.MimeType, prepared.Bytes);
+  });
 }
 
 TFileJobReport RemovePicturesJob(const TAudioFileList& files, const TRecordChoice& choice) {
-  TFileJobReport report;
-  for (std::size_t i : ChosenIndices(files, choice)) {
-    const TAudioFile& record = *files[i];
-    AddOutcome(report, record.FileName, RemoveAllPictures(record), true);
-  }
-  return report;
+  return RunWriteJob(files, choice, true, [](const TAudioFile& record) { return RemoveAllPictures(record); });
 }
 
 QString DescribeFailures(const TFileJobReport& report) {
   QStringList lines;
   for (const TFileFailure& failure : report.Failed) lines.append(failure.Path + QStringLiteral(": ") + failure.Reason);
   return lines.join(u'\n');
+}
+
+TRecoveryReport RecoverInterruptedJobs(const QString& folder) {
+  IgnoreFileSizeSignal();
+  return RecoverInterruptedWrites(folder);
+}
+
+QStringList DescribeRecovery(const TRecoveryReport& report) {
+  QStringList lines;
+  for (const QString& path : report.Recovered) {
+    lines.append(DisplayFileName(path) + QStringLiteral(": recovered after an interrupted write"));
+  }
+  for (const QString& entry : report.LeftAlone) {
+    lines.append(DisplayFileName(entry) + QStringLiteral(" (changed since an interrupted write; left as it is)"));
+  }
+  for (const QString& problem : report.Problems) {
+    lines.append(DisplayFileName(problem) + QStringLiteral(" (an interrupted write could not be finished)"));
+  }
+  return lines;
 }
 
 QString DescribeResultCode(TResultCode code) {

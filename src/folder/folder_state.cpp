@@ -1,6 +1,7 @@
 #include "folder/folder_state.h"
 
 #include "audio/folder_scan.h"
+#include "base/safe_file.h"
 #include "covers/cover_candidates.h"
 
 namespace jz {
@@ -8,6 +9,8 @@ namespace jz {
 void TFolderState::LoadFolder(const QString& folder) {
   CurrentFolder_ = folder;
   if (!CurrentFolder_.endsWith(PathDelimiter())) CurrentFolder_ += PathDelimiter();
+  // A killed writer's temporary files go before the folder is listed.
+  RemoveStaleTempFiles(CurrentFolder_);
   AudioFiles_ = ScanAudioFiles(CurrentFolder_);
   Candidates_ = FindCoverCandidates(CurrentFolder_);
   ChosenCandidate_ = PreferredCoverIndex(Candidates_);
