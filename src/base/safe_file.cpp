@@ -247,7 +247,7 @@ bool TSafeFile::LinkUnnamed() {
   return false;
 }
 
-bool TSafeFile::Commit(const std::function<bool()>& stillSame) {
+bool TSafeFile::Commit(const std::function<bool()>& stillSame, int originalFd, qint64 checkedSize) {
   if (fd_ < 0) {
     errno = EBADF;
     return Fail(TStage::Write, "committing the temporary file");
@@ -268,6 +268,7 @@ bool TSafeFile::Commit(const std::function<bool()>& stillSame) {
     return Fail(TStage::Rename, "renaming the temporary file over the original");
   }
   tempPath_.clear();
+  if (originalFd >= 0 && checkedSize >= 0) CarryOverAppended(originalFd, checkedSize);
   // The lock goes with the descriptor; the file now is the target.
   const int fd = fd_;
   fd_ = -1;
@@ -280,6 +281,25 @@ bool TSafeFile::Commit(const std::function<bool()>& stillSame) {
     return Fail(TStage::SyncFolder, "syncing the folder");
   }
   return true;
+}
+
+void TSafeFile::CarryOverAppended(int originalFd, qint64 checkedSize) {
+  // An appending process that opened the old file before the rename wrote
+  // its bytes there; they belong at the end of the new file.
+  qint64 copied = checkedSize;
+  QByteArray buffer;
+  for (int round = 0; round < 64; ++round) {
+    struct stat st {};
+    if (::fstat(originalFd, &st) != 0 || st.st_size <= copied) break;
+    const qint64 extra = qMin<qint64>(st.st_size - copied, qint64(1) << 20);
+    buffer.resize(static_cast<qsizetype>(extra));
+    const ssize_t got = ::pread(originalFd, buffer.data(), static_cast<size_t>(extra), static_cast<off_t>(copied));
+    if (got <= 0) break;
+    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    if (end < 0 || ::pwrite(fd_, buffer.constData(), static_cast<size_t>(got), end) != got) break;
+    copied += got;
+  }
+  if (copied > checkedSize) ::fsync(fd_);
 }
 
 void TSafeFile::Discard() {

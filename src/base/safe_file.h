@@ -57,7 +57,10 @@ class TSafeFile {
   // given, is asked right before the rename (stage Changed when it says no).
   // After a failure before the rename the temporary file is gone and the
   // target unchanged; a SyncFolder failure leaves the new content in place.
-  bool Commit(const std::function<bool()>& stillSame = {});
+  // With originalFd, bytes that another process appended to the original
+  // after its size was checked (checkedSize), in the moment between the
+  // check and the rename, are carried over to the end of the new file.
+  bool Commit(const std::function<bool()>& stillSame = {}, int originalFd = -1, qint64 checkedSize = -1);
   // Removes the temporary file; the target stays as it is.
   void Discard();
 
@@ -76,6 +79,7 @@ class TSafeFile {
   bool Fail(TStage stage, const char* what);
   bool FailWith(TStage stage, const QString& why, int error);
   bool LinkUnnamed();
+  void CarryOverAppended(int originalFd, qint64 checkedSize);
 
   QString target_;
   QString tempPath_;

@@ -222,6 +222,59 @@ bool MakeFolders(const QByteArray& path) {
   return true;
 }
 
+// Writes the entries of the live writes into the journal and syncs it and
+// its folder; false (errno set) when any of it fails.
+bool WriteJournal(const TOpenJournal& journal, const std::vector<TPendingWrite>& queued,
+                  const std::vector<std::size_t>& live) {
+  // The fixed parts; the data are written from the entries themselves.
+  std::vector<QByteArray> fixed;
+  QByteArray count;
+  Put(count, live.size(), 4);
+  std::uint64_t sum = Checksum64(count);
+  qint64 bodySize = count.size();
+  for (std::size_t i : live) {
+    const TPendingWrite& w = queued[i];
+    QByteArray f;
+    const QByteArray path = EncodeFileName(w.Path);
+    Put(f, w.WholeFile ? kKindWholeFile : kKindRegion, 1);
+    Put(f, static_cast<std::uint64_t>(path.size()), 4);
+    f += path;
+    Put(f, w.Identity.Device, 8);
+    Put(f, w.Identity.Inode, 8);
+    Put(f, static_cast<std::uint64_t>(w.Identity.Size), 8);
+    Put(f, static_cast<std::uint64_t>(w.Identity.MTimeSec), 8);
+    Put(f, static_cast<std::uint64_t>(w.Identity.MTimeNsec), 8);
+    Put(f, static_cast<std::uint64_t>(w.Identity.CTimeSec), 8);
+    Put(f, static_cast<std::uint64_t>(w.Identity.CTimeNsec), 8);
+    Put(f, static_cast<std::uint64_t>(w.WholeFile ? w.NewBytes.size() : w.Identity.Size), 8);
+    std::uint64_t oldSum = Checksum64(w.OldBytes);
+    if (w.WholeFile && w.TailLength > 0) {
+      oldSum = Checksum64(w.NewBytes.constData() + w.TailInNew, static_cast<std::size_t>(w.TailLength), oldSum);
+    }
+    Put(f, static_cast<std::uint64_t>(w.WholeFile ? w.Identity.Size : w.OldBytes.size()), 8);
+    Put(f, oldSum, 8);
+    Put(f, static_cast<std::uint64_t>(w.NewBytes.size()), 8);
+    Put(f, Checksum64(w.NewBytes), 8);
+    const QByteArray& data = w.WholeFile ? w.NewBytes : w.OldBytes;
+    Put(f, static_cast<std::uint64_t>(data.size()), 8);
+    sum = Checksum64(data, Checksum64(f, sum));
+    bodySize += f.size() + data.size();
+    fixed.push_back(std::move(f));
+  }
+  QByteArray header(kMagic, 8);
+  Put(header, static_cast<std::uint64_t>(bodySize), 8);
+  Put(header, sum, 8);
+  bool ok = WriteAll(journal.Fd, header) && WriteAll(journal.Fd, count);
+  for (std::size_t k = 0; ok && k < live.size(); ++k) {
+    const TPendingWrite& w = queued[live[k]];
+    ok = WriteAll(journal.Fd, fixed[k]) && WriteAll(journal.Fd, w.WholeFile ? w.NewBytes : w.OldBytes);
+  }
+  if (!ok || !SyncData(journal.Fd)) return false;
+  const int error = SyncFolder(EncodeFileName(AbsoluteFolderOf(journal.Path)));
+  errno = error;
+  return error == 0;
+}
+
 }  // namespace
 
 std::uint64_t Checksum64(const char* data, std::size_t size, std::uint64_t seed) {
@@ -348,77 +401,41 @@ void TWriteBatch::Flush() {
   if (live.empty()) return;
 
   // One journal for all of them, beside the files when they share a folder
-  // that can be written, else in the state folder.
+  // that can be written (and has room), else in the state folder.
   TOpenJournal journal;
   if (!g_journalDisabled) {
     QString folder = AbsoluteFolderOf(queued[live.front()].Path);
     for (std::size_t i : live) {
       if (AbsoluteFolderOf(queued[i].Path) != folder) folder.clear();
     }
-    if (!folder.isEmpty()) journal = CreateJournalIn(folder);
+    QStringList places;
+    if (!folder.isEmpty()) places.append(folder);
+    places.append(JournalStateFolder());
+    QString error;
+    int errorNumber = 0;
+    for (const QString& place : places) {
+      if (place != folder && !MakeFolders(EncodeFileName(place))) {
+        errorNumber = errno;
+        error = QStringLiteral("creating %1: %2").arg(DisplayFileName(place), ErrnoText(errno));
+        continue;
+      }
+      journal = CreateJournalIn(place);
+      if (journal.Fd < 0) {
+        errorNumber = errno;
+        error = journal.Error;
+        continue;
+      }
+      if (WriteJournal(journal, queued, live)) break;
+      errorNumber = errno;
+      error = QStringLiteral("writing the journal: %1").arg(ErrnoText(errno));
+      ::unlink(EncodeFileName(journal.Path).constData());
+      ::close(journal.Fd);
+      journal = TOpenJournal{};
+    }
     if (journal.Fd < 0) {
-      const QString state = JournalStateFolder();
-      if (MakeFolders(EncodeFileName(state))) journal = CreateJournalIn(state);
-      else journal.Error = QStringLiteral("creating %1: %2").arg(DisplayFileName(state), ErrnoText(errno));
-    }
-    bool ok = journal.Fd >= 0;
-    if (ok) {
-      // The fixed parts; the data are written from the entries themselves.
-      std::vector<QByteArray> fixed;
-      QByteArray count;
-      Put(count, live.size(), 4);
-      std::uint64_t sum = Checksum64(count);
-      qint64 bodySize = count.size();
-      for (std::size_t i : live) {
-        const TPendingWrite& w = queued[i];
-        QByteArray f;
-        const QByteArray path = EncodeFileName(w.Path);
-        Put(f, w.WholeFile ? kKindWholeFile : kKindRegion, 1);
-        Put(f, static_cast<std::uint64_t>(path.size()), 4);
-        f += path;
-        Put(f, w.Identity.Device, 8);
-        Put(f, w.Identity.Inode, 8);
-        Put(f, static_cast<std::uint64_t>(w.Identity.Size), 8);
-        Put(f, static_cast<std::uint64_t>(w.Identity.MTimeSec), 8);
-        Put(f, static_cast<std::uint64_t>(w.Identity.MTimeNsec), 8);
-        Put(f, static_cast<std::uint64_t>(w.Identity.CTimeSec), 8);
-        Put(f, static_cast<std::uint64_t>(w.Identity.CTimeNsec), 8);
-        Put(f, static_cast<std::uint64_t>(w.WholeFile ? w.NewBytes.size() : w.Identity.Size), 8);
-        std::uint64_t oldSum = Checksum64(w.OldBytes);
-        if (w.WholeFile && w.TailLength > 0) {
-          oldSum = Checksum64(w.NewBytes.constData() + w.TailInNew, static_cast<std::size_t>(w.TailLength), oldSum);
-        }
-        Put(f, static_cast<std::uint64_t>(w.WholeFile ? w.Identity.Size : w.OldBytes.size()), 8);
-        Put(f, oldSum, 8);
-        Put(f, static_cast<std::uint64_t>(w.NewBytes.size()), 8);
-        Put(f, Checksum64(w.NewBytes), 8);
-        const QByteArray& data = w.WholeFile ? w.NewBytes : w.OldBytes;
-        Put(f, static_cast<std::uint64_t>(data.size()), 8);
-        sum = Checksum64(data, Checksum64(f, sum));
-        bodySize += f.size() + data.size();
-        fixed.push_back(std::move(f));
-      }
-      QByteArray header(kMagic, 8);
-      Put(header, static_cast<std::uint64_t>(bodySize), 8);
-      Put(header, sum, 8);
-      ok = WriteAll(journal.Fd, header) && WriteAll(journal.Fd, count);
-      for (std::size_t k = 0; ok && k < live.size(); ++k) {
-        const TPendingWrite& w = queued[live[k]];
-        ok = WriteAll(journal.Fd, fixed[k]) && WriteAll(journal.Fd, w.WholeFile ? w.NewBytes : w.OldBytes);
-      }
-      ok = ok && SyncData(journal.Fd);
-      ok = ok && SyncFolder(EncodeFileName(AbsoluteFolderOf(journal.Path))) == 0;
-      if (!ok) journal.Error = QStringLiteral("writing the journal: %1").arg(ErrnoText(errno));
-    }
-    if (!ok) {
       // Nothing was overwritten: every file keeps its old bytes.
-      const int error = errno;
-      if (journal.Fd >= 0) {
-        ::unlink(EncodeFileName(journal.Path).constData());
-        ::close(journal.Fd);
-      }
       for (std::size_t i : live) {
-        results_[tickets[i]] = {TPendingOutcome::Failed, error, journal.Error};
+        results_[tickets[i]] = {TPendingOutcome::Failed, errorNumber, error};
         ::close(queued[i].Fd);
       }
       return;
@@ -428,8 +445,20 @@ void TWriteBatch::Flush() {
   bool keepJournal = false;
   for (std::size_t i : live) {
     TPendingWrite& w = queued[i];
+    // Once more right before its first byte: another process may have
+    // changed it (appended to it, say) while the journal was written.
+    if (!TFileIdentity::OfDescriptor(w.Fd).Unchanged(w.Identity)) {
+      results_[tickets[i]] = {TPendingOutcome::Changed, 0, QStringLiteral("the file changed since it was read")};
+      ::close(w.Fd);
+      w.Fd = -1;
+      continue;
+    }
     bool written = WriteAt(w.Fd, w.NewBytes.constData(), w.NewBytes.size(), 0);
-    if (written && w.WholeFile) written = ::ftruncate(w.Fd, static_cast<off_t>(w.NewBytes.size())) == 0;
+    // A file that grew needs no truncation, which would also cut off what
+    // another process appended after the write.
+    if (written && w.WholeFile && w.NewBytes.size() < w.Identity.Size) {
+      written = ::ftruncate(w.Fd, static_cast<off_t>(w.NewBytes.size())) == 0;
+    }
     written = written && SyncData(w.Fd);
     if (written) {
       results_[tickets[i]] = {TPendingOutcome::Written, 0, QString()};

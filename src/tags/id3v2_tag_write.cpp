@@ -328,7 +328,7 @@ TResultCode TID3v2Tag::RewriteFile(QFile& file, const QString& fileName, TPrepar
       return TFileIdentity::OfDescriptor(fd).Unchanged(identity) &&
              TFileIdentity::OfPath(fileName).SameFile(identity);
     };
-    if (!target.Commit(stillSame)) {
+    if (!target.Commit(stillSame, fd, identity.Size)) {
       switch (target.FailedStage()) {
         case TSafeFile::TStage::Changed:
           writeProblem_ = QStringLiteral("the file changed since it was read");

@@ -223,7 +223,8 @@ TEST_F(CoverEmbeddingTest, RemoveLeavesAFileWithoutTagUntouched) {
 
 TEST_F(CoverEmbeddingTest, RemoveWritesATagWithoutPictures) {
   const QString path = WriteFile(TID3Builder(3).Text("TIT2", "Title").Padding(50).Build());
-  EXPECT_EQ(RemoveAllPictures(Record(path)), rc::Success);
+  // Nothing to remove: the tag as written would be the same bytes, so none are written.
+  EXPECT_EQ(RemoveAllPictures(Record(path)), rc::NothingToDo);
   EXPECT_EQ(ReadWithTagLib(path).Text("TIT2"), "Title");
   ExpectAudioUnchanged(path);
 }

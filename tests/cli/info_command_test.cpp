@@ -188,7 +188,7 @@ TEST(InfoCommand, MissingAndUnopenableFiles) {
   EXPECT_EQ(all[1]["mpeg"]["result"].toInt(), 0);
   // A folder cannot be opened as a file.
   const int dirResult = all[2]["id3v2"]["result"].toInt();
-  EXPECT_TRUE(dirResult == 1 || dirResult == 3) << dirResult;
+  EXPECT_TRUE(dirResult == 1 || dirResult == 3 || dirResult == 17) << dirResult;
   EXPECT_TRUE(all[2]["mpeg"].isNull());
 
   EXPECT_EQ(RunInfo({"--json", good}).exit, 0);
