@@ -30,10 +30,13 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <functional>
 #include <set>
 #include <string>
 
 #include <dlfcn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -573,6 +576,194 @@ TEST(ChangedDuringTheWrite, AppendAtAnyPointIsNeverLost) {
     }
     EXPECT_GT(refused, 0) << "an append during the write should be refused at least once";
   }
+}
+
+// ---- recovery from what a stopped job left ----
+
+// The position (1-based) of the first call of that name in a call list.
+long FirstCall(const std::string& calls, const std::string& name) {
+  for (long n = 1;; ++n) {
+    const std::string at = CallName(calls, n);
+    if (at.empty()) return -1;
+    if (at == name) return n;
+  }
+}
+
+QString JournalIn(const QString& folder) {
+  for (const QString& name : Listing(folder)) {
+    if (IsJournalFileName(name)) return folder + "/" + name;
+  }
+  return {};
+}
+
+void WriteAtStart(const QString& path, const QByteArray& bytes) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, bytes.constData(), bytes.size(), 0), bytes.size());
+  ::close(fd);
+}
+
+TEST(Recovery, EveryStateAJobCanLeaveIsFinishedUndoneOrLeftAlone) {
+  // A job stopped right after its journal reached the disk, before the
+  // file's first byte; then the file is put into each state that a crash, a
+  // torn write or another program can leave, and the next start recovers.
+  enum class TExpect { Old, New, Untouched };
+  struct TCase {
+    const char* Name;
+    int SweepCase;  // index into kCases
+    std::function<void(const QString& path, const QString& journal, const QByteArray& fresh)> Leave;
+    TExpect File;
+    int Recovered, LeftAlone;
+    bool JournalStays;
+  };
+  const auto none = [](const QString&, const QString&, const QByteArray&) {};
+  // Cut inside the first frame: neither the old nor the new bytes.
+  const auto tornHalf = [](const QString& path, const QString&, const QByteArray& fresh) {
+    WriteAtStart(path, fresh.left(24));
+  };
+  const auto complete = [](const QString& path, const QString&, const QByteArray& fresh) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_EQ(f.write(fresh), fresh.size());
+    f.resize(fresh.size());
+  };
+  const auto replaced = [](const QString& path, const QString&, const QByteArray&) {
+    const QString other = path + ".other";
+    QFile f(other);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1000, 'x'));
+    f.close();
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+  };
+  const auto grownAndTorn = [](const QString& path, const QString&, const QByteArray& fresh) {
+    WriteAtStart(path, fresh.left(24));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("more");
+  };
+  const auto journalTorn = [](const QString& path, const QString& journal, const QByteArray& fresh) {
+    QFile j(journal);
+    ASSERT_TRUE(j.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(j.resize(j.size() - 1));
+    Q_UNUSED(path);
+    Q_UNUSED(fresh);
+  };
+  const std::vector<TCase> cases = {
+      {"undo_untouched", 4, none, TExpect::Old, 0, 0, false},
+      {"undo_complete", 4, complete, TExpect::New, 0, 0, false},
+      {"undo_torn", 4, tornHalf, TExpect::Old, 1, 0, false},
+      {"undo_replaced_by_another_file", 4, replaced, TExpect::Untouched, 0, 1, false},
+      {"undo_grown_by_another_program", 4, grownAndTorn, TExpect::Untouched, 0, 1, false},
+      {"torn_journal_means_nothing_was_written", 4, journalTorn, TExpect::Old, 0, 0, false},
+      {"redo_untouched", 5, none, TExpect::New, 1, 0, false},
+      {"redo_torn", 5, tornHalf, TExpect::New, 1, 0, false},
+      {"redo_complete", 5, complete, TExpect::New, 0, 0, false},
+      {"redo_replaced_by_another_file", 5, replaced, TExpect::Untouched, 0, 1, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TSweepCase& sweep = kCases[c.SweepCase];
+    const TOutcome clean = RunCase(sweep, {});
+    ASSERT_EQ(clean.Code, rc::Success);
+    const long firstFileWrite = FirstCall(clean.Report.CallsSeen, "pwrite");
+    ASSERT_GT(firstFileWrite, 0) << clean.Report.CallsSeen;
+
+    test::TFixedClusterSize cluster(2048);
+    test::TErrorCapture errors;
+    TTempDir dir;
+    TTempDir state;
+    test::TScopedEnv stateHome("XDG_STATE_HOME", QFile::encodeName(state.Path()));
+    const QByteArray old = sweep.File();
+    const QString path = dir.Write("a.mp3", old);
+    if (sweep.HardLink) {
+      ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.File("b.mp3")).constData()), 0);
+    }
+    TID3v2Tag tag;
+    tag.ReadFromFile(path);
+    sweep.Change(tag);
+    Arm({.StopFrom = firstFileWrite});
+    tag.WriteToFile(path);
+    Disarm();
+    const QString journal = JournalIn(dir.Path());
+    ASSERT_FALSE(journal.isEmpty()) << "the stopped job left no journal";
+    ASSERT_EQ(TTempDir::Read(path), old) << "no byte of the file was written yet";
+    c.Leave(path, journal, clean.Bytes);
+    const QByteArray left = TTempDir::Read(path);
+
+    const TRecoveryReport report = RecoverInterruptedWrites(dir.Path());
+    const QByteArray now = TTempDir::Read(path);
+    switch (c.File) {
+      case TExpect::Old: EXPECT_EQ(now, old); break;
+      case TExpect::New: EXPECT_EQ(now, clean.Bytes); break;
+      case TExpect::Untouched: EXPECT_EQ(now, left); break;
+    }
+    EXPECT_EQ(report.Recovered.size(), c.Recovered) << report.Recovered.join(", ").toStdString();
+    EXPECT_EQ(report.LeftAlone.size(), c.LeftAlone) << report.LeftAlone.join(", ").toStdString();
+    if (c.Recovered > 0) {
+      EXPECT_EQ(report.Recovered.first(), path);
+    }
+    if (c.LeftAlone > 0) {
+      EXPECT_TRUE(report.LeftAlone.first().startsWith(path));
+    }
+    EXPECT_TRUE(report.Problems.isEmpty()) << report.Problems.join(", ").toStdString();
+    EXPECT_EQ(JournalIn(dir.Path()).isEmpty(), !c.JournalStays);
+    if (sweep.HardLink && c.File != TExpect::Untouched) {
+      EXPECT_EQ(TTempDir::Read(dir.File("b.mp3")), now) << "both names show the same file";
+    }
+  }
+}
+
+TEST(Recovery, AJournalThatALiveJobHoldsIsLeftAlone) {
+  const TSweepCase& sweep = kCases[4];
+  const TOutcome clean = RunCase(sweep, {});
+  const long firstFileWrite = FirstCall(clean.Report.CallsSeen, "pwrite");
+  test::TFixedClusterSize cluster(2048);
+  test::TErrorCapture errors;
+  TTempDir dir;
+  TTempDir state;
+  test::TScopedEnv stateHome("XDG_STATE_HOME", QFile::encodeName(state.Path()));
+  const QByteArray old = sweep.File();
+  const QString path = dir.Write("a.mp3", old);
+  TID3v2Tag tag;
+  tag.ReadFromFile(path);
+  sweep.Change(tag);
+  Arm({.StopFrom = firstFileWrite});
+  tag.WriteToFile(path);
+  Disarm();
+  const QString journal = JournalIn(dir.Path());
+  ASSERT_FALSE(journal.isEmpty());
+  WriteAtStart(path, clean.Bytes.left(24));  // the live job is writing
+  const QByteArray writing = TTempDir::Read(path);
+  // Another process holds the journal's lock, as its live job does.
+  int toChild[2];
+  int fromChild[2];
+  ASSERT_EQ(::pipe(toChild), 0);
+  ASSERT_EQ(::pipe(fromChild), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(QFile::encodeName(journal).constData(), O_RDONLY);
+    const bool locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+    char c = locked ? 'y' : 'n';
+    (void)!::write(fromChild[1], &c, 1);
+    (void)!::read(toChild[0], &c, 1);
+    ::_exit(0);
+  }
+  char answer = 0;
+  ASSERT_EQ(::read(fromChild[0], &answer, 1), 1);
+  ASSERT_EQ(answer, 'y');
+  const TRecoveryReport report = RecoverInterruptedWrites(dir.Path());
+  EXPECT_TRUE(report.Recovered.isEmpty());
+  EXPECT_EQ(TTempDir::Read(path), writing) << "a live job's file is not touched";
+  EXPECT_FALSE(JournalIn(dir.Path()).isEmpty());
+  ASSERT_EQ(::write(toChild[1], "x", 1), 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  // The job is gone: now its journal is used.
+  const TRecoveryReport after = RecoverInterruptedWrites(dir.Path());
+  EXPECT_EQ(after.Recovered, QStringList{path});
+  EXPECT_EQ(TTempDir::Read(path), old);
+  EXPECT_TRUE(JournalIn(dir.Path()).isEmpty());
+  for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
 }
 
 // A memory device rewritten in memory: a device that refuses writes part-way
