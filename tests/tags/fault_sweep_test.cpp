@@ -578,6 +578,72 @@ TEST(ChangedDuringTheWrite, AppendAtAnyPointIsNeverLost) {
   }
 }
 
+// ---- group commit ----
+
+TEST(GroupCommit, ManyInPlaceWritesOfAJobCostOneJournalSync) {
+  // 40 in-place writes in one job: one journal, synced once with its folder,
+  // then each file synced once; not a journal per file.
+  test::TFixedClusterSize cluster(2048);
+  test::TErrorCapture errors;
+  TTempDir dir;
+  TTempDir state;
+  test::TScopedEnv stateHome("XDG_STATE_HOME", QFile::encodeName(state.Path()));
+  constexpr int kFiles = 40;
+  std::vector<QString> paths;
+  for (int i = 0; i < kFiles; ++i) paths.push_back(dir.Write(QStringLiteral("%1.mp3").arg(i), V23Padded()));
+  Arm({});
+  {
+    TWriteBatch job(true);
+    for (const QString& path : paths) {
+      TID3v2Tag tag;
+      ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
+      tag.SetTitle("New");
+      ASSERT_EQ(tag.WriteToFile(path), rc::Success);
+    }
+    job.Flush();
+    for (int t = 0; t < job.TicketCount(); ++t) EXPECT_EQ(job.Result(t).Outcome, TPendingOutcome::Written);
+  }
+  const TFaultReport report = Disarm();
+  const auto count = [&](const std::string& name) {
+    long n = 0;
+    for (long i = 1; !CallName(report.CallsSeen, i).empty(); ++i) n += CallName(report.CallsSeen, i) == name;
+    return n;
+  };
+  EXPECT_EQ(count("fdatasync"), kFiles + 1) << "each file, and the journal once";
+  EXPECT_EQ(count("fsync"), 1) << "the journal's folder, once";
+  EXPECT_EQ(count("mkostemps"), 1) << "one journal";
+  for (const QString& path : paths) {
+    TID3v2Tag tag;
+    ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
+    EXPECT_EQ(tag.Title(), "New");
+  }
+  EXPECT_EQ(dir.Entries().size(), kFiles) << "the journal is gone";
+}
+
+TEST(GroupCommit, ASecondWriteOfAFileWaitingInTheBatchSeesTheFirst) {
+  // The same file twice in one job (a name and a link to it): the second read
+  // commits the waiting write first, so it reads the new tag.
+  test::TErrorCapture errors;
+  TTempDir dir;
+  TTempDir state;
+  test::TScopedEnv stateHome("XDG_STATE_HOME", QFile::encodeName(state.Path()));
+  const QString path = dir.Write("a.mp3", V23Padded());
+  const QString link = dir.File("link.mp3");
+  ASSERT_TRUE(QFile::link(path, link));
+  TWriteBatch job(true);
+  TID3v2Tag first;
+  ASSERT_EQ(first.ReadFromFile(path), rc::Success);
+  first.SetTitle("New");
+  ASSERT_EQ(first.WriteToFile(path), rc::Success);
+  TID3v2Tag second;
+  ASSERT_EQ(second.ReadFromFile(link), rc::Success);
+  EXPECT_EQ(second.Title(), "New");
+  second.SetTitle("New");
+  EXPECT_EQ(second.WriteToFile(link), rc::NothingToDo);
+  job.Flush();
+  EXPECT_EQ(job.Result(0).Outcome, TPendingOutcome::Written);
+}
+
 // ---- recovery from what a stopped job left ----
 
 // The position (1-based) of the first call of that name in a call list.

@@ -398,8 +398,10 @@ TEST(Killed, FileIsAlwaysTheCompleteOldOrNewOne) {
       if (entry == "a.mp3") continue;
       EXPECT_TRUE(tempName.match(entry).hasMatch()) << entry.toStdString();
       EXPECT_FALSE(entry.endsWith(".mp3", Qt::CaseInsensitive));
-      QFile::remove(dir.File(entry));  // a killed writer cannot remove its temporary file
     }
+    // A killed writer cannot remove a named temporary file: the next scan does.
+    RemoveStaleTempFiles(dir.Path());
+    EXPECT_EQ(dir.Entries(), QStringList{"a.mp3"}) << "round " << round;
   }
   EXPECT_GE(seen.size(), 2u) << "the child never finished a write";
 }
