@@ -261,7 +261,8 @@ void OursOnCopy(benchmark::State& state, const char* master, Job job, TOurJob ho
     {
       TWriteBatch batch(true);
       for (const auto& record : records) {
-        if (job(*record) != 0) ++failures;
+        const int code = job(*record);
+        if (code != 0 && code != 16) ++failures;  // 16: nothing to change (no picture to remove)
         if (batch.ShouldFlush()) batch.Flush();
       }
       batch.Flush();

@@ -25,8 +25,10 @@
 //     i64 ctime ns (the file before the write), i64 new size,
 //     i64 old length, u64 old checksum, i64 new length, u64 new checksum,
 //     i64 data length, data (undo: the old region; redo: the new content).
-// The body checksum chains Checksum64 over the count, each fixed part and
-// each data in turn, so a journal whose writing was cut off is recognised.
+// The body checksum chains Checksum64 over the count and each fixed part in
+// turn; each data must match its checksum in the fixed part (the old one for
+// undo, the new one for redo). So a journal whose writing was cut off is
+// recognised.
 
 namespace jz {
 namespace {
@@ -257,7 +259,9 @@ bool WriteJournal(const TOpenJournal& journal, const std::vector<TPendingWrite>&
     Put(f, Checksum64(w.NewBytes), 8);
     const QByteArray& data = w.WholeFile ? w.NewBytes : w.OldBytes;
     Put(f, static_cast<std::uint64_t>(data.size()), 8);
-    sum = Checksum64(data, Checksum64(f, sum));
+    // The data is covered by its own checksum in the fixed part (old bytes
+    // for undo, new for redo), so the chain need not hash it a second time.
+    sum = Checksum64(f, sum);
     bodySize += f.size() + data.size();
     fixed.push_back(std::move(f));
   }
@@ -533,8 +537,8 @@ bool ParseJournal(const QByteArray& bytes, std::vector<TEntry>& entries) {
     chained = Checksum64(bytes.constData() + start, static_cast<std::size_t>(r.Pos() - start), chained);
     if (dataLength > static_cast<std::uint64_t>(bytes.size())) return false;
     if (!r.Take(static_cast<qsizetype>(dataLength), e.Data)) return false;
-    chained = Checksum64(e.Data, chained);
     e.Kind = static_cast<quint8>(kind);
+    if (Checksum64(e.Data) != (e.Kind == kKindRegion ? e.OldSum : e.NewSum)) return false;
     e.Path = DecodeFileName(path);
     e.Identity.Valid = true;
     e.Identity.Device = dev;

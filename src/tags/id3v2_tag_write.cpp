@@ -370,6 +370,15 @@ TResultCode TID3v2Tag::RewriteFile(QFile& file, const QString& fileName, TPrepar
 
 TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
   writeProblem_.clear();
+  // The job that runs this write learns its reason, whatever way it ends.
+  TWriteBatch* const batch = TWriteBatch::Current();
+  struct TProblemNote {
+    TWriteBatch* Batch;
+    const QString& Problem;
+    ~TProblemNote() {
+      if (Batch) Batch->SetLastProblem(Problem);
+    }
+  } note{batch, writeProblem_};
   struct stat st {};
   if (::lstat(EncodeFileName(fileName).constData(), &st) != 0) return rc::FileNotFound;
   FileName = fileName;
@@ -407,7 +416,6 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
   }
 
   TResultCode result = rc::OtherError;
-  TWriteBatch* const batch = TWriteBatch::Current();
   const int ticketsBefore = batch ? batch->TicketCount() : 0;
   try {
     TPreparedWrite prepared;
@@ -442,7 +450,6 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
   file.close();
   // Queued into the job's batch: the job files its result once it commits.
   const bool deferred = batch && batch->TicketCount() > ticketsBefore;
-  if (batch) batch->SetLastProblem(writeProblem_);
   if (result == rc::Success && !deferred) {
     // The file now holds exactly this tag: a further write needs no new read.
     LastRead.Identity = TFileIdentity::OfPath(fileName);
