@@ -249,6 +249,7 @@ bool WriteJournal(const TOpenJournal& journal, const std::vector<TPendingWrite>&
     Put(f, static_cast<std::uint64_t>(w.Identity.CTimeSec), 8);
     Put(f, static_cast<std::uint64_t>(w.Identity.CTimeNsec), 8);
     Put(f, static_cast<std::uint64_t>(w.WholeFile ? w.NewBytes.size() : w.Identity.Size), 8);
+    Put(f, static_cast<std::uint64_t>(w.WholeFile ? 0 : w.Offset), 8);
     std::uint64_t oldSum = Checksum64(w.OldBytes);
     if (w.WholeFile && w.TailLength > 0) {
       oldSum = Checksum64(w.NewBytes.constData() + w.TailInNew, static_cast<std::size_t>(w.TailLength), oldSum);
@@ -457,7 +458,7 @@ void TWriteBatch::Flush() {
       w.Fd = -1;
       continue;
     }
-    bool written = WriteAt(w.Fd, w.NewBytes.constData(), w.NewBytes.size(), 0);
+    bool written = WriteAt(w.Fd, w.NewBytes.constData(), w.NewBytes.size(), w.WholeFile ? 0 : w.Offset);
     // A file that grew needs no truncation, which would also cut off what
     // another process appended after the write.
     if (written && w.WholeFile && w.NewBytes.size() < w.Identity.Size) {
@@ -469,7 +470,7 @@ void TWriteBatch::Flush() {
     } else {
       const int error = errno;
       // Back to the old bytes, so the file is whole without waiting for recovery.
-      bool back = WriteAt(w.Fd, w.OldBytes.constData(), w.OldBytes.size(), 0);
+      bool back = WriteAt(w.Fd, w.OldBytes.constData(), w.OldBytes.size(), w.WholeFile ? 0 : w.Offset);
       if (back && w.WholeFile) {
         back = WriteAt(w.Fd, w.NewBytes.constData() + w.TailInNew, w.TailLength, w.OldBytes.size()) &&
                ::ftruncate(w.Fd, static_cast<off_t>(w.Identity.Size)) == 0;
@@ -503,6 +504,7 @@ struct TEntry {
   QString Path;
   TFileIdentity Identity;
   std::int64_t NewSize = 0;
+  std::int64_t Offset = 0;
   std::int64_t OldLength = 0;
   std::uint64_t OldSum = 0;
   std::int64_t NewLength = 0;
@@ -530,7 +532,8 @@ bool ParseJournal(const QByteArray& bytes, std::vector<TEntry>& entries) {
     if (!r.Get(kind, 1) || !r.Get(pathLength, 4) || !r.Take(static_cast<qsizetype>(pathLength), path) ||
         !r.Get(dev, 8) || !r.Get(ino, 8) || !r.GetSigned(size) || !r.GetSigned(e.Identity.MTimeSec) ||
         !r.GetSigned(e.Identity.MTimeNsec) || !r.GetSigned(e.Identity.CTimeSec) ||
-        !r.GetSigned(e.Identity.CTimeNsec) || !r.GetSigned(e.NewSize) || !r.GetSigned(e.OldLength) ||
+        !r.GetSigned(e.Identity.CTimeNsec) || !r.GetSigned(e.NewSize) || !r.GetSigned(e.Offset) ||
+        !r.GetSigned(e.OldLength) ||
         !r.Get(e.OldSum, 8) || !r.GetSigned(e.NewLength) || !r.Get(e.NewSum, 8) || !r.Get(dataLength, 8)) {
       return false;
     }
@@ -573,16 +576,17 @@ TRepair RepairEntry(const TEntry& e, QString& why) {
     } else if (e.Kind == kKindRegion) {
       // An in-place tag write never changes the size.
       QByteArray region;
-      if (now.Size != e.Identity.Size || e.OldLength != e.Data.size() || e.NewLength != e.OldLength) {
+      if (now.Size != e.Identity.Size || e.OldLength != e.Data.size() || e.NewLength != e.OldLength ||
+          e.Offset < 0 || e.Offset + e.OldLength > now.Size) {
         why = QStringLiteral("its size changed since");
         result = TRepair::LeftAlone;
-      } else if (!ReadAt(fd, region, e.OldLength, 0)) {
+      } else if (!ReadAt(fd, region, e.OldLength, e.Offset)) {
         why = ErrnoText(errno);
       } else {
         const std::uint64_t sum = Checksum64(region);
         if (sum == e.NewSum || sum == e.OldSum) {
           result = TRepair::Kept;
-        } else if (WriteAt(fd, e.Data.constData(), e.Data.size(), 0) && SyncData(fd)) {
+        } else if (WriteAt(fd, e.Data.constData(), e.Data.size(), e.Offset) && SyncData(fd)) {
           result = TRepair::Repaired;
         } else {
           why = ErrnoText(errno);

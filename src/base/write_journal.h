@@ -18,8 +18,8 @@ inline std::uint64_t Checksum64(const QByteArray& bytes, std::uint64_t seed = 0)
 }
 
 // An overwrite prepared for a file that is written in place.
-//  - a region (tag write): NewBytes go over the file's first NewBytes.size()
-//    bytes, whose old content is OldBytes (same length); the file keeps its size.
+//  - a region (tag write): NewBytes go over the file's bytes from Offset on,
+//    whose old content is OldBytes (same length); the file keeps its size.
 //  - a whole file (rewrite in place, where a rename could not keep the file's
 //    identity): the file becomes NewBytes; OldBytes is its old first
 //    OldBytes.size() bytes and OldTail how its old content went on, taken
@@ -29,6 +29,7 @@ struct TPendingWrite {
   int Fd = -1;             // open for reading and writing; the batch owns it
   TFileIdentity Identity;  // the file as it was read; checked again before the first write
   bool WholeFile = false;
+  qint64 Offset = 0;        // a region: where it begins (a whole file: 0)
   QByteArray OldBytes;
   QByteArray NewBytes;
   qint64 TailInNew = 0;     // whole file: where in NewBytes the old tail (the audio) begins

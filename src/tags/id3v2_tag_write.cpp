@@ -1,11 +1,11 @@
 // Writing a tag back into its file.
 //
 // When the new tag fits into the space of the old one (with more than 30
-// bytes to spare and the old tag ended with padding) the whole tag region,
-// header, frames and padding, is written with one write at offset 0 and
-// nothing behind it is touched; the old region goes into the write-ahead
-// journal first (TWriteBatch), so a crash leaves the old or the new region
-// once recovery has run. Otherwise the complete new file (tag, padding, the
+// bytes to spare and the old tag ended with padding) the new tag region,
+// header, frames and padding, goes over the old one: the span of it that
+// differs is written with one write and nothing behind it is touched; the old
+// bytes of that span go into the write-ahead journal first (TWriteBatch), so
+// a crash leaves the old or the new region once recovery has run. Otherwise the complete new file (tag, padding, the
 // audio data and any ID3v1 tag) is written into a temporary file beside the
 // original, given the original's owner, group, attributes and mode, and
 // renamed over it (TSafeFile). Where that identity cannot be kept (hard
@@ -429,9 +429,20 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
         // Exactly what is there already: nothing is written, the file keeps its mtime.
         return rc::NothingToDo;
       } else {
+        // Only the bytes that change are journaled and written: the rest of
+        // the region already holds what the write would put there.
+        const QByteArray& now = write.OldBytes;
+        const QByteArray& next = prepared.Tag;
+        qsizetype first = 0;
+        while (first < next.size() && now[first] == next[first]) ++first;
+        qsizetype end = next.size();
+        while (end > first && now[end - 1] == next[end - 1]) --end;
         write.Path = AbsolutePath(fileName);
         write.Identity = LastRead.Identity;
-        write.NewBytes = std::move(prepared.Tag);
+        write.Offset = first;
+        write.OldBytes = write.OldBytes.mid(first, end - first);
+        write.NewBytes = prepared.Tag.mid(first, end - first);
+        prepared.Tag.clear();
         write.Fd = ::dup(file.handle());
         result = write.Fd < 0 ? rc::CannotOpenForWrite : CommitInPlace(std::move(write), writeProblem_);
       }
