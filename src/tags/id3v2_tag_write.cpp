@@ -312,15 +312,17 @@ TResultCode TID3v2Tag::RewriteFile(QFile& file, const QString& fileName, TPrepar
       return rc::WriteError;
     }
     if (!file.seek(prepared.OldSize)) return rc::AudioCopyShort;
-    QByteArray chunk;
+    // One buffer for the whole copy: a fresh megabyte per chunk would be
+    // mapped and unmapped by the allocator every time.
+    QByteArray chunk(static_cast<qsizetype>(qMin(prepared.Rest, kCopyChunk)), Qt::Uninitialized);
     for (qint64 left = prepared.Rest; left > 0;) {
-      chunk = file.read(qMin(left, kCopyChunk));
-      if (chunk.isEmpty()) return rc::AudioCopyShort;
-      if (!target.Write(chunk)) {
+      const qint64 got = file.read(chunk.data(), qMin(left, kCopyChunk));
+      if (got <= 0) return rc::AudioCopyShort;
+      if (!target.Write(QByteArrayView(chunk.constData(), got))) {
         writeProblem_ = ErrnoText(target.ErrorNumber());
         return rc::WriteError;
       }
-      left -= chunk.size();
+      left -= got;
     }
     // Right before the rename: still the file that was read, not grown by an
     // appending writer, still under its name.
