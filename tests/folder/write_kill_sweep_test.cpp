@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+
 #include <map>
 #include <random>
 #include <set>
@@ -111,7 +114,12 @@ TEST(KilledJobs, EveryFileIsACompleteOldOrNewOneAfterRecovery) {
   QElapsedTimer timer;
   timer.start();
   RunJobs(folder, coverA, coverB, kJobs, [&] {
-    for (const auto& [name, hash] : Hashes(folder)) valid[name].insert(hash);
+    for (const auto& [name, hash] : Hashes(folder)) {
+      valid[name].insert(hash);
+      // What a whole job leaves is a file that TagLib reads too.
+      TagLib::MPEG::File file(QFile::encodeName(folder + "/" + name).constData(), false);
+      EXPECT_TRUE(file.isValid() && file.ID3v2Tag() != nullptr) << name.toStdString();
+    }
   });
   const qint64 allJobsMicros = qMax<qint64>(2000, timer.nsecsElapsed() / 1000);
   for (const char* name : kNames) ASSERT_GE(valid[name].size(), 3u) << name << ": the jobs should change it";
