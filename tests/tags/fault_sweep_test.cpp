@@ -19,6 +19,7 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/error_capture.h"
+#include "base/file_names.h"
 #include "base/safe_file.h"
 #include "base/write_journal.h"
 #include "tags/id3v2_tag.h"
@@ -777,6 +778,53 @@ TEST(Recovery, EveryStateAJobCanLeaveIsFinishedUndoneOrLeftAlone) {
       EXPECT_EQ(TTempDir::Read(dir.File("b.mp3")), now) << "both names show the same file";
     }
   }
+}
+
+TEST(Recovery, AFileWhoseNameIsNotUtf8IsFoundByItsBytes) {
+  const TSweepCase& sweep = kCases[4];
+  const TOutcome clean = RunCase(sweep, {});
+  const long firstFileWrite = FirstCall(clean.Report.CallsSeen, "pwrite");
+  test::TFixedClusterSize cluster(2048);
+  test::TErrorCapture errors;
+  TTempDir dir;
+  TTempDir state;
+  test::TScopedEnv stateHome("XDG_STATE_HOME", QFile::encodeName(state.Path()));
+  const QByteArray rawName = QFile::encodeName(dir.Path()) + "/caf\xe9.mp3";
+  const QString path = DecodeFileName(rawName);
+  const QByteArray old = sweep.File();
+  {
+    const int fd = ::open(rawName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, old.constData(), size_t(old.size())), old.size());
+    ::close(fd);
+  }
+  TID3v2Tag tag;
+  ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
+  sweep.Change(tag);
+  Arm({.StopFrom = firstFileWrite});
+  tag.WriteToFile(path);
+  Disarm();
+  ASSERT_FALSE(JournalIn(dir.Path()).isEmpty());
+  // Torn inside the first frame.
+  {
+    const int fd = ::open(rawName.constData(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, clean.Bytes.constData(), 24, 0), 24);
+    ::close(fd);
+  }
+  const TRecoveryReport report = RecoverInterruptedWrites(dir.Path());
+  EXPECT_EQ(report.Recovered, QStringList{path});
+  QByteArray now;
+  {
+    const int fd = ::open(rawName.constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    now.resize(old.size() + 1);
+    now.resize(::read(fd, now.data(), size_t(now.size())));
+    ::close(fd);
+  }
+  EXPECT_EQ(now, old);
+  EXPECT_TRUE(JournalIn(dir.Path()).isEmpty());
+  ::unlink(rawName.constData());  // Qt's removal of the folder cannot name it
 }
 
 TEST(Recovery, AJournalThatALiveJobHoldsIsLeftAlone) {
