@@ -99,6 +99,12 @@ class TID3v2Tag {
   // content is rewritten on the device (no journal, no temporary file).
   TResultCode WriteToStream(QIODevice& stream);
   static qint32 ClusterPadding(const QString& fileName, bool useClusterSize, qint64 totalSize);
+  // The way of writing: in place when padding is wanted, the old tag region is
+  // larger than the new tag by more than 30 bytes, and the padding left would
+  // be at most 64 KiB plus 1% of the bytes behind the tag (restSize); else
+  // the file is rewritten, which also gives back the space of a large
+  // picture that was removed.
+  static bool FitsInPlace(bool usePadding, qint64 oldSize, qint64 newSize, qint64 restSize);
   // Why the last WriteToFile refused (codes 14 and 15): one English sentence
   // naming the cause (and the offset where there is one); empty otherwise.
   QString WriteProblem() const { return writeProblem_; }

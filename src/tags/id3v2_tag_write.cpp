@@ -54,6 +54,10 @@ constexpr qint64 kMaxSyncsafe = 0x0FFFFFFF;  // 28 bits: tag sizes, 2.4 frame si
 constexpr qint64 kMax24Bit = 0xFFFFFF;       // 2.2 frame sizes
 constexpr qint64 kMax32Bit = 0xFFFFFFFF;     // 2.3 frame sizes
 constexpr qint64 kInPlaceSlack = 30;         // the old tag must be larger than the new one by more than this
+// The most padding an in-place write leaves: 64 KiB plus 1% of the bytes
+// behind the tag. More than that (a large picture removed or replaced by a
+// small one) is given back by a rewrite, as mutagen and kid3 do.
+constexpr qint64 kMaxKeptPadding = 64 * 1024;
 constexpr qint64 kCopyChunk = 1 << 20;
 constexpr qint64 kId3v1Size = 128;
 constexpr qint64 kDefaultCluster = 2048;
@@ -161,6 +165,11 @@ qint32 TID3v2Tag::ClusterPadding(const QString& fileName, bool useClusterSize, q
 }
 
 
+bool TID3v2Tag::FitsInPlace(bool usePadding, qint64 oldSize, qint64 newSize, qint64 restSize) {
+  if (!usePadding || oldSize <= newSize + kInPlaceSlack) return false;
+  return oldSize - newSize <= kMaxKeptPadding + std::max<qint64>(restSize, 0) / 100;
+}
+
 // What PrepareWrite decided.
 struct TID3v2Tag::TPreparedWrite {
   QByteArray Tag;       // header, frames and padding as they go to the file
@@ -211,7 +220,7 @@ TResultCode TID3v2Tag::PrepareWrite(QIODevice& stream, TPreparedWrite& out) {
   const qint64 written = tag.size();
   out.OldSize = oldSize;
   out.Rest = streamSize - oldSize;
-  out.InPlace = UsePadding && oldSize > written + kInPlaceSlack;
+  out.InPlace = FitsInPlace(UsePadding, oldSize, written, out.Rest);
   WrittenSize = static_cast<qint32>(written);
 
   qint64 padding = 0;

@@ -172,6 +172,29 @@ INSTANTIATE_TEST_SUITE_P(Sizes, InPlace,
                                          TInPlaceCase{"larger", 5000, false}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// The decision alone: in place only with more than 30 bytes to spare and at
+// most 64 KiB plus 1% of the rest left as padding; larger leftovers are given back.
+TEST(InPlace, DecisionTable) {
+  const struct {
+    const char* Name;
+    bool UsePadding;
+    qint64 OldSize, NewSize, Rest;
+    bool InPlace;
+  } cases[] = {
+      {"no padding wanted", false, 4096, 1000, 1000000, false},
+      {"31 bytes spare", true, 4096, 4065, 1000000, true},
+      {"30 bytes spare", true, 4096, 4066, 1000000, false},
+      {"larger", true, 4096, 5000, 1000000, false},
+      {"64 KiB left", true, 65536 + 1000, 1000, 0, true},
+      {"one byte more than 64 KiB", true, 65536 + 1001, 1000, 0, false},
+      {"1% of a 10 MB file added", true, 65536 + 100000 + 1000, 1000, 10000000, true},
+      {"a removed 700 KB picture", true, 700000, 300, 5000000, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TID3v2Tag::FitsInPlace(c.UsePadding, c.OldSize, c.NewSize, c.Rest), c.InPlace) << c.Name;
+  }
+}
+
 TEST(InPlace, TagThatFilledItsSpaceIsRewrittenWithoutPadding) {
   TTempDir dir;
   const QByteArray oldTag = TID3Builder(3).Text("TIT2", "Old title").Text("TPE1", "Artist").Build();
