@@ -22,7 +22,8 @@
 # - kid3-cli 3.9: one process per album, `kid3-cli -c 'set
 #   picture:"front.jpg" ""' *.mp3` in the album's folder (kid3_library.sh);
 # - the re-run: `jacketizer-cli embed -r` again on our embedded copy (time
-#   and the number of files written, by mtime and size);
+#   and the number of files written, by mtime and size), and as diagnostics
+#   a dry run there (`-n`, default and original size) and `list -r`;
 # - `list` of one album as whole processes: ours against taglib_list, on the
 #   101-file bench album (make_album) and on one album of the library (11
 #   files), both on an empty folder and qt_start (the start-up floor of a Qt
@@ -80,6 +81,12 @@ check compare "$out/before.json" "$copy" ours --json "$out/check-ours.json" | te
 check snapshot "$copy" "$out/embedded.json"
 hf --export-json "$out/rerun.json" -n rerun "$pin '$cli' embed -r '$copy'"
 check compare "$out/embedded.json" "$copy" ours-rerun --json "$out/check-rerun.json" | tee "$out/check-rerun.txt" >&2
+# What the re-run costs besides writing: a dry run on the embedded copy
+# (covers prepared, every tag read and compared, nothing written), at the
+# default size and at original size (the cover only decoded), and the
+# recursive listing (tags read, no cover).
+hf --export-json "$out/dry.json" -n dry "$pin '$cli' embed -r -n '$copy'" \
+  -n dry-original "$pin '$cli' embed -r -n --size original '$copy'" -n list-r "$pin '$cli' list -r '$copy'"
 hf --prepare "$fresh" --export-json "$out/ours-j2.json" -n ours-j2 "$pin '$cli' embed -r -j 2 '$copy'"
 hf --prepare "$fresh" --export-json "$out/ours-original.json" -n ours-original "$pin '$cli' embed -r --size original '$copy'"
 check compare "$out/before.json" "$copy" ours-original --json "$out/check-ours-original.json" | tee "$out/check-ours-original.txt" >&2
@@ -156,6 +163,8 @@ def fmt(s):
 rows = {}
 for n in ("ours", "rerun", "ours-j2", "ours-original", "beets", "eyed3", "kid3"):
     rows[n] = t(load(n)[n])
+for n in ("dry", "dry-original", "list-r"):
+    rows[n] = t(load("dry")[n])
 checks = {n: json.load(open(f"{out}/check-{n}.json")) for n in ("ours", "rerun", "ours-original", "beets", "eyed3", "kid3")}
 print()
 print("whole library (median of the runs, min-max):")
@@ -173,6 +182,10 @@ m = rows["rerun"][0]
 w = checks["rerun"]["written"]
 print(f"  re-run on the embedded library {fmt(m)}: {ours / m:.1f}x faster than the first run "
       f"{'met' if ours / m >= 20 else 'NOT MET'} (>= 20x); files written {w} {'met' if w == 0 else 'NOT MET'} (0)")
+for n, label in (("dry", "dry run (-n), embedded library"), ("dry-original", "dry run, --size original"),
+                 ("list-r", "list -r, embedded library")):
+    m, lo, hi = rows[n]
+    print(f"  {label:<32} {fmt(m)}  ({fmt(lo).strip()} - {fmt(hi).strip()})  {ours / m:5.1f}x faster than the first run")
 print()
 print("checks (2,200 files each):")
 for n, c in checks.items():
