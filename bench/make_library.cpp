@@ -158,8 +158,9 @@ QByteArray Id3v1(const TAlbum& album, int track, const QString& title) {
 }
 
 QByteArray TrackBytes(const TAlbum& album, int track, qint64 audioBytes, QString* name) {
-  const QString title = QStringLiteral("%1 %2").arg(QString::fromLatin1(kWords[(album.Index + track * 3) % 16]),
-                                                    QString::fromLatin1(kWords[(album.Index * 3 + track * 5 + 2) % 16]));
+  const QString first = QString::fromLatin1(kWords[(album.Index + track * 3) % 16]);
+  const QString second = QString::fromLatin1(kWords[(album.Index * 3 + track * 5 + 2) % 16]);
+  const QString title = QStringLiteral("%1 %2").arg(first, second);
   *name = QStringLiteral("%1 %2.mp3").arg(track + 1, 2, 10, QChar(u'0')).arg(title);
   QByteArray file;
   const int v = album.Version;
