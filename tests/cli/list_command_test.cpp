@@ -1,5 +1,6 @@
 #include "support/audio_fixture.h"
 #include "support/cli_run.h"
+#include "support/corpus.h"
 #include "support/id3_builder.h"
 #include "support/temp_dir.h"
 
@@ -137,7 +138,7 @@ TEST_F(ListCommandTest, UsageAndMissingFolder) {
 // (ID3v2 first, then ID3v1), and the title falls back to the full path.
 TEST(ListCommandRealFiles, AgreesWithTagLib) {
   const QDir corpus(JZ_CORPUS_DIR);
-  if (!corpus.exists()) GTEST_SKIP() << "no corpus";
+  JZ_SKIP_WITHOUT_CORPUS();
   TTempDir dir;
   // Files with MPEG audio (a file without any gets the fallback record) and
   // their tags where the window reads them (not behind leading garbage).
@@ -148,7 +149,7 @@ TEST(ListCommandRealFiles, AgreesWithTagLib) {
   for (const QString& name : names) {
     if (QFile::copy(corpus.filePath(name), dir.File(name))) ++copied;
   }
-  if (copied == 0) GTEST_SKIP() << "corpus files missing";
+  if (copied == 0) JZ_CORPUS_MISSING("none of the listed files in the peer corpus at " + test::CorpusDir().toStdString());
   const auto run = List({"--json", dir.Path()});
   ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
   const QJsonArray rows = run.Json().object()["rows"].toArray();
