@@ -25,6 +25,9 @@ class TDialogs {
 
   // A message box of the kind with its text and an OK button.
   virtual void Message(TMessageKind kind, const QString& text) = 0;
+  // A message box of the kind with a short text and, below it, details in a
+  // scrollable area; the box never grows taller than the screen.
+  virtual void Report(TMessageKind kind, const QString& text, const QString& details) = 0;
   // An information box with OK and Abort; true only for OK.
   virtual bool ConfirmOkAbort(const QString& text) = 0;
   // The application's standard error box for an error that ended a command.

@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
   arguments.removeFirst();
 
   jz::TQtDialogs dialogs;
-  jz::TMainForm form(dialogs, {arguments, QString()});
+  jz::TMainForm::TOptions options;
+  options.Arguments = arguments;
+  jz::TMainForm form(dialogs, options);
   dialogs.SetParent(&form);
   form.adjustSize();
   if (const QScreen* screen = form.screen()) {

@@ -3,11 +3,17 @@
 #include "app/about_form.h"
 #include "app/app_pictures.h"
 #include "app/app_texts.h"
+#include "app/audio_file_model.h"
 #include "app/command_error.h"
+#include "app/core_texts.h"
 #include "app/dialogs.h"
 #include "app/folder_browser.h"
 #include "app/image_view.h"
 #include "base/file_names.h"
+#include "app/job_runner.h"
+#include "app/playlist_file_name.h"
+#include "base/safe_file.h"
+#include "covers/jpeg_codec.h"
 #include "covers/picture_file.h"
 #include "folder/file_job.h"
 #include "folder/online_search.h"
@@ -15,9 +21,14 @@
 #include "online/cover_downloader.h"
 #include "shell/file_type_registration.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -26,9 +37,12 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTreeWidget>
+#include <QTreeView>
+#include <QUrl>
 
 #include <algorithm>
 #include <exception>
@@ -52,8 +66,29 @@ QString FolderPart(const QString& path) {
   return path.left(path.lastIndexOf(u'/') + 1);
 }
 
-QString DurationText(qint32 seconds) {
-  return QString::asprintf("%d:%.2d", seconds / 60, seconds % 60);
+bool IsPictureFileName(const QString& path) {
+  const QString extension = QFileInfo(path).suffix().toLower();
+  for (const char* known : {"jpg", "jpeg", "jfif", "png", "bmp"}) {
+    if (extension == QLatin1String(known)) return true;
+  }
+  return false;
+}
+
+// The clipboard's image as an RGB raster, transparent parts on white (a JPEG
+// has no transparency).
+TPicture PictureFromImage(const QImage& image) {
+  QImage flat(image.size(), QImage::Format_RGB888);
+  flat.fill(Qt::white);
+  {
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+  }
+  TPicture picture;
+  picture.Allocate(flat.width(), flat.height());
+  for (int y = 0; y < flat.height(); ++y) {
+    std::copy_n(flat.constScanLine(y), picture.Stride(), picture.Row(y));
+  }
+  return picture;
 }
 
 template <typename T>
@@ -98,10 +133,20 @@ TMainForm::TMainForm(TDialogs& dialogs, TOptions options) : dialogs_(dialogs), o
   setFont(font);
   BuildWindow();
   BuildMenu();
+  BuildShortcuts();
+  jobs_ = new TJobRunner(this);
+  connect(jobs_, &TJobRunner::Finished, this, [this] {
+    if (!closeAfterJob_) return;
+    closeAfterJob_ = false;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  });
   FormCreate();
 }
 
 TMainForm::~TMainForm() {
+  // The list's model reads the folder state, which is gone before the widgets.
+  delete model_;
+  model_ = nullptr;
   FormDestroy();
 }
 
@@ -129,13 +174,15 @@ void TMainForm::BuildWindow() {
   GroupBox1 = Place(new QGroupBox(Text(texts::kGroupDirectory), MainPanel), "GroupBox1", 0, 6, 466, 73);
   auto* dirLabel = Place(new QLabel(Text(texts::kLabelDirectory), GroupBox1), "LblCurrentDir", 24, 17);
   EditCurrentDir = Place(new QLineEdit(GroupBox1), "EditCurrentDir", 24, 34, 385, 21);
+  EditCurrentDir->setAcceptDrops(false);  // a dropped folder opens, it is not typed in
   dirLabel->setBuddy(EditCurrentDir);
   BtnSelectDirectory =
       Place(new QPushButton(Text(texts::kButtonSelectDirectory), GroupBox1), "BtnSelectDirectory", 423, 32, 33, 25);
 
   GroupBox2 = Place(new QGroupBox(Text(texts::kGroupCovers), MainPanel), "GroupBox2", 0, 80, 465, 91);
-  Place(new QLabel(Text(texts::kLabelFoundCovers), GroupBox2), "Lbl_FoundCovers", 16, 19);
+  auto* coversLabel = Place(new QLabel(Text(texts::kLabelFoundCovers), GroupBox2), "Lbl_FoundCovers", 16, 19);
   cbFoundCovers = Place(PickOnlyCombo(GroupBox2), "cbFoundCovers", 16, 38, 225, 21);
+  coversLabel->setBuddy(cbFoundCovers);
   LblCoverDimensions = Place(new QLabel(GroupBox2), "LblCoverDimensions", 16, 65, 235, 16);
   BtnSearchCover =
       Place(new QPushButton(Text(texts::kButtonSearchCover), GroupBox2), "BtnSearchCover", 254, 14, 177, 25);
@@ -143,8 +190,9 @@ void TMainForm::BuildWindow() {
       Place(new QPushButton(Text(texts::kButtonDownloadCover), GroupBox2), "BtnDownloadCover", 254, 45, 177, 25);
 
   GroupBox3 = Place(new QGroupBox(Text(texts::kGroupTag), MainPanel), "GroupBox3", 0, 177, 465, 103);
-  Place(new QLabel(Text(texts::kLabelCoverSize), GroupBox3), "lblCoverSize", 16, 21);
+  auto* sizeLabel = Place(new QLabel(Text(texts::kLabelCoverSize), GroupBox3), "lblCoverSize", 16, 21);
   cbCoverSize = Place(PickOnlyCombo(GroupBox3), "cbCoverSize", 16, 40, 225, 21);
+  sizeLabel->setBuddy(cbCoverSize);
   for (const char* item : texts::kCoverSizes) cbCoverSize->addItem(Text(item));
   cbCoverSize->setCurrentIndex(1);
   BtnJacketize = Place(new QPushButton(Text(texts::kButtonJacketize), GroupBox3), "BtnJacketize", 254, 14, 147, 25);
@@ -161,12 +209,10 @@ void TMainForm::BuildWindow() {
 
   const int panelHeight = kClientHeight - kStatusHeight - kMainPanelHeight;
   Panel1 = Place(new QWidget(central), "Panel1", 0, kMainPanelHeight, kClientWidth, panelHeight);
-  LVAudioFiles = Place(new QTreeWidget(Panel1), "LVAudioFiles", 0, 0, kListWidth, panelHeight);
-  LVAudioFiles->setColumnCount(5);
-  QStringList headers;
-  for (const char* column : texts::kColumns) headers << Text(column);
-  LVAudioFiles->setHeaderLabels(headers);
-  for (int i = 0; i < 5; ++i) LVAudioFiles->setColumnWidth(i, texts::kColumnWidths[i]);
+  LVAudioFiles = Place(new QTreeView(Panel1), "LVAudioFiles", 0, 0, kListWidth, panelHeight);
+  model_ = new TAudioFileModel(state_, LVAudioFiles);
+  LVAudioFiles->setModel(model_);
+  for (int i = 0; i < model_->columnCount(); ++i) LVAudioFiles->setColumnWidth(i, texts::kColumnWidths[i]);
   LVAudioFiles->header()->setStretchLastSection(false);
   LVAudioFiles->header()->setSectionsMovable(false);
   LVAudioFiles->setRootIsDecorated(false);
@@ -198,6 +244,8 @@ void TMainForm::BuildWindow() {
 
   // The user cannot resize the window.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
+  // Picture files and folders may be dropped anywhere on the window.
+  setAcceptDrops(true);
 
   connect(BtnSelectDirectory, &QPushButton::clicked, this, [this] { Guarded([this] { BtnSelectDirectoryClick(); }); });
   connect(BtnSearchCover, &QPushButton::clicked, this, [this] { Guarded([this] { BtnSearchCoverClick(); }); });
@@ -208,6 +256,7 @@ void TMainForm::BuildWindow() {
   connect(cbFoundCovers, &QComboBox::activated, this, [this] { Guarded([this] { cbFoundCoversChange(); }); });
   connect(cbExistingPictures, &QComboBox::activated, this,
           [this] { Guarded([this] { cbExistingPicturesChange(); }); });
+  connect(EditCurrentDir, &QLineEdit::returnPressed, this, [this] { Guarded([this] { EditCurrentDirReturnPressed(); }); });
   connect(LVAudioFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& selected, const QItemSelection&) {
             std::vector<int> rows;
@@ -241,12 +290,36 @@ void TMainForm::BuildMenu() {
   connect(about, &QAction::triggered, this, [this] { Guarded([this] { MM_AboutClick(); }); });
 }
 
+void TMainForm::BuildShortcuts() {
+  // Window-wide keys that no menu item shows. Paste yields to a focused text
+  // box, which takes Ctrl+V for its own text.
+  const struct {
+    const char* Name;
+    QKeySequence Keys;
+    void (TMainForm::*Handler)();
+  } shortcuts[] = {{"ActOpenFolder", QKeySequence(Qt::CTRL | Qt::Key_O), &TMainForm::ActOpenFolderExecute},
+                   {"ActQuit", QKeySequence(Qt::CTRL | Qt::Key_Q), &TMainForm::ActQuitExecute},
+                   {"ActPaste", QKeySequence::Paste, &TMainForm::ActPasteExecute}};
+  for (const auto& s : shortcuts) {
+    auto* action = new QAction(this);
+    action->setObjectName(QString::fromLatin1(s.Name));
+    action->setShortcut(s.Keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    connect(action, &QAction::triggered, this, [this, handler = s.Handler] { Guarded([this, handler] { (this->*handler)(); }); });
+  }
+}
+
 // ---- start and stop ----
 
 void TMainForm::FormCreate() {
   viewerTag_ = std::make_unique<TID3v2Tag>();
   pictureFrames_.reset();
-  previousReporter_ = SetErrorReporter([this](const QString& message) { dialogs_.LibraryError(message); });
+  // The tag library may report from a job's worker: the box is the window's.
+  previousReporter_ = SetErrorReporter(
+      [this](const QString& message) {
+        jobs_->OnWindowThread([this, &message] { dialogs_.LibraryError(GermanCoreMessage(message)); });
+      });
   About_ = new TAbout(this, dialogs_);
 }
 
@@ -270,6 +343,17 @@ void TMainForm::showEvent(QShowEvent* event) {
   Guarded([this] { FormShow(); });
 }
 
+void TMainForm::closeEvent(QCloseEvent* event) {
+  // A running job is stopped before its next file; the window closes once it has.
+  if (jobs_->Running()) {
+    jobs_->Cancel();
+    closeAfterJob_ = true;
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == LVAudioFiles && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
@@ -281,34 +365,33 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 // ---- folder state ----
 
 void TMainForm::LoadFolder(const QString& folder) {
-  state_.LoadFolder(folder);
+  // Read on the worker into a state of its own, so that the list keeps
+  // showing the old folder until the new one is complete; the preferred
+  // candidate is decoded there too.
+  TFolderState loaded;
+  std::optional<TDecodedCover> preferred;
+  jobs_->Run([&](const TJobProgress& progress) {
+    loaded.LoadFolder(folder, &progress);
+    if (loaded.ChosenCandidate() >= 0) preferred = DecodeCover(loaded.ChosenCandidatePath());
+  });
+  model_->Reset([&] { state_ = std::move(loaded); });
   EditCurrentDir->setText(state_.CurrentFolder());
-  FillAudioFileList();
+  if (preferred) decoded_ = std::move(*preferred);
   RefreshCoverCandidates();
 }
 
-void TMainForm::FillAudioFileList() {
-  LVAudioFiles->clear();
-  QList<QTreeWidgetItem*> rows;
-  for (const auto& record : state_.AudioFiles()) {
-    auto* row = new QTreeWidgetItem(QStringList{record->Artist, record->Title, record->Album,
-                                                NamePart(record->FileName), DurationText(record->Duration)});
-    row->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(record.get())));
-    row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
-    rows << row;
+int TMainForm::FirstSelectedRow() const {
+  for (int row = 0; row < model_->rowCount(); ++row) {
+    if (LVAudioFiles->selectionModel()->isRowSelected(row, {})) return row;
   }
-  LVAudioFiles->addTopLevelItems(rows);
+  return -1;
 }
 
 void TMainForm::LVAudioFilesKeyDown(int key) {
   if (key != Qt::Key_Delete) return;
-  const int count = LVAudioFiles->topLevelItemCount();
-  for (int row = 0; row < count; ++row) {
-    if (!LVAudioFiles->topLevelItem(row)->isSelected()) continue;
-    delete LVAudioFiles->takeTopLevelItem(row);
-    state_.DeleteRecord(row);
-    return;
-  }
+  const int row = FirstSelectedRow();
+  if (row < 0) return;
+  model_->RemoveRow(row, [this, row] { state_.DeleteRecord(row); });
 }
 
 // ---- cover candidates ----
@@ -323,10 +406,38 @@ void TMainForm::RefreshCoverCandidates() {
   UpdateCoverDimensions();
 }
 
+TMainForm::TDecodedCover TMainForm::DecodeCover(const QString& path) {
+  TDecodedCover cover;
+  cover.Path = path;
+  const QFileInfo info(path);
+  cover.Modified = info.lastModified();
+  cover.Size = info.size();
+  TResult<TPicture> picture = LoadPictureFile(path);
+  cover.Ok = picture.Ok();
+  if (!picture) {
+    cover.Error = GermanCoreMessage(picture.Error());
+    return cover;
+  }
+  cover.Width = picture.Value().Width;
+  cover.Height = picture.Value().Height;
+  cover.Image = ToQImage(picture.Value());
+  return cover;
+}
+
+const TMainForm::TDecodedCover& TMainForm::DecodedCover(const QString& path) {
+  const QFileInfo info(path);
+  if (decoded_.Path != path || decoded_.Modified != info.lastModified() || decoded_.Size != info.size()) {
+    TDecodedCover cover;
+    jobs_->Run([&](const TJobProgress&) { cover = DecodeCover(path); }, TJobRunner::TShow::Quiet);
+    decoded_ = std::move(cover);
+  }
+  return decoded_;
+}
+
 void TMainForm::ShowCandidate(int index) {
-  TResult<TPicture> picture = LoadPictureFile(state_.Candidates().value(index));
-  if (!picture) FailCommand(picture.Error());
-  CoverImage->SetPicture(picture.Value());
+  const TDecodedCover& cover = DecodedCover(state_.Candidates().value(index));
+  if (!cover.Ok) FailCommand(cover.Error);
+  CoverImage->SetImage(cover.Image);
 }
 
 void TMainForm::AddCoverCandidate(const QString& path) {
@@ -345,10 +456,9 @@ void TMainForm::UpdateCoverDimensions() {
     LblCoverDimensions->clear();
     return;
   }
-  TResult<TPicture> picture = LoadPictureFile(path);
-  if (!picture) FailCommand(picture.Error());
-  LblCoverDimensions->setText(Text(texts::kCoverDimensionsPrefix) +
-                              QStringLiteral("%1x%2").arg(picture.Value().Width).arg(picture.Value().Height));
+  const TDecodedCover& cover = DecodedCover(path);
+  if (!cover.Ok) FailCommand(cover.Error);
+  LblCoverDimensions->setText(Text(texts::kCoverDimensionsPrefix) + QStringLiteral("%1x%2").arg(cover.Width).arg(cover.Height));
   LblCoverDimensions->adjustSize();
 }
 
@@ -372,32 +482,41 @@ void TMainForm::cbFoundCoversChange() {
 // ---- embedded pictures viewer ----
 
 void TMainForm::LVAudioFilesSelectItem(int row, bool selected) {
-  if (!selected || !viewerTag_) return;
-  QTreeWidgetItem* item = LVAudioFiles->topLevelItem(row);
-  if (!item) return;
-  const auto* record = reinterpret_cast<const TAudioFile*>(item->data(0, Qt::UserRole).value<quintptr>());
-  if (!record) return;
-  viewerTag_->ReadFromFile(record->FileName);  // the result is not looked at
+  if (!selected || !viewerTag_ || row < 0 || row >= state_.AudioFileCount()) return;
+  const QString path = state_.AudioFiles()[static_cast<std::size_t>(row)]->FileName;
 
-  pictureFrames_ = viewerTag_->GetAllPictureFrames();
+  // Reading the tag and decoding its first picture (which may be large) run
+  // on the worker; the window only fills the box and shows the result.
+  QStringList items;
+  QImage firstPicture;
+  jobs_->Run(
+      [&](const TJobProgress&) {
+        viewerTag_->ReadFromFile(path);  // the result is not looked at
+        pictureFrames_ = viewerTag_->GetAllPictureFrames();
+        QByteArray buffer;
+        QByteArray mimeType;
+        for (auto it = pictureFrames_->rbegin(); it != pictureFrames_->rend(); ++it) {
+          buffer.clear();
+          quint8 type = 0;
+          QString description;
+          mimeType.clear();
+          (*it)->GetPicture(mimeType, type, buffer, description);
+          const char* typeName = PictureTypeNames[type < PictureTypeNames.size() ? type : 0];
+          items.prepend(QStringLiteral("[%1] %2").arg(QString::fromLatin1(typeName), description));
+        }
+        if (items.isEmpty()) return;
+        TPicture picture;
+        LoadPictureFromStream(buffer, mimeType, picture);
+        firstPicture = ToQImage(picture);
+      },
+      TJobRunner::TShow::Quiet);
+
   cbExistingPictures->clear();
-  QByteArray buffer;
-  QByteArray mimeType;
-  for (auto it = pictureFrames_->rbegin(); it != pictureFrames_->rend(); ++it) {
-    buffer.clear();
-    quint8 type = 0;
-    QString description;
-    mimeType.clear();
-    (*it)->GetPicture(mimeType, type, buffer, description);
-    const char* typeName = PictureTypeNames[type < PictureTypeNames.size() ? type : 0];
-    cbExistingPictures->insertItem(0, QStringLiteral("[%1] %2").arg(QString::fromLatin1(typeName), description));
-  }
+  cbExistingPictures->addItems(items);
   if (cbExistingPictures->count() > 0) {
     cbExistingPictures->setCurrentIndex(0);
     Id3TagImage->setVisible(true);
-    TPicture picture;
-    LoadPictureFromStream(buffer, mimeType, picture);
-    Id3TagImage->SetPicture(picture);
+    Id3TagImage->SetImage(firstPicture);
   } else {
     cbExistingPictures->setCurrentIndex(-1);
     Id3TagImage->Clear();
@@ -424,21 +543,21 @@ void TMainForm::cbExistingPicturesChange() {
 std::optional<std::vector<int>> TMainForm::ChosenRows() const {
   if (!cbOnlySelected->isChecked()) return std::nullopt;
   std::vector<int> rows;
-  for (int row = 0; row < LVAudioFiles->topLevelItemCount(); ++row) {
-    if (LVAudioFiles->topLevelItem(row)->isSelected()) rows.push_back(row);
+  for (int row = 0; row < model_->rowCount(); ++row) {
+    if (LVAudioFiles->selectionModel()->isRowSelected(row, {})) rows.push_back(row);
   }
   return rows;
 }
 
 void TMainForm::SelectFirstRow() {
-  if (LVAudioFiles->topLevelItemCount() > 0) LVAudioFiles->topLevelItem(0)->setSelected(true);
+  if (model_->rowCount() == 0) return;
+  LVAudioFiles->selectionModel()->select(model_->index(0, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void TMainForm::WarnAboutFailures(const TFileJobReport& report) {
-  if (report.Failed.empty()) return;
-  QStringList lines{Text(texts::kFilesNotChanged)};
-  for (const TFileFailure& failure : report.Failed) lines << NamePart(failure.Path);
-  dialogs_.Message(TMessageKind::Warning, lines.join(u'\n'));
+  const std::optional<TJobWarning> warning = JobWarning(report);
+  if (warning) dialogs_.Report(TMessageKind::Warning, warning->Text, warning->Details);
 }
 
 void TMainForm::BtnJacketizeClick() {
@@ -447,14 +566,21 @@ void TMainForm::BtnJacketizeClick() {
     return;
   }
   const QString cover = state_.Candidates().value(cbFoundCovers->currentIndex());
-  TResult<TFileJobReport> report = EmbedCoverJob(state_.AudioFiles(), cover, cbCoverSize->currentIndex(), ChosenRows());
-  if (!report) FailCommand(report.Error());
+  const int coverSize = cbCoverSize->currentIndex();
+  const TRecordChoice choice = ChosenRows();
+  std::optional<TResult<TFileJobReport>> report;
+  jobs_->Run([&](const TJobProgress& progress) {
+    report.emplace(EmbedCoverJob(state_.AudioFiles(), cover, coverSize, choice, &progress));
+  });
+  if (!*report) FailCommand(GermanCoreMessage(report->Error()));
   SelectFirstRow();
-  WarnAboutFailures(report.Value());
+  WarnAboutFailures(report->Value());
 }
 
 void TMainForm::BtnExJacketizeClick() {
-  const TFileJobReport report = RemovePicturesJob(state_.AudioFiles(), ChosenRows());
+  const TRecordChoice choice = ChosenRows();
+  TFileJobReport report;
+  jobs_->Run([&](const TJobProgress& progress) { report = RemovePicturesJob(state_.AudioFiles(), choice, &progress); });
   SelectFirstRow();
   WarnAboutFailures(report);
 }
@@ -467,27 +593,61 @@ void TMainForm::MM_PlaylistCreateClick() {
   request.FileName = ProposedPlaylistName(state_.AudioFiles());
   request.Filter = Text(texts::kPlaylistFilter);
   request.DefaultExtension = Text(texts::kPlaylistDefaultExtension);
-  const QString path = dialogs_.SavePlaylist(request);
-  if (path.isEmpty()) return;
-  const QString extension = QFileInfo(path).suffix().toLower();
-  if (extension != QLatin1String("m3u") && extension != QLatin1String("m3u8")) return;
+  const QString chosen = dialogs_.SavePlaylist(request);
+  if (chosen.isEmpty()) return;
+  // The dialog adds the extension only to a name without a dot; "Mr. Brightside"
+  // gets it here.
+  const QString path = PlaylistFileName(chosen);
   const TResult<TPlaylistReport> written = ExportPlaylist(state_.AudioFiles(), path);
   if (!written) {
-    dialogs_.Message(TMessageKind::Error, written.Error());
+    dialogs_.Message(TMessageKind::Error, GermanCoreMessage(written.Error()));
     return;
   }
   if (written.Value().LeftOut.empty()) return;
-  QStringList lines{Text(texts::kPlaylistEntriesLeftOut)};
+  QStringList lines;
   for (const TPlaylistOmission& omission : written.Value().LeftOut) lines << NamePart(omission.Path);
-  dialogs_.Message(TMessageKind::Warning, lines.join(u'\n'));
+  dialogs_.Report(TMessageKind::Warning, Text(texts::kPlaylistEntriesLeftOut), lines.join(u'\n'));
 }
 
 // ---- online search ----
 
+namespace {
+
+// The handler run on the window's thread, the caller (the search on the
+// worker) waiting for it.
+template <typename... A>
+std::function<void(A...)> OnThreadOf(TJobRunner& jobs, const std::function<void(A...)>& handler) {
+  if (!handler) return handler;
+  return [&jobs, handler](A... args) { jobs.OnWindowThread([&] { handler(std::forward<A>(args)...); }); };
+}
+
+}  // namespace
+
+// Every handler of the search touches the window: each one named here runs
+// on the window's thread (a handler added to the search belongs here too).
+TOnlineSearchHandlers TMainForm::OnWindowThread(const TOnlineSearchHandlers& handlers) {
+  TOnlineSearchHandlers out = handlers;
+  out.ShowStatus = OnThreadOf(*jobs_, handlers.ShowStatus);
+  out.ShowWarning = OnThreadOf(*jobs_, handlers.ShowWarning);
+  out.ShowInformation = OnThreadOf(*jobs_, handlers.ShowInformation);
+  out.AskFileName = OnThreadOf(*jobs_, handlers.AskFileName);
+  if (handlers.ConfirmDownload) {
+    out.ConfirmDownload = [this, confirm = handlers.ConfirmDownload](const TCoverCandidate& candidate) {
+      bool yes = false;
+      jobs_->OnWindowThread([&] { yes = confirm(candidate); });
+      return yes;
+    };
+  }
+  out.AddCoverCandidate = OnThreadOf(*jobs_, handlers.AddCoverCandidate);
+  out.UpdateCoverDimensions = OnThreadOf(*jobs_, handlers.UpdateCoverDimensions);
+  return out;
+}
+
 void TMainForm::SetStatusText(const QString& text, bool repaintNow) {
   StatusPanel->setText(text);
   if (repaintNow) {
-    // The event loop does not run while the lookup waits for the network.
+    // Painted at once, so that each step's text is seen even when the next
+    // one follows quickly.
     StatusPanel->repaint();
     StatusBar1->repaint();
   }
@@ -501,7 +661,9 @@ void TMainForm::BtnDownloadCoverClick() {
   handlers.AskFileName = [this](quint8 type, QString& name) { AskCoverFileName(type, name); };
   handlers.AddCoverCandidate = [this](const QString& path) { AddCoverCandidate(path); };
   handlers.UpdateCoverDimensions = [this] { UpdateCoverDimensions(); };
-  RunOnlineSearch(state_.AudioFiles(), state_.CurrentFolder(), handlers);
+  const TOnlineSearchHandlers onWindow = OnWindowThread(handlers);
+  jobs_->Run([&](const TJobProgress&) { RunOnlineSearch(state_.AudioFiles(), state_.CurrentFolder(), onWindow); },
+             TJobRunner::TShow::Quiet);
 }
 
 void TMainForm::ShowDownloadStatus(const QString& text) {
@@ -509,7 +671,7 @@ void TMainForm::ShowDownloadStatus(const QString& text) {
 }
 
 void TMainForm::ShowDownloadWarning(const QString& text) {
-  dialogs_.Message(TMessageKind::Warning, text);
+  dialogs_.Message(TMessageKind::Warning, GermanCoreMessage(text));
   SetStatusText(QString(), true);
 }
 
@@ -536,6 +698,108 @@ void TMainForm::AskCoverFileName(quint8 pictureType, QString& fileName) {
 void TMainForm::BtnSelectDirectoryClick() {
   TFolderBrowser browser(dialogs_, Text(texts::kSelectDirectoryTitle), EditCurrentDir->text());
   if (browser.Execute()) LoadFolder(browser.SelectedFolder);
+}
+
+void TMainForm::EditCurrentDirReturnPressed() {
+  const QString typed = EditCurrentDir->text().trimmed();
+  if (!typed.isEmpty()) LoadFolder(typed);
+}
+
+// ---- keyboard, drag and drop, clipboard ----
+
+void TMainForm::ActOpenFolderExecute() {
+  BtnSelectDirectoryClick();
+}
+
+void TMainForm::ActQuitExecute() {
+  close();
+}
+
+QString TMainForm::DroppablePath(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return {};
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) continue;
+    QString path = url.toLocalFile();
+    const QFileInfo info(path);
+    if (info.isDir()) return path;
+    if (info.isFile() && IsPictureFileName(path)) return path;
+  }
+  return {};
+}
+
+bool TMainForm::OpenDroppedPath(const QString& path) {
+  const QFileInfo info(path);
+  if (info.isDir()) {
+    LoadFolder(path);
+    return true;
+  }
+  if (info.isFile() && IsPictureFileName(path)) {
+    AddCoverCandidate(info.absoluteFilePath());
+    return true;
+  }
+  return false;
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppablePath(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
+  if (!DroppablePath(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  const QString path = DroppablePath(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  Guarded([this, &path] { OpenDroppedPath(path); });
+}
+
+void TMainForm::ActPasteExecute() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (!data) return;
+  // A picture file or folder copied in a file manager counts as dropped.
+  if (const QString path = DroppablePath(data); !path.isEmpty()) {
+    OpenDroppedPath(path);
+    return;
+  }
+  if (!data->hasImage()) return;
+  const QImage image = qvariant_cast<QImage>(data->imageData());
+  if (image.isNull()) return;
+
+  // The same dialog as the online download's, proposing a name of its own.
+  coverSaveFilter_ = Text(texts::kJpegFilter);
+  coverSaveExtension_ = Text(texts::kJpegExtension);
+  TSaveRequest request;
+  request.InitialFolder = state_.CurrentFolder();
+  request.FileName = Text(texts::kPastedCoverName);
+  request.Filter = coverSaveFilter_;
+  request.DefaultExtension = coverSaveExtension_;
+  const QString path = dialogs_.SaveCover(request);
+  if (path.isEmpty()) return;
+  const QFileInfo target(path);
+  if (target.isSymLink() || (target.exists() && !target.isFile())) {
+    dialogs_.Message(TMessageKind::Error, Text(texts::kPasteNotRegularFile).arg(path));
+    return;
+  }
+  QString error;
+  jobs_->Run(
+      [&](const TJobProgress&) {
+        QByteArray jpeg;
+        const TStatus encoded = EncodeJpeg(PictureFromImage(image), kCoverJpegQuality, jpeg);
+        if (!encoded) {
+          error = GermanCoreMessage(encoded.Error());
+          return;
+        }
+        TSafeFile file(path);
+        if (!file.Open() || !file.Write(jpeg) || !file.Commit()) error = file.ErrorString();
+      },
+      TJobRunner::TShow::Quiet);
+  if (!error.isEmpty()) {
+    dialogs_.Message(TMessageKind::Error, Text(texts::kPasteCannotWrite).arg(path, error));
+    return;
+  }
+  AddCoverCandidate(path);
 }
 
 // ---- context-menu entry ----

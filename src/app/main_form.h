@@ -4,9 +4,12 @@
 #include "folder/folder_state.h"
 #include "tags/id3v2_tag.h"
 
+#include <QDateTime>
+#include <QImage>
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,15 +20,19 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QMimeData;
 class QStatusBar;
-class QTreeWidget;
+class QTreeView;
 
 namespace jz {
 
 class TAbout;
 class TDialogs;
+class TAudioFileModel;
 class TImageView;
+class TJobRunner;
 struct TFileJobReport;
+struct TOnlineSearchHandlers;
 
 // The Jacketizer window: it holds the folder state and fills and reads the
 // widgets; the work is done by the folder state and its commands.
@@ -67,6 +74,13 @@ class TMainForm : public QMainWindow {
   void MM_UninstallClick();
   void MM_PlaylistCreateClick();
   void MM_AboutClick();
+  void EditCurrentDirReturnPressed();
+  void ActOpenFolderExecute();
+  void ActQuitExecute();
+  void ActPasteExecute();
+  // A dropped (or pasted) folder is opened, a picture file becomes the chosen
+  // candidate; false for anything else.
+  bool OpenDroppedPath(const QString& path);
 
   // Callbacks of the online search.
   void ShowDownloadStatus(const QString& text);
@@ -74,9 +88,18 @@ class TMainForm : public QMainWindow {
   void AskCoverFileName(quint8 pictureType, QString& fileName);
 
   TAbout* About() const { return About_; }
+  TJobRunner& Jobs() const { return *jobs_; }
+
+  // The folder or picture file that a drop or paste of `data` would open;
+  // empty when it names neither.
+  static QString DroppablePath(const QMimeData* data);
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -85,8 +108,24 @@ class TMainForm : public QMainWindow {
   void Guarded(F&& handler);
   void BuildWindow();
   void BuildMenu();
-  void FillAudioFileList();
+  void BuildShortcuts();
   void ShowCandidate(int index);
+  // The chosen candidate decoded once: kept until another file is chosen
+  // or the file changes on disk. Decoded on the worker.
+  struct TDecodedCover {
+    QString Path;
+    QDateTime Modified;
+    qint64 Size = -1;
+    bool Ok = false;
+    QString Error;
+    QImage Image;
+    int Width = 0;
+    int Height = 0;
+  };
+  const TDecodedCover& DecodedCover(const QString& path);
+  static TDecodedCover DecodeCover(const QString& path);
+  TOnlineSearchHandlers OnWindowThread(const TOnlineSearchHandlers& handlers);
+  int FirstSelectedRow() const;
   void SetStatusText(const QString& text, bool repaintNow);
   void SelectFirstRow();
   void WarnAboutFailures(const TFileJobReport& report);
@@ -96,6 +135,7 @@ class TMainForm : public QMainWindow {
   TDialogs& dialogs_;
   TOptions options_;
   bool shown_ = false;
+  bool closeAfterJob_ = false;
   TErrorReporter previousReporter_;
   // CoverSaveDialog's filter and default extension, set before each use.
   QString coverSaveFilter_ = QStringLiteral("*.jog|jog");
@@ -103,6 +143,7 @@ class TMainForm : public QMainWindow {
 
   // The folder state and the embedded pictures viewer's state.
   TFolderState state_;
+  TDecodedCover decoded_;
   std::unique_ptr<TID3v2Tag> viewerTag_;
   std::optional<std::vector<TID3v2Frame*>> pictureFrames_;
 
@@ -123,7 +164,8 @@ class TMainForm : public QMainWindow {
   QCheckBox* cbOnlySelected = nullptr;
   TImageView* CoverImage = nullptr;
   QWidget* Panel1 = nullptr;
-  QTreeWidget* LVAudioFiles = nullptr;
+  QTreeView* LVAudioFiles = nullptr;
+  TAudioFileModel* model_ = nullptr;
   QWidget* PnlInfo = nullptr;
   QGroupBox* GroupBox4 = nullptr;
   QComboBox* cbExistingPictures = nullptr;
@@ -131,6 +173,7 @@ class TMainForm : public QMainWindow {
   QStatusBar* StatusBar1 = nullptr;
   QLabel* StatusPanel = nullptr;
   TAbout* About_ = nullptr;
+  TJobRunner* jobs_ = nullptr;
 };
 
 }  // namespace jz

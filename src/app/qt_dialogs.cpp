@@ -5,6 +5,13 @@
 #include "covers/picture_file.h"
 
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStyle>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,6 +20,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace jz {
 
@@ -84,6 +93,49 @@ class TPicturePreview : public QWidget {
 
 void TQtDialogs::Message(TMessageKind kind, const QString& text) {
   ShowBox(parent_, KindIcon(kind), KindCaption(kind), text);
+}
+
+void TQtDialogs::Report(TMessageKind kind, const QString& text, const QString& details) {
+  QDialog dialog(parent_);
+  dialog.setObjectName(QStringLiteral("ReportDialog"));
+  dialog.setWindowTitle(KindCaption(kind));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* top = new QHBoxLayout;
+  auto* icon = new QLabel(&dialog);
+  const int iconSize = dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &dialog);
+  const QStyle::StandardPixmap pixmap = kind == TMessageKind::Warning ? QStyle::SP_MessageBoxWarning
+                                        : kind == TMessageKind::Error ? QStyle::SP_MessageBoxCritical
+                                                                      : QStyle::SP_MessageBoxInformation;
+  icon->setPixmap(dialog.style()->standardIcon(pixmap, nullptr, &dialog).pixmap(iconSize, iconSize));
+  icon->setAlignment(Qt::AlignTop);
+  auto* label = new QLabel(text, &dialog);
+  label->setObjectName(QStringLiteral("ReportText"));
+  label->setWordWrap(true);
+  top->addWidget(icon);
+  top->addWidget(label, 1);
+  layout->addLayout(top);
+  auto* area = new QPlainTextEdit(details, &dialog);
+  area->setObjectName(QStringLiteral("ReportDetails"));
+  area->setReadOnly(true);
+  area->setLineWrapMode(QPlainTextEdit::NoWrap);
+  layout->addWidget(area, 1);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  layout->addWidget(buttons);
+
+  // As tall as the lines need, up to half the screen; the area scrolls beyond.
+  const QFontMetrics metrics(area->font());
+  const qsizetype lines = details.count(u'\n') + 1;
+  QSize screenSize(1024, 768);
+  if (const QScreen* screen = parent_ ? parent_->screen() : QGuiApplication::primaryScreen()) {
+    screenSize = screen->availableGeometry().size();
+  }
+  const int screenHeight = screenSize.height();
+  const int wanted = static_cast<int>(std::min<qsizetype>(lines, 40)) * metrics.lineSpacing() + 12;
+  area->setMinimumHeight(std::min(wanted, screenHeight / 2));
+  dialog.setMaximumHeight(screenHeight - 40);  // room for the title bar
+  dialog.resize(std::min(640, screenSize.width() - 40), dialog.sizeHint().height());
+  dialog.exec();
 }
 
 bool TQtDialogs::ConfirmOkAbort(const QString& text) {

@@ -16,6 +16,7 @@ class TQtDialogs : public TDialogs {
   void SetParent(QWidget* parent) { parent_ = parent; }
 
   void Message(TMessageKind kind, const QString& text) override;
+  void Report(TMessageKind kind, const QString& text, const QString& details) override;
   bool ConfirmOkAbort(const QString& text) override;
   void StandardError(const QString& text) override;
   void LibraryError(const QString& text) override;

@@ -38,18 +38,24 @@ std::optional<QStringList> ListFolderNames(const QString& folder) {
   return names;
 }
 
-TAudioFileList ScanAudioFiles(const QString& folder, int limit) {
+TAudioFileList ScanAudioFiles(const QString& folder, int limit, const TScanStep& beforeFile) {
   TAudioFileList files;
-  const std::optional<QStringList> names = ListFolderNames(folder);
-  if (!names) return files;
+  const std::optional<QStringList> listed = ListFolderNames(folder);
+  if (!listed) return files;
   // Every kind of entry counts (hidden, system, broken links, sub-folders,
   // FIFOs), matched without regard to letter case; the record load tells
-  // the ones that cannot be read.
-  for (const QString& name : *names) {
-    if (limit >= 0 && static_cast<int>(files.size()) >= limit) break;
-    if (!name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) continue;
+  // the ones that cannot be read. The names are taken first, so that the
+  // step knows how many records follow.
+  QStringList names;
+  for (const QString& name : *listed) {
+    if (limit >= 0 && names.size() >= limit) break;
+    if (name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) names.append(name);
+  }
+  for (const QString& name : names) {
+    const QString path = folder + name;
+    if (beforeFile && !beforeFile(static_cast<int>(files.size()), static_cast<int>(names.size()), path)) break;
     auto record = std::make_unique<TAudioFile>();
-    record->LoadFile(folder + name);
+    record->LoadFile(path);
     files.push_back(std::move(record));
   }
   return files;

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+#include <functional>
+
 namespace jz {
 
 // The platform's path delimiter.
@@ -34,7 +36,11 @@ bool FolderOrderLess(const QString& a, const QString& b);
 // all of them). Each becomes a record loaded from folder + name; folder is
 // used as given (it should end with the delimiter). A folder that cannot be
 // listed gives an empty list.
-TAudioFileList ScanAudioFiles(const QString& folder, int limit = kMaxListedFiles);
+// beforeFile, when set, runs before each record is loaded with its index, the
+// number of entries taken and the path; false stops the scan there, keeping
+// the records loaded so far.
+using TScanStep = std::function<bool(int index, int total, const QString& path)>;
+TAudioFileList ScanAudioFiles(const QString& folder, int limit = kMaxListedFiles, const TScanStep& beforeFile = {});
 
 // The playing time as "%d:%.2d": whole minutes, then the seconds left.
 QString DurationText(qint32 seconds);

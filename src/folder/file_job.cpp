@@ -35,27 +35,44 @@ void AddOutcome(TFileJobReport& report, const QString& path, const TFileOutcome&
   }
 }
 
+// The chosen files from position `from` on, which a stopped job did not reach.
+void AddNotDone(TFileJobReport& report, const TAudioFileList& files, const std::vector<std::size_t>& chosen,
+                std::size_t from) {
+  for (std::size_t n = from; n < chosen.size(); ++n) report.NotDone.append(files[chosen[n]]->FileName);
+}
+
 }  // namespace
 
 TResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString& coverPath, int coverSizeIndex,
-                                      const TRecordChoice& choice) {
+                                      const TRecordChoice& choice, const TJobProgress* progress) {
   // The cover is read and decoded once, which checks it at every size, and
   // prepared from those same bytes: every file gets them, and a cover that
   // fails stops the command before any file is touched.
   TResult<TPreparedCover> cover = PrepareCover(coverPath, coverSizeIndex);
   if (!cover) return TResult<TFileJobReport>::Failure(cover.Error());
   TFileJobReport report;
-  for (std::size_t i : ChosenIndices(files, choice)) {
-    const TAudioFile& record = *files[i];
+  const std::vector<std::size_t> chosen = ChosenIndices(files, choice);
+  for (std::size_t n = 0; n < chosen.size(); ++n) {
+    const TAudioFile& record = *files[chosen[n]];
+    if (!ContinueJob(progress, static_cast<int>(n), static_cast<int>(chosen.size()), record.FileName)) {
+      AddNotDone(report, files, chosen, n);
+      break;
+    }
     AddOutcome(report, record.FileName, EmbedCover(record, cover.Value().MimeType, cover.Value().Bytes), false);
   }
   return report;
 }
 
-TFileJobReport RemovePicturesJob(const TAudioFileList& files, const TRecordChoice& choice) {
+TFileJobReport RemovePicturesJob(const TAudioFileList& files, const TRecordChoice& choice,
+                                 const TJobProgress* progress) {
   TFileJobReport report;
-  for (std::size_t i : ChosenIndices(files, choice)) {
-    const TAudioFile& record = *files[i];
+  const std::vector<std::size_t> chosen = ChosenIndices(files, choice);
+  for (std::size_t n = 0; n < chosen.size(); ++n) {
+    const TAudioFile& record = *files[chosen[n]];
+    if (!ContinueJob(progress, static_cast<int>(n), static_cast<int>(chosen.size()), record.FileName)) {
+      AddNotDone(report, files, chosen, n);
+      break;
+    }
     AddOutcome(report, record.FileName, RemoveAllPictures(record), true);
   }
   return report;

@@ -2,6 +2,7 @@
 
 #include "audio/audio_file.h"
 #include "base/result.h"
+#include "folder/job_progress.h"
 #include "tags/result_codes.h"
 
 #include <QString>
@@ -25,6 +26,7 @@ struct TFileJobReport {
   QStringList Unchanged;             // nothing to do: the file already holds what would be written, or
                                      // (remove) it has no ID3v2 tag or no picture
   std::vector<TFileFailure> Failed;  // in list order
+  QStringList NotDone;               // not reached: the job was stopped before them
 };
 
 // The records a command works on: every record, or only those whose index is
@@ -35,12 +37,16 @@ using TRecordChoice = std::optional<std::vector<int>>;
 // with the cover size index: 0 original, 1 300, 2 240, 3 128, 4 64, any other
 // 128) and embeds it into every chosen record's file, going on after a file
 // that fails. A cover that cannot be read or decoded is a failure of the
-// whole command, before any file is touched.
+// whole command, before any file is touched. A progress hears of each file
+// before it and can stop the job there; the files not reached are listed as
+// not done.
 TResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString& coverPath, int coverSizeIndex,
-                                      const TRecordChoice& choice = std::nullopt);
+                                      const TRecordChoice& choice = std::nullopt,
+                                      const TJobProgress* progress = nullptr);
 
 // Removes every picture from the tag of each chosen record's file.
-TFileJobReport RemovePicturesJob(const TAudioFileList& files, const TRecordChoice& choice = std::nullopt);
+TFileJobReport RemovePicturesJob(const TAudioFileList& files, const TRecordChoice& choice = std::nullopt,
+                                 const TJobProgress* progress = nullptr);
 
 // One line "<path>: <reason>" per file that failed, in list order (bytes of
 // a name that are not UTF-8 shown as U+FFFD); empty when none failed. The window shows it in its warning at the end of a command.

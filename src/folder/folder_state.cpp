@@ -6,12 +6,16 @@
 
 namespace jz {
 
-void TFolderState::LoadFolder(const QString& folder) { LoadFolder(folder, kMaxListedFiles); }
+void TFolderState::LoadFolder(const QString& folder, const TJobProgress* progress) {
+  LoadFolder(folder, kMaxListedFiles, progress);
+}
 
-void TFolderState::LoadFolder(const QString& folder, int fileLimit) {
+void TFolderState::LoadFolder(const QString& folder, int fileLimit, const TJobProgress* progress) {
   CurrentFolder_ = folder;
   if (!CurrentFolder_.endsWith(PathDelimiter())) CurrentFolder_ += PathDelimiter();
-  AudioFiles_ = ScanAudioFiles(CurrentFolder_, fileLimit);
+  AudioFiles_ = ScanAudioFiles(CurrentFolder_, fileLimit, [progress](int done, int total, const QString& path) {
+    return ContinueJob(progress, done, total, path);
+  });
   Candidates_ = FindCoverCandidates(CurrentFolder_);
   ChosenCandidate_ = PreferredCoverIndex(Candidates_, CoverPreferenceWordsSetting());
 }

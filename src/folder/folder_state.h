@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/audio_file.h"
+#include "folder/job_progress.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,11 +18,13 @@ class TFolderState {
   // as the current folder, lists up to 101 MP3 files (ScanAudioFiles) and
   // finds the cover candidates with the preferred one chosen (by the
   // preference words of CoverPreferenceWordsSetting). The folder need
-  // not exist: it then has no records and no candidates. Reports nothing.
-  void LoadFolder(const QString& folder);
+  // not exist: it then has no records and no candidates. Reports nothing. A
+  // progress hears of each file before it is read and can stop the listing
+  // there; the files read so far stay listed.
+  void LoadFolder(const QString& folder, const TJobProgress* progress = nullptr);
   // The same with another limit than the window's 101 (below 0: every file),
   // for the CLI.
-  void LoadFolder(const QString& folder, int fileLimit);
+  void LoadFolder(const QString& folder, int fileLimit, const TJobProgress* progress = nullptr);
 
   // Empty before the first load; afterwards it ends with the path delimiter.
   const QString& CurrentFolder() const { return CurrentFolder_; }

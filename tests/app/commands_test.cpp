@@ -1,5 +1,6 @@
 #include "gui_fixture.h"
 
+#include "app/core_texts.h"
 #include "covers/jpeg_codec.h"
 #include "support/http_server.h"
 #include "support/special_files.h"
@@ -155,10 +156,17 @@ TEST_F(EmbedTest, FilesThatCouldNotBeChangedAreNamedInOneWarning) {
   dir_.Write(QStringLiteral("front.jpg"), JpegBytes(64, 64));
   ASSERT_TRUE(QDir(dir_.Path()).mkdir(QStringLiteral("live.mp3")));
   Open({dir_.Path()});
-  ASSERT_EQ(List()->topLevelItemCount(), 4);
+  ASSERT_EQ(RowCount(), 4);
   Click("BtnJacketize");
-  EXPECT_EQ(dialogs_.Texts("warning"),
-            QStringList{QStringLiteral("Folgende Dateien konnten nicht geändert werden:\nlive.mp3")});
+  ASSERT_EQ(dialogs_.Texts("warning"), QStringList{QStringLiteral("1 Datei konnte nicht geändert werden.")});
+  // The details name the file and its reason in German.
+  QStringList reasons;
+  for (int code = 1; code < 256; ++code) {
+    if (const std::optional<QString> text = GermanResultText(static_cast<TResultCode>(code))) {
+      reasons << QStringLiteral("live.mp3: ") + *text;
+    }
+  }
+  EXPECT_TRUE(reasons.contains(dialogs_.Calls.back().Details)) << dialogs_.Calls.back().Details.toStdString();
   for (const QString& path : paths_) EXPECT_EQ(Fronts(path).size(), 1u) << "the other files are changed";
   EXPECT_EQ(SelectedRows(), std::vector<int>{0});
 }
@@ -198,14 +206,47 @@ TEST_F(PlaylistTest, M3uIsWindows1252WithoutByteOrderMark) {
   EXPECT_EQ(TTempDir::Read(path), Expected("\xC4rzte - M\xE4nner"));
 }
 
-TEST_F(PlaylistTest, OtherExtensionsAndCancelWriteNothing) {
+TEST_F(PlaylistTest, CancelWritesNothing) {
   Open({dir_.Path()});
-  dialogs_.PlaylistAnswers = {dir_.File(QStringLiteral("list.txt"))};
   Trigger("MM_PlaylistCreate");
-  Trigger("MM_PlaylistCreate");  // cancelled
-  EXPECT_EQ(dialogs_.Kinds(), (QStringList{"save-playlist", "save-playlist"}));
+  EXPECT_EQ(dialogs_.Kinds(), QStringList{"save-playlist"});
   EXPECT_EQ(dir_.Entries(), QStringList{"a.mp3"});
 }
+
+// The name as the dialog returns it (it adds "m3u" only to names without a
+// dot) and the file written.
+struct TPlaylistNameCase {
+  const char* Test;
+  const char* Chosen;
+  const char* Written;
+  bool Utf8;
+};
+
+class PlaylistNameTest : public PlaylistTest, public ::testing::WithParamInterface<TPlaylistNameCase> {};
+
+TEST_P(PlaylistNameTest, ANameWithoutAPlaylistExtensionGetsM3u) {
+  Open({dir_.Path()});
+  dialogs_.PlaylistAnswers = {dir_.File(QString::fromUtf8(GetParam().Chosen))};
+  Trigger("MM_PlaylistCreate");
+  EXPECT_EQ(dialogs_.Kinds(), QStringList{"save-playlist"}) << "no message";
+  QStringList expected{"a.mp3", QString::fromUtf8(GetParam().Written)};
+  QStringList entries = dir_.Entries();
+  expected.sort();
+  entries.sort();
+  EXPECT_EQ(entries, expected);
+  const QByteArray written = TTempDir::Read(dir_.File(QString::fromUtf8(GetParam().Written)));
+  EXPECT_EQ(written, GetParam().Utf8 ? "\xEF\xBB\xBF" + Expected("Ärzte - Männer") : Expected("\xC4rzte - M\xE4nner"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PlaylistNameTest,
+    ::testing::Values(TPlaylistNameCase{"TitleWithADot", "The Killers - Mr. Brightside", "The Killers - Mr. Brightside.m3u", false},
+                      TPlaylistNameCase{"Abbreviations", "R.E.M. - Pt. 2 (feat. X)", "R.E.M. - Pt. 2 (feat. X).m3u", false},
+                      TPlaylistNameCase{"NoDot", "list", "list.m3u", false},
+                      TPlaylistNameCase{"M3u", "list.m3u", "list.m3u", false},
+                      TPlaylistNameCase{"M3u8Capitals", "list.M3U8", "list.M3U8", true},
+                      TPlaylistNameCase{"OtherExtension", "list.txt", "list.txt.m3u", false}),
+    [](const auto& info) { return std::string(info.param.Test); });
 
 TEST_F(PlaylistTest, AnUnwritablePathShowsTheError) {
   Open({dir_.Path()});
@@ -224,8 +265,10 @@ TEST_F(PlaylistTest, FilesThePlaylistCannotHoldAreNamedInAWarning) {
   dialogs_.PlaylistAnswers = {path};
   Trigger("MM_PlaylistCreate");
   ASSERT_EQ(dialogs_.Kinds(), (QStringList{"save-playlist", "warning"}));
-  EXPECT_EQ(dialogs_.Calls[1].Text, QStringLiteral("Folgende Dateien konnten nicht in die Playlist aufgenommen werden:\nb") +
-                                        QChar(QChar::ReplacementCharacter) + QStringLiteral(".mp3\nc\nd.mp3"));
+  // The names go into the report's scrollable details, so that a long list fits the screen.
+  EXPECT_EQ(dialogs_.Calls[1].Text, QStringLiteral("Folgende Dateien konnten nicht in die Playlist aufgenommen werden:"));
+  EXPECT_EQ(dialogs_.Calls[1].Details,
+            QStringLiteral("b") + QChar(QChar::ReplacementCharacter) + QStringLiteral(".mp3\nc\nd.mp3"));
   EXPECT_EQ(TTempDir::Read(path), "\xEF\xBB\xBF" + Expected("Ärzte - Männer"));
 }
 

@@ -17,7 +17,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 #include <taglib/attachedpictureframe.h>
@@ -150,7 +150,10 @@ inline void KeyClick(QWidget* widget, int key, Qt::KeyboardModifiers modifiers =
 class TWindowFixture : public ::testing::Test {
  protected:
   void Open(const QStringList& arguments, const QString& programPath = QString()) {
-    form_ = std::make_unique<TMainForm>(dialogs_, TMainForm::TOptions{arguments, programPath});
+    TMainForm::TOptions options;
+    options.Arguments = arguments;
+    options.ProgramPath = programPath;
+    form_ = std::make_unique<TMainForm>(dialogs_, options);
     form_->show();
     QApplication::processEvents();
   }
@@ -162,7 +165,9 @@ class TWindowFixture : public ::testing::Test {
     EXPECT_NE(widget, nullptr) << name;
     return widget;
   }
-  QTreeWidget* List() const { return Find<QTreeWidget>("LVAudioFiles"); }
+  QTreeView* List() const { return Find<QTreeView>("LVAudioFiles"); }
+  int RowCount() const { return List()->model()->rowCount(); }
+  QString Cell(int row, int column) const { return List()->model()->index(row, column).data().toString(); }
   QComboBox* Candidates() const { return Find<QComboBox>("cbFoundCovers"); }
   QComboBox* Existing() const { return Find<QComboBox>("cbExistingPictures"); }
   TImageView* CoverImage() const { return Find<TImageView>("CoverImage"); }
@@ -177,22 +182,22 @@ class TWindowFixture : public ::testing::Test {
   }
   QStringList Column(int column) const {
     QStringList out;
-    for (int i = 0; i < List()->topLevelItemCount(); ++i) out << List()->topLevelItem(i)->text(column);
+    for (int i = 0; i < RowCount(); ++i) out << Cell(i, column);
     return out;
   }
   std::vector<int> SelectedRows() const {
     std::vector<int> rows;
-    for (int i = 0; i < List()->topLevelItemCount(); ++i) {
-      if (List()->topLevelItem(i)->isSelected()) rows.push_back(i);
+    for (int i = 0; i < RowCount(); ++i) {
+      if (List()->selectionModel()->isRowSelected(i, {})) rows.push_back(i);
     }
     return rows;
   }
   // A click on a row, as the user makes it (Control adds to the selection).
   void ClickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTreeWidgetItem* item = List()->topLevelItem(row);
-    ASSERT_NE(item, nullptr);
-    List()->scrollToItem(item);
-    MouseClick(List()->viewport(), List()->visualItemRect(item).center(), modifiers);
+    const QModelIndex index = List()->model()->index(row, 0);
+    ASSERT_TRUE(index.isValid());
+    List()->scrollTo(index);
+    MouseClick(List()->viewport(), List()->visualRect(index).center(), modifiers);
   }
   void Click(const char* buttonName) { MouseClick(Find<QPushButton>(buttonName)); }
   // The user picks item index of the combo box.

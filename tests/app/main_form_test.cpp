@@ -8,12 +8,18 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QStatusBar>
 
 namespace jz::test {
 namespace {
 
 using MainFormTest = TWindowFixture;
+
+// A control's text as shown: without the "&" that marks its Alt key.
+QString Shown(QString text) {
+  return text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+}
 
 TEST_F(MainFormTest, LayoutTextsAndInitialStates) {
   Open({});
@@ -31,10 +37,10 @@ TEST_F(MainFormTest, LayoutTextsAndInitialStates) {
                  {"BtnDownloadCover", "Cover im Internet suchen"},
                  {"BtnJacketize", "Jacketize !"},
                  {"BtnExJacketize", "Exjacketize !"}};
-  for (const auto& b : buttons) EXPECT_EQ(Find<QPushButton>(b.Name)->text(), QString::fromUtf8(b.Text)) << b.Name;
+  for (const auto& b : buttons) EXPECT_EQ(Shown(Find<QPushButton>(b.Name)->text()), QString::fromUtf8(b.Text)) << b.Name;
   EXPECT_TRUE(Find<QPushButton>("BtnJacketize")->font().bold());
   EXPECT_TRUE(Find<QPushButton>("BtnExJacketize")->font().bold());
-  EXPECT_EQ(Find<QCheckBox>("cbOnlySelected")->text(), QStringLiteral("Nur markierte Dateien"));
+  EXPECT_EQ(Shown(Find<QCheckBox>("cbOnlySelected")->text()), QStringLiteral("Nur markierte Dateien"));
   EXPECT_FALSE(Find<QCheckBox>("cbOnlySelected")->isChecked());
 
   const struct {
@@ -66,9 +72,9 @@ TEST_F(MainFormTest, LayoutTextsAndInitialStates) {
   EXPECT_EQ(CoverImage()->size(), QSize(269, 272));
   EXPECT_EQ(TagImage()->size(), QSize(243, 201));
 
-  QTreeWidget* list = List();
+  QTreeView* list = List();
   QStringList headers;
-  for (int i = 0; i < list->columnCount(); ++i) headers << list->headerItem()->text(i);
+  for (int i = 0; i < list->model()->columnCount(); ++i) headers << list->model()->headerData(i, Qt::Horizontal).toString();
   EXPECT_EQ(headers, (QStringList{"Interpret", "Titel", "Album", "Dateiname", "Dauer"}));
   const int widths[] = {100, 100, 100, 100, 80};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(list->columnWidth(i), widths[i]);
@@ -79,7 +85,7 @@ TEST_F(MainFormTest, LayoutTextsAndInitialStates) {
   EXPECT_EQ(list->width(), 488);
 
   QStringList menus;
-  for (QAction* a : form_->menuBar()->actions()) menus << a->text();
+  for (QAction* a : form_->menuBar()->actions()) menus << Shown(a->text());
   EXPECT_EQ(menus, (QStringList{"Datei", "Extra", "Über"}));
   for (const char* name : {"MM_Install", "MM_Uninstall", "MM_PlaylistCreate", "MM_About"}) {
     EXPECT_NE(form_->findChild<QAction*>(QString::fromLatin1(name)), nullptr) << name;
@@ -140,23 +146,22 @@ TEST_F(MainFormTest, RowsShowTheRecordsColumnsAndDurationText) {
   QDir(dir_.Path()).mkdir(QStringLiteral("live.mp3"));
   Open({dir_.Path()});
   const auto& records = form_->State().AudioFiles();
-  ASSERT_EQ(List()->topLevelItemCount(), static_cast<int>(records.size()));
+  ASSERT_EQ(RowCount(), static_cast<int>(records.size()));
   ASSERT_EQ(records.size(), 3u);
   for (int i = 0; i < 3; ++i) {
-    QTreeWidgetItem* row = List()->topLevelItem(i);
     const TAudioFile& r = *records[static_cast<std::size_t>(i)];
-    EXPECT_EQ(row->text(0), r.Artist);
-    EXPECT_EQ(row->text(1), r.Title);
-    EXPECT_EQ(row->text(2), r.Album);
-    EXPECT_EQ(row->text(3), r.FileName.mid(r.FileName.lastIndexOf(u'/') + 1));
-    EXPECT_EQ(row->text(4), QString::asprintf("%d:%.2d", r.Duration / 60, r.Duration % 60));
+    EXPECT_EQ(Cell(i, 0), r.Artist);
+    EXPECT_EQ(Cell(i, 1), r.Title);
+    EXPECT_EQ(Cell(i, 2), r.Album);
+    EXPECT_EQ(Cell(i, 3), r.FileName.mid(r.FileName.lastIndexOf(u'/') + 1));
+    EXPECT_EQ(Cell(i, 4), QString::asprintf("%d:%.2d", r.Duration / 60, r.Duration % 60));
   }
   QStringList names = Column(3);
   names.sort();
   EXPECT_EQ(names, (QStringList{"SHOUT.MP3", "live.mp3", "one.mp3"}));
   const int live = static_cast<int>(Column(3).indexOf(QStringLiteral("live.mp3")));
-  EXPECT_EQ(List()->topLevelItem(live)->text(1), QStringLiteral("live.mp3"));
-  EXPECT_EQ(List()->topLevelItem(live)->text(4), QStringLiteral("0:00"));
+  EXPECT_EQ(Cell(live, 1), QStringLiteral("live.mp3"));
+  EXPECT_EQ(Cell(live, 4), QStringLiteral("0:00"));
 }
 
 TEST_F(MainFormTest, RowsInNameOrderForEveryEntryWhateverItIs) {
@@ -176,7 +181,7 @@ TEST_F(MainFormTest, ListsAtMost101Files) {
   const QByteArray mp3 = TaggedMp3("A", "T", "L");
   for (int i = 0; i < 150; ++i) dir_.Write(QStringLiteral("f%1.mp3").arg(i, 3, 10, QChar(u'0')), mp3);
   Open({dir_.Path()});
-  EXPECT_EQ(List()->topLevelItemCount(), 101);
+  EXPECT_EQ(RowCount(), 101);
   EXPECT_EQ(form_->State().AudioFileCount(), 101);
 }
 
@@ -197,7 +202,7 @@ TEST_F(MainFormTest, OpeningASecondFolderReplacesEverything) {
 TEST_F(MainFormTest, DeleteKeyRemovesOnlyTheFirstSelectedRow) {
   for (int i = 0; i < 7; ++i) dir_.Write(QStringLiteral("t%1.mp3").arg(i), TaggedMp3(QStringLiteral("Artist %1").arg(i), "T", "A"));
   Open({dir_.Path()});
-  ASSERT_EQ(List()->topLevelItemCount(), 7);
+  ASSERT_EQ(RowCount(), 7);
   const QStringList before = Column(0);
   const QString fifth = before[5];
   ClickRow(2);
@@ -205,21 +210,21 @@ TEST_F(MainFormTest, DeleteKeyRemovesOnlyTheFirstSelectedRow) {
   ASSERT_EQ(SelectedRows(), (std::vector<int>{2, 5}));
 
   KeyClick(List(), Qt::Key_Delete, Qt::ShiftModifier);
-  EXPECT_EQ(List()->topLevelItemCount(), 6);
+  EXPECT_EQ(RowCount(), 6);
   EXPECT_EQ(form_->State().AudioFileCount(), 6);
   QStringList expected = before;
   expected.removeAt(2);
   EXPECT_EQ(Column(0), expected);
   EXPECT_EQ(SelectedRows(), std::vector<int>{4});
-  EXPECT_EQ(List()->topLevelItem(4)->text(0), fifth);
+  EXPECT_EQ(Cell(4, 0), fifth);
   EXPECT_EQ(form_->State().AudioFiles()[4]->Artist, fifth) << "row and record stay aligned";
   EXPECT_TRUE(QFileInfo::exists(form_->State().AudioFiles()[0]->FileName));
 
   KeyClick(List(), Qt::Key_A);  // other keys do nothing
-  EXPECT_EQ(List()->topLevelItemCount(), 6);
+  EXPECT_EQ(RowCount(), 6);
   List()->clearSelection();
   KeyClick(List(), Qt::Key_Delete);
-  EXPECT_EQ(List()->topLevelItemCount(), 6) << "nothing selected, nothing removed";
+  EXPECT_EQ(RowCount(), 6) << "nothing selected, nothing removed";
   EXPECT_EQ(dir_.Entries().size(), 7) << "files on disk are never touched";
 }
 

@@ -3,7 +3,13 @@
 #include "support/temp_dir.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -119,6 +125,38 @@ TEST(QtDialogsTest, ConfirmationIsTrueOnlyForOk) {
     });
     EXPECT_EQ(dialogs.ConfirmOkAbort(QStringLiteral("Sicher?")), expected);
   }
+}
+
+TEST(QtDialogsTest, AReportOf101FilesFitsTheScreenAndScrolls) {
+  QStringList lines;
+  for (int i = 0; i < 101; ++i) {
+    lines << QStringLiteral("Ein recht langer Dateiname Nummer %1.mp3: die Datei lässt sich nicht zum Schreiben öffnen").arg(i);
+  }
+  TQtDialogs dialogs;
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QRect frame;
+  bool okInside = false;
+  bool scrolls = false;
+  QString text;
+  OnNextModal([&](QWidget* modal) {
+    frame = modal->frameGeometry();
+    auto* buttons = modal->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ASSERT_NE(ok, nullptr);
+    okInside = ok->isVisible() && modal->rect().contains(QRect(ok->mapTo(modal, QPoint(0, 0)), ok->size()));
+    auto* details = modal->findChild<QPlainTextEdit*>(QStringLiteral("ReportDetails"));
+    ASSERT_NE(details, nullptr);
+    scrolls = details->verticalScrollBar()->maximum() > 0 && details->toPlainText() == lines.join(u'\n');
+    text = modal->findChild<QLabel*>(QStringLiteral("ReportText"))->text();
+    ok->click();
+  });
+  dialogs.Report(TMessageKind::Warning, QStringLiteral("101 Dateien konnten nicht geändert werden."), lines.join(u'\n'));
+  EXPECT_EQ(text, QStringLiteral("101 Dateien konnten nicht geändert werden."));
+  EXPECT_LE(frame.height(), screen.height());
+  EXPECT_LE(frame.width(), screen.width());
+  EXPECT_TRUE(okInside);
+  EXPECT_TRUE(scrolls) << "the details scroll instead of growing the box";
 }
 
 }  // namespace

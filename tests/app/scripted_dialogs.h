@@ -18,6 +18,7 @@ struct TDialogCall {
                  // "open-picture", "save-playlist", "save-cover", "pick-folder"
   QString Text;  // message text, dialog title, or initial folder of the open/pick dialogs
   TSaveRequest Request;
+  QString Details;  // the details of a report
 };
 
 // Dialogs that answer from queues and record every call; an empty queue
@@ -35,28 +36,31 @@ class TScriptedDialogs : public TDialogs {
   std::function<void(const TDialogCall&)> OnCall;
 
   void Message(TMessageKind kind, const QString& text) override {
-    Record({KindName(kind), text, {}});
+    Record({KindName(kind), text, {}, {}});
+  }
+  void Report(TMessageKind kind, const QString& text, const QString& details) override {
+    Record({KindName(kind), text, {}, details});
   }
   bool ConfirmOkAbort(const QString& text) override {
-    Record({QStringLiteral("confirm"), text, {}});
+    Record({QStringLiteral("confirm"), text, {}, {}});
     return Pop(ConfirmAnswers, false);
   }
-  void StandardError(const QString& text) override { Record({QStringLiteral("standard-error"), text, {}}); }
-  void LibraryError(const QString& text) override { Record({QStringLiteral("library-error"), text, {}}); }
+  void StandardError(const QString& text) override { Record({QStringLiteral("standard-error"), text, {}, {}}); }
+  void LibraryError(const QString& text) override { Record({QStringLiteral("library-error"), text, {}, {}}); }
   QString OpenPicture(const QString& initialFolder) override {
-    Record({QStringLiteral("open-picture"), initialFolder, {}});
+    Record({QStringLiteral("open-picture"), initialFolder, {}, {}});
     return Pop(PictureAnswers, QString());
   }
   QString SavePlaylist(const TSaveRequest& request) override {
-    Record({QStringLiteral("save-playlist"), {}, request});
+    Record({QStringLiteral("save-playlist"), {}, request, {}});
     return Pop(PlaylistAnswers, QString());
   }
   QString SaveCover(const TSaveRequest& request) override {
-    Record({QStringLiteral("save-cover"), {}, request});
+    Record({QStringLiteral("save-cover"), {}, request, {}});
     return Pop(CoverAnswers, QString());
   }
   QString PickFolder(const QString& title, const QString& initialFolder) override {
-    Record({QStringLiteral("pick-folder"), title + u'|' + initialFolder, {}});
+    Record({QStringLiteral("pick-folder"), title + u'|' + initialFolder, {}, {}});
     return Pop(FolderAnswers, QString());
   }
   void OpenUrl(const QUrl& url) override { OpenedUrls.push_back(url); }
