@@ -8,7 +8,9 @@
 //   EmbedRewrite the same cover into an album without padding: every file is rewritten
 //   Remove       every picture out of every file (the album with room)
 // (EmbedRoom also once more for TagLib with an fsync of every saved file, the
-// durability that ours gives every write)
+// durability that ours gives every write, and for ours without the journal;
+// EmbedRewrite also for ours on files with a second hard link, which are
+// rewritten in place under the journal)
 //   Scan         the MPEG scan over 100 MB of zeros and of random bytes
 // with the floors they are judged against: a durable copy of every file
 // (new file beside it, fsync, rename, folder fsync) and a plain read of the
@@ -26,6 +28,7 @@
 #include "audio/cover_embedding.h"
 #include "audio/folder_scan.h"
 #include "base/error_report.h"
+#include "base/write_journal.h"
 #include "covers/cover_preparation.h"
 #include "tags/mpeg_info.h"
 
@@ -229,19 +232,46 @@ void BM_Load_TagLib(benchmark::State& state) {
   Finish(state, failures);
 }
 
+// How our side runs a job.
+enum class TOurJob {
+  Journaled,     // as the embed and remove jobs do: one batch, in-place writes group-committed under one journal
+  NoJournal,     // the same without the journal (what it costs)
+  HardLinked,    // journaled, and every file has a second name (a hard link beside the copy): rewritten in place
+};
+
 // Embedding and removal work on the records the listing made (not timed).
 template <typename Job>
-void OursOnCopy(benchmark::State& state, const char* master, Job job) {
+void OursOnCopy(benchmark::State& state, const char* master, Job job, TOurJob how = TOurJob::Journaled) {
   int failures = 0;
+  TWriteBatch::SetJournalDisabledForBenchmarks(how == TOurJob::NoJournal);
   for (auto _ : state) {
     state.PauseTiming();
     const QString run = FreshCopy(Master(master), "run");
+    if (how == TOurJob::HardLinked) {
+      const QString links = g_work + QStringLiteral("links/");
+      QDir(links).removeRecursively();
+      QDir().mkpath(links);
+      for (const std::string& path : Mp3Files(run)) {
+        const std::string base = path.substr(path.rfind('/') + 1);
+        if (::link(path.c_str(), (QFile::encodeName(links).toStdString() + base).c_str()) != 0) std::abort();
+      }
+    }
     TAudioFileList records = ScanAudioFiles(run);
     state.ResumeTiming();
-    for (const auto& record : records) {
-      if (job(*record) != 0) ++failures;
+    {
+      TWriteBatch batch(true);
+      for (const auto& record : records) {
+        const int code = job(*record);
+        if (code != 0 && code != 16) ++failures;  // 16: nothing to change (no picture to remove)
+        if (batch.ShouldFlush()) batch.Flush();
+      }
+      batch.Flush();
+      for (int t = 0; t < batch.TicketCount(); ++t) {
+        if (batch.Result(t).Outcome != TPendingOutcome::Written) ++failures;
+      }
     }
   }
+  TWriteBatch::SetJournalDisabledForBenchmarks(false);
   Finish(state, failures);
 }
 
@@ -263,6 +293,16 @@ void PathsOnCopy(benchmark::State& state, const char* master, Job job) {
 void BM_EmbedRoom_Ours(benchmark::State& state) {
   OursOnCopy(state, "master-roomy",
              [](const TAudioFile& r) { return EmbedCover(r, g_cover.MimeType, g_cover.Bytes).Code; });
+}
+void BM_EmbedRoom_OursNoJournal(benchmark::State& state) {
+  OursOnCopy(
+      state, "master-roomy", [](const TAudioFile& r) { return EmbedCover(r, g_cover.MimeType, g_cover.Bytes); },
+      TOurJob::NoJournal);
+}
+void BM_EmbedRewrite_OursHardLinked(benchmark::State& state) {
+  OursOnCopy(
+      state, "master-nopadding", [](const TAudioFile& r) { return EmbedCover(r, g_cover.MimeType, g_cover.Bytes); },
+      TOurJob::HardLinked);
 }
 void BM_EmbedRoom_TagLib(benchmark::State& state) {
   PathsOnCopy(state, "master-roomy",
@@ -426,10 +466,12 @@ bool EnsureScanFile(const char* name, bool random) {
 BENCHMARK(BM_Load_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Load_TagLib)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EmbedRoom_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EmbedRoom_OursNoJournal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EmbedRoom_TagLib)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EmbedRoom_TagLibSynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EmbedRewrite_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EmbedRewrite_Floor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EmbedRewrite_OursHardLinked)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EmbedRewrite_TagLib)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Remove_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Remove_TagLib)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
@@ -480,10 +522,14 @@ int main(int argc, char** argv) {
   PrintRow(reporter, "load", "BM_Load_Ours", "BM_Load_TagLib", "TagLib", "ours >= 2x faster", SpeedUp, 2.0, true);
   PrintRow(reporter, "embed room", "BM_EmbedRoom_Ours", "BM_EmbedRoom_TagLib", "TagLib", "ours >= 1.5x faster",
            SpeedUp, 1.5, true);
-  PrintRow(reporter, "embed room", "BM_EmbedRoom_Ours", "BM_EmbedRoom_TagLibSynced", "T+fsync", "(figure only)",
-           SpeedUp, 0.0, true);
+  PrintRow(reporter, "embed room", "BM_EmbedRoom_Ours", "BM_EmbedRoom_TagLibSynced", "T+fsync", "ours >= 1x (journal incl.)",
+           SpeedUp, 1.0, true);
+  PrintRow(reporter, "journal cost", "BM_EmbedRoom_Ours", "BM_EmbedRoom_OursNoJournal", "no jrnl", "(figure only)",
+           Slowdown, 1e9, false);
   PrintRow(reporter, "embed rewrite", "BM_EmbedRewrite_Ours", "BM_EmbedRewrite_Floor", "floor", "<= 1.2x floor",
            Slowdown, 1.2, false);
+  PrintRow(reporter, "rewrite linked", "BM_EmbedRewrite_OursHardLinked", "BM_EmbedRewrite_Floor", "floor",
+           "(figure only)", Slowdown, 1e9, false);
   PrintRow(reporter, "embed rewrite", "BM_EmbedRewrite_Ours", "BM_EmbedRewrite_TagLib", "TagLib", "(figure only)",
            SpeedUp, 0.0, true);
   PrintRow(reporter, "remove", "BM_Remove_Ours", "BM_EmbedRoom_Ours", "embed", "<= 1.0x embed room", Slowdown, 1.0,

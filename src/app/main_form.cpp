@@ -367,14 +367,22 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 void TMainForm::LoadFolder(const QString& folder) {
   // Read on the worker into a state of its own, so that the list keeps
   // showing the old folder until the new one is complete; the preferred
-  // candidate is decoded there too.
+  // candidate is decoded there too. Interrupted writes are finished or
+  // undone first; the status bar says so.
   TFolderState loaded;
   std::optional<TDecodedCover> preferred;
+  int recovered = 0;
   jobs_->Run([&](const TJobProgress& progress) {
+    recovered = static_cast<int>(RecoverInterruptedJobs(folder).Recovered.size());
     loaded.LoadFolder(folder, &progress);
     if (loaded.ChosenCandidate() >= 0) preferred = DecodeCover(loaded.ChosenCandidatePath());
   });
   model_->Reset([&] { state_ = std::move(loaded); });
+  if (recovered > 0) {
+    StatusBar1->showMessage(recovered == 1 ? Text(texts::kRecoveredOneFile)
+                                           : Text(texts::kRecoveredFiles).arg(recovered),
+                            60000);
+  }
   EditCurrentDir->setText(state_.CurrentFolder());
   if (preferred) decoded_ = std::move(*preferred);
   RefreshCoverCandidates();

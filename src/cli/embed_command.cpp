@@ -100,6 +100,11 @@ class TEmbedCommand : public TCommand {
     TOnlyNames only(parsed.Names, IsSeveralFolders(parsed.Positionals, run.Recursive));
 
     const auto work = [&](const QString& folder) -> int {
+      // Interrupted writes are finished or undone before anything else is
+      // written (a dry run writes nothing, so it leaves them to a real run).
+      if (!dryRun) {
+        for (const QString& line : DescribeRecovery(RecoverInterruptedJobs(folder))) Complain("embed", line);
+      }
       TFolderState state;
       LoadAlbumFolder("embed", folder, allFiles, "handled", state);
       const QString shown = DisplayFileName(state.CurrentFolder());

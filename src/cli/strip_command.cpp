@@ -56,6 +56,11 @@ class TStripCommand : public TCommand {
     TOnlyNames only(parsed.Names, IsSeveralFolders(parsed.Positionals, run.Recursive));
 
     const auto work = [&](const QString& folder) -> int {
+      // Interrupted writes are finished or undone before anything else is
+      // written (a dry run writes nothing, so it leaves them to a real run).
+      if (!dryRun) {
+        for (const QString& line : DescribeRecovery(RecoverInterruptedJobs(folder))) Complain("strip", line);
+      }
       TFolderState state;
       LoadAlbumFolder("strip", folder, allFiles, "handled", state);
       TRecordChoice choice;

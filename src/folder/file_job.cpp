@@ -3,8 +3,11 @@
 #include "audio/cover_embedding.h"
 #include "base/file_names.h"
 #include "covers/cover_preparation.h"
+#include "base/stop_signals.h"
+#include "base/write_journal.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace jz {
 namespace {
@@ -35,10 +38,77 @@ void AddOutcome(TFileJobReport& report, const QString& path, const TFileOutcome&
   }
 }
 
-// The chosen files from position `from` on, which a stopped job did not reach.
-void AddNotDone(TFileJobReport& report, const TAudioFileList& files, const std::vector<std::size_t>& chosen,
-                std::size_t from) {
-  for (std::size_t n = from; n < chosen.size(); ++n) report.NotDone.append(files[chosen[n]]->FileName);
+// Runs one write per chosen record as one job: in-place overwrites are
+// collected in a batch and committed together under one journal (flushed
+// whenever its bytes or descriptors pass their caps, and at the end). A stop
+// signal ends the job between files, after the pending writes are committed;
+// the files not reached are reported as failed ("not done"). A progress hears
+// of each file before it; when it asks to stop, the files not reached are
+// listed as not done.
+TFileJobReport RunWriteJob(const TAudioFileList& files, const TRecordChoice& choice, bool noTagIsUnchanged,
+                           const TJobProgress* progress,
+                           const std::function<TFileOutcome(const TAudioFile&)>& write) {
+  struct TSlot {
+    QString Path;
+    TFileOutcome Outcome;
+    int Ticket = -1;  // a write committed with the batch
+    QString Problem;
+  };
+  const TStopSignals stopSignals;
+  std::vector<TSlot> outcomes;
+  QStringList notDone;
+  QStringList cancelled;
+  int stoppedBy = 0;
+  {
+    TWriteBatch batch(true);
+    const std::vector<std::size_t> indices = ChosenIndices(files, choice);
+    const int total = static_cast<int>(indices.size());
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+      const TAudioFile& record = *files[indices[k]];
+      if (const int signo = TStopSignals::StopRequested()) {
+        stoppedBy = signo;
+        for (std::size_t rest = k; rest < indices.size(); ++rest) notDone.append(files[indices[rest]]->FileName);
+        break;
+      }
+      if (!ContinueJob(progress, static_cast<int>(k), total, record.FileName)) {
+        for (std::size_t rest = k; rest < indices.size(); ++rest) cancelled.append(files[indices[rest]]->FileName);
+        break;
+      }
+      TSlot slot;
+      slot.Path = record.FileName;
+      const int before = batch.TicketCount();
+      batch.SetLastProblem(QString());
+      slot.Outcome = write(record);
+      if (slot.Outcome.Code == rc::Success && batch.TicketCount() > before) slot.Ticket = before;
+      slot.Problem = batch.LastProblem();
+      outcomes.push_back(slot);
+      if (batch.ShouldFlush()) batch.Flush();
+    }
+    batch.Flush();
+    for (TSlot& slot : outcomes) {
+      if (slot.Ticket < 0) continue;
+      const TPendingResult& result = batch.Result(slot.Ticket);
+      slot.Problem = result.Problem;
+      slot.Outcome.Code = result.Outcome == TPendingOutcome::Written   ? rc::Success
+                          : result.Outcome == TPendingOutcome::Changed ? rc::NotReadCleanly
+                                                                       : rc::WriteError;
+    }
+  }
+  TFileJobReport report;
+  for (const TSlot& slot : outcomes) {
+    const std::size_t failedBefore = report.Failed.size();
+    AddOutcome(report, slot.Path, slot.Outcome, noTagIsUnchanged);
+    if (report.Failed.size() > failedBefore && !slot.Problem.isEmpty() &&
+        !report.Failed.back().Reason.contains(slot.Problem)) {
+      report.Failed.back().Reason += QStringLiteral(": ") + slot.Problem;
+    }
+  }
+  for (const QString& path : notDone) {
+    report.Failed.push_back({path, rc::OtherError,
+                             QStringLiteral("not done: the job was stopped by %1").arg(QLatin1String(SignalName(stoppedBy)))});
+  }
+  report.NotDone = cancelled;
+  return report;
 }
 
 }  // namespace
@@ -50,32 +120,15 @@ TResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString
   // fails stops the command before any file is touched.
   TResult<TPreparedCover> cover = PrepareCover(coverPath, coverSizeIndex);
   if (!cover) return TResult<TFileJobReport>::Failure(cover.Error());
-  TFileJobReport report;
-  const std::vector<std::size_t> chosen = ChosenIndices(files, choice);
-  for (std::size_t n = 0; n < chosen.size(); ++n) {
-    const TAudioFile& record = *files[chosen[n]];
-    if (!ContinueJob(progress, static_cast<int>(n), static_cast<int>(chosen.size()), record.FileName)) {
-      AddNotDone(report, files, chosen, n);
-      break;
-    }
-    AddOutcome(report, record.FileName, EmbedCover(record, cover.Value().MimeType, cover.Value().Bytes), false);
-  }
-  return report;
+  const TPreparedCover& prepared = cover.Value();
+  return RunWriteJob(files, choice, false, progress, [&](const TAudioFile& record) {
+    return EmbedCover(record, prepared.MimeType, prepared.Bytes);
+  });
 }
 
 TFileJobReport RemovePicturesJob(const TAudioFileList& files, const TRecordChoice& choice,
                                  const TJobProgress* progress) {
-  TFileJobReport report;
-  const std::vector<std::size_t> chosen = ChosenIndices(files, choice);
-  for (std::size_t n = 0; n < chosen.size(); ++n) {
-    const TAudioFile& record = *files[chosen[n]];
-    if (!ContinueJob(progress, static_cast<int>(n), static_cast<int>(chosen.size()), record.FileName)) {
-      AddNotDone(report, files, chosen, n);
-      break;
-    }
-    AddOutcome(report, record.FileName, RemoveAllPictures(record), true);
-  }
-  return report;
+  return RunWriteJob(files, choice, true, progress, [](const TAudioFile& record) { return RemoveAllPictures(record); });
 }
 
 QString DescribeFailures(const TFileJobReport& report) {
@@ -84,6 +137,25 @@ QString DescribeFailures(const TFileJobReport& report) {
     lines.append(DisplayFileName(failure.Path) + QStringLiteral(": ") + failure.Reason);
   }
   return lines.join(u'\n');
+}
+
+TRecoveryReport RecoverInterruptedJobs(const QString& folder) {
+  IgnoreFileSizeSignal();
+  return RecoverInterruptedWrites(folder);
+}
+
+QStringList DescribeRecovery(const TRecoveryReport& report) {
+  QStringList lines;
+  for (const QString& path : report.Recovered) {
+    lines.append(DisplayFileName(path) + QStringLiteral(": recovered after an interrupted write"));
+  }
+  for (const QString& entry : report.LeftAlone) {
+    lines.append(DisplayFileName(entry) + QStringLiteral(" (changed since an interrupted write; left as it is)"));
+  }
+  for (const QString& problem : report.Problems) {
+    lines.append(DisplayFileName(problem) + QStringLiteral(" (an interrupted write could not be finished)"));
+  }
+  return lines;
 }
 
 QString DescribeResultCode(TResultCode code) {

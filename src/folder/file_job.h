@@ -3,6 +3,7 @@
 #include "audio/audio_file.h"
 #include "base/result.h"
 #include "folder/job_progress.h"
+#include "base/write_journal.h"
 #include "tags/result_codes.h"
 
 #include <QString>
@@ -51,6 +52,14 @@ TFileJobReport RemovePicturesJob(const TAudioFileList& files, const TRecordChoic
 // One line "<path>: <reason>" per file that failed, in list order (bytes of
 // a name that are not UTF-8 shown as U+FFFD); empty when none failed. The window shows it in its warning at the end of a command.
 QString DescribeFailures(const TFileJobReport& report);
+
+// What a start that may write does first: ignores SIGXFSZ for the process
+// and finishes or undoes the writes of interrupted jobs, from the journals
+// beside the files of folder (when not empty) and in the state folder.
+TRecoveryReport RecoverInterruptedJobs(const QString& folder);
+// One English line per file that recovery restored or completed, then one per
+// entry left alone and per problem; for the CLI's stderr.
+QStringList DescribeRecovery(const TRecoveryReport& report);
 
 // A short English text for a tag library result code, for messages that name
 // the files that failed.

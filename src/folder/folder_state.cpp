@@ -1,6 +1,7 @@
 #include "folder/folder_state.h"
 
 #include "audio/folder_scan.h"
+#include "base/safe_file.h"
 #include "covers/cover_candidates.h"
 #include "folder/cover_name_setting.h"
 
@@ -13,6 +14,8 @@ void TFolderState::LoadFolder(const QString& folder, const TJobProgress* progres
 void TFolderState::LoadFolder(const QString& folder, int fileLimit, const TJobProgress* progress) {
   CurrentFolder_ = folder;
   if (!CurrentFolder_.endsWith(PathDelimiter())) CurrentFolder_ += PathDelimiter();
+  // A killed writer's temporary files go before the folder is listed.
+  RemoveStaleTempFiles(CurrentFolder_);
   AudioFiles_ = ScanAudioFiles(CurrentFolder_, fileLimit, [progress](int done, int total, const QString& path) {
     return ContinueJob(progress, done, total, path);
   });

@@ -2,6 +2,8 @@
 
 #include "base/error_report.h"
 #include "base/io_util.h"
+#include "base/regular_file.h"
+#include "base/write_journal.h"
 #include "tags/frame_ids.h"
 
 #include <QFile>
@@ -241,19 +243,27 @@ void TID3v2Tag::SetUseCodePage(bool on) {
 
 TResultCode TID3v2Tag::ReadFromFile(const QString& fileName) {
   try {
-    const QFileInfo info(fileName);
-    if (!info.exists()) return rc::FileNotFound;
+    QFile file;
+    TOpenOutcome opened = OpenRegularFile(file, fileName, QIODevice::ReadOnly);
+    if (opened.Failure == TOpenFailure::NotFound) return rc::FileNotFound;
     FileName = fileName;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return rc::CannotOpen;
-    const QFileInfo opened(fileName);
-    const qint64 size = file.size();
-    const QDateTime modified = opened.lastModified();
+    if (opened.Failure == TOpenFailure::NotRegular) return rc::NotRegularFile;
+    if (!opened.Ok()) return rc::CannotOpen;
+    TFileIdentity identity = TFileIdentity::OfDescriptor(file.handle());
+    if (TWriteBatch* batch = TWriteBatch::Current(); batch && batch->HasQueuedFile(identity)) {
+      // This job has an overwrite of this very file pending: commit it, so
+      // that the read sees what the file will hold.
+      batch->Flush();
+      identity = TFileIdentity::OfDescriptor(file.handle());
+    }
     const TResultCode result = ReadFromStream(file);
     LastRead.FromFile = true;
     LastRead.Path = fileName;
-    LastRead.FileSize = size;
-    LastRead.Modified = modified;
+    LastRead.FileSize = identity.Size;
+    LastRead.Modified = identity.Valid ? QDateTime::fromMSecsSinceEpoch(identity.MTimeSec * 1000 +
+                                                                        identity.MTimeNsec / 1000000)
+                                       : QDateTime();
+    LastRead.Identity = identity;
     return result;
   } catch (const std::exception& e) {
     ReportError(QString::fromLocal8Bit(e.what()));

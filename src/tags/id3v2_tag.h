@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/file_identity.h"
 #include "tags/code_page.h"
 #include "tags/id3v2_frame.h"
 #include "tags/result_codes.h"
@@ -12,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class QFile;
 class QIODevice;
 
 namespace jz {
@@ -83,12 +85,26 @@ class TID3v2Tag {
   void AddPicture(const QByteArray& mimeType, quint8 pictureType, QByteArray* source, const QString& description);
 
   // ---- writing ----
+  // Writes the tag back into the file it was read from, the file unchanged
+  // since (device, inode, size, mtime, ctime; code 14 otherwise). A tag that
+  // fits is written in place under the write-ahead journal (TWriteBatch: the
+  // current job's batch when there is one, which commits it later, else a
+  // batch of its own); identical bytes are not written (code 16). A tag that
+  // does not fit rewrites the file: through a temporary file renamed over it
+  // when owner, group, mode, links and extended attributes can all be kept,
+  // else in place under the journal with the complete new content. Every tag
+  // is written without unsynchronisation.
   TResultCode WriteToFile(const QString& fileName);
-  // On a file device the complete new file is written beside it and renamed
-  // over it when the tag does not fit; on a memory device the content is
-  // rewritten in memory.
+  // Writes into an open device: in place when the tag fits, else the whole
+  // content is rewritten on the device (no journal, no temporary file).
   TResultCode WriteToStream(QIODevice& stream);
   static qint32 ClusterPadding(const QString& fileName, bool useClusterSize, qint64 totalSize);
+  // The way of writing: in place when padding is wanted, the old tag region is
+  // larger than the new tag by more than 30 bytes, and the padding left would
+  // be at most 64 KiB plus 1% of the bytes behind the tag (restSize); else
+  // the file is rewritten, which also gives back the space of a large
+  // picture that was removed.
+  static bool FitsInPlace(bool usePadding, qint64 oldSize, qint64 newSize, qint64 restSize);
   // Why the last WriteToFile refused (codes 14 and 15): one English sentence
   // naming the cause (and the offset where there is one); empty otherwise.
   QString WriteProblem() const { return writeProblem_; }
@@ -123,7 +139,8 @@ class TID3v2Tag {
   // ReadFromStream resets it and sets Result, EndBeyondStream and
   // PaddingNotZero (FromFile false, Path empty, FileSize -1, Modified null).
   // ReadFromFile, once it has opened the file, also sets FromFile, Path (the
-  // name as given), FileSize and Modified (taken right after opening).
+  // name as given), FileSize, Modified and Identity (device, inode, size,
+  // mtime and ctime with nanoseconds, from fstat right after opening).
   // PaddingNotZero looks at the bytes from the first non-frame up to the tag's
   // end (a 2.4 footer excluded), after tag-level unsynchronisation is undone;
   // bytes beyond the end of the stream count as zero, but EndBeyondStream is
@@ -138,6 +155,7 @@ class TID3v2Tag {
     TResultCode Result = 0;         // its result code
     qint64 FileSize = -1;           // the file's size then
     QDateTime Modified;             // the file's modification time then
+    TFileIdentity Identity;         // the open file's identity then; WriteToFile needs it unchanged
     bool EndBeyondStream = false;   // the declared tag end lies beyond the end of the stream
     bool PaddingNotZero = false;    // a byte between the last frame and the tag's end is not 0x00
 
@@ -152,6 +170,10 @@ class TID3v2Tag {
 
  private:
   struct TFrameArea;
+  struct TPreparedWrite;
+  // Renders the tag and decides in place or rewrite; 0 or the failure's code.
+  TResultCode PrepareWrite(QIODevice& stream, TPreparedWrite& out);
+  TResultCode RewriteFile(QFile& file, const QString& fileName, TPreparedWrite& prepared);
   TResultCode ParseFrames(const TFrameArea& area);
 
   bool UseCodePage_ = false;

@@ -1,13 +1,18 @@
 // Writing a tag back into its file.
 //
 // When the new tag fits into the space of the old one (with more than 30
-// bytes to spare and the old tag ended with padding) the whole tag region,
-// header, frames and padding, is written with one write at offset 0 and
-// nothing behind it is touched. Otherwise the complete new file (tag, padding,
-// the audio data and any ID3v1 tag) is written into a temporary file beside
-// the original and renamed over it (TSafeFile), so that a failure or a crash
-// leaves either the old or the new file, never a mix. A memory device is
-// rewritten in memory.
+// bytes to spare and the old tag ended with padding) the new tag region,
+// header, frames and padding, goes over the old one: the span of it that
+// differs is written with one write and nothing behind it is touched; the old
+// bytes of that span go into the write-ahead journal first (TWriteBatch), so
+// a crash leaves the old or the new region once recovery has run. Otherwise the complete new file (tag, padding, the
+// audio data and any ID3v1 tag) is written into a temporary file beside the
+// original, given the original's owner, group, attributes and mode, and
+// renamed over it (TSafeFile). Where that identity cannot be kept (hard
+// links, an owner that may not be set, a folder that cannot be written) the
+// file is rewritten in place instead, its complete new content in the
+// journal. A memory device is rewritten in memory. Tags are always written
+// without unsynchronisation, which every reader reads.
 //
 // WriteToFile only writes over a tag that this object read cleanly from the
 // same, unchanged file (code 14 otherwise), and never writes a size that its
@@ -20,17 +25,25 @@
 #include "tags/id3v2_tag.h"
 
 #include "base/error_report.h"
+#include "base/file_names.h"
+#include "base/regular_file.h"
 #include "base/safe_file.h"
+#include "base/write_journal.h"
 #include "tags/cluster_size.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileDevice>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <exception>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace jz {
@@ -41,6 +54,10 @@ constexpr qint64 kMaxSyncsafe = 0x0FFFFFFF;  // 28 bits: tag sizes, 2.4 frame si
 constexpr qint64 kMax24Bit = 0xFFFFFF;       // 2.2 frame sizes
 constexpr qint64 kMax32Bit = 0xFFFFFFFF;     // 2.3 frame sizes
 constexpr qint64 kInPlaceSlack = 30;         // the old tag must be larger than the new one by more than this
+// The most padding an in-place write leaves: 64 KiB plus 1% of the bytes
+// behind the tag. More than that (a large picture removed or replaced by a
+// small one) is given back by a rewrite, as mutagen and kid3 do.
+constexpr qint64 kMaxKeptPadding = 64 * 1024;
 constexpr qint64 kCopyChunk = 1 << 20;
 constexpr qint64 kId3v1Size = 128;
 constexpr qint64 kDefaultCluster = 2048;
@@ -107,9 +124,26 @@ bool SyncDevice(QIODevice& stream) {
 }
 
 bool SamePath(const QString& a, const QString& b) {
-  if (a == b) return true;
-  const QString ca = QFileInfo(a).canonicalFilePath();
-  return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+  return a == b || TFileIdentity::OfPath(a).SameFile(TFileIdentity::OfPath(b));
+}
+
+QString AbsolutePath(const QString& path) {
+  if (path.startsWith(u'/')) return path;
+  return QDir::currentPath() + u'/' + path;
+}
+
+QString ErrnoText(int error) {
+  if (error == EFBIG) return QStringLiteral("file too large (file size limit)");
+  return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Reads exactly size bytes at offset; false on a short or failed read.
+bool ReadRange(QIODevice& stream, qint64 offset, qint64 size, QByteArray& out) {
+  out.clear();
+  if (size == 0) return true;
+  if (!stream.seek(offset)) return false;
+  out = stream.read(size);
+  return out.size() == size;
 }
 
 // Writes bytes at the device's position; false unless all of them went out.
@@ -130,80 +164,69 @@ qint32 TID3v2Tag::ClusterPadding(const QString& fileName, bool useClusterSize, q
   return static_cast<qint32>(cluster - total % cluster);
 }
 
-TResultCode TID3v2Tag::WriteToStream(QIODevice& stream) {
-  try {
-    if (!stream.isOpen() || !stream.isWritable() || !stream.isReadable()) return rc::CannotOpenForWrite;
-    if (stream.isSequential()) {
-      ReportError(QStringLiteral("A tag can only be written to a device that can seek."));
-      return rc::OtherError;
+
+bool TID3v2Tag::FitsInPlace(bool usePadding, qint64 oldSize, qint64 newSize, qint64 restSize) {
+  if (!usePadding || oldSize <= newSize + kInPlaceSlack) return false;
+  return oldSize - newSize <= kMaxKeptPadding + std::max<qint64>(restSize, 0) / 100;
+}
+
+// What PrepareWrite decided.
+struct TID3v2Tag::TPreparedWrite {
+  QByteArray Tag;       // header, frames and padding as they go to the file
+  qint64 OldSize = 0;   // the tag region now in the stream
+  qint64 Rest = 0;      // the bytes behind it
+  bool InPlace = false;
+};
+
+TResultCode TID3v2Tag::PrepareWrite(QIODevice& stream, TPreparedWrite& out) {
+  if (Frames.empty()) SetTitle(QStringLiteral(" "));
+
+  // Refuse sizes that their fields cannot hold before anything is rendered.
+  const qint64 headerSize = FrameHeaderSize(Version);
+  qint64 plainFrames = 0;
+  for (const auto& frame : Frames) {
+    const qint64 stored = PlainStoredSize(*frame);
+    if (stored > MaxFrameSize(frame->Version())) RefuseFrameSize(*frame, stored);
+    plainFrames += headerSize + stored;
+  }
+  if (plainFrames > kMaxSyncsafe) RefuseTagSize(plainFrames + kTagHeaderSize);
+
+  // Never unsynchronised: flags byte 0, every frame written plain.
+  QByteArray& tag = out.Tag;
+  tag.reserve(static_cast<qsizetype>(kTagHeaderSize + plainFrames));
+  tag.append("ID3", 3);
+  tag.append(static_cast<char>(Version));
+  tag.append(static_cast<char>(Revision));
+  tag.append('\0');
+  tag.append(4, '\0');
+  for (const auto& frame : Frames) tag += frame->Render();
+  if (tag.size() - kTagHeaderSize > kMaxSyncsafe) RefuseTagSize(tag.size());
+
+  // The size of the tag now in the stream; what lies behind it is kept.
+  const qint64 streamSize = stream.size();
+  qint64 oldSize = 0;
+  {
+    TID3v2Tag old;
+    const TResultCode header = old.ReadHeader(stream);
+    if (old.Exists) {
+      oldSize = std::clamp<qint64>(old.TagSize, 0, streamSize);
+    } else if (header == rc::ReadError && streamSize >= kTagHeaderSize) {
+      // The header is there but could not be read: taking the file for one
+      // without a tag would put the new tag in front of the old one.
+      return rc::AudioCopyShort;
     }
-    if (Frames.empty()) SetTitle(QStringLiteral(" "));
+  }
 
-    // Refuse sizes that their fields cannot hold before anything is rendered.
-    const qint64 headerSize = FrameHeaderSize(Version);
-    qint64 plainFrames = 0;
-    for (const auto& frame : Frames) {
-      const qint64 stored = PlainStoredSize(*frame);
-      if (stored > MaxFrameSize(frame->Version())) RefuseFrameSize(*frame, stored);
-      plainFrames += headerSize + stored;
-    }
-    // Unsynchronisation only adds bytes, so a tag too large already is refused here.
-    if (plainFrames > kMaxSyncsafe) RefuseTagSize(plainFrames + kTagHeaderSize);
+  const qint64 written = tag.size();
+  out.OldSize = oldSize;
+  out.Rest = streamSize - oldSize;
+  out.InPlace = FitsInPlace(UsePadding, oldSize, written, out.Rest);
+  WrittenSize = static_cast<qint32>(written);
 
-    QByteArray tag;
-    tag.reserve(static_cast<qsizetype>(kTagHeaderSize + plainFrames));
-    tag.append("ID3", 3);
-    tag.append(static_cast<char>(Version));
-    tag.append(static_cast<char>(Revision));
-    tag.append(static_cast<char>(Unsynchronised ? 0x80 : 0x00));
-    tag.append(4, '\0');
-    if (Unsynchronised && (Version == 2 || Version == 3)) {
-      QByteArray frames;
-      frames.reserve(static_cast<qsizetype>(plainFrames));
-      for (const auto& frame : Frames) frames += frame->Render();
-      tag += Unsynchronise(frames);
-    } else if (Unsynchronised && Version == 4) {
-      for (const auto& frame : Frames) {
-        const QByteArray rendered = frame->RenderUnsynchronised();
-        const qint64 stored = rendered.size() - headerSize;
-        if (stored > kMaxSyncsafe) RefuseFrameSize(*frame, stored);
-        tag += rendered;
-      }
-    } else {
-      for (const auto& frame : Frames) tag += frame->Render();
-    }
-    if (tag.size() - kTagHeaderSize > kMaxSyncsafe) RefuseTagSize(tag.size());
-
-    // The size of the tag now in the stream; what lies behind it is kept.
-    const qint64 streamSize = stream.size();
-    qint64 oldSize = 0;
-    {
-      TID3v2Tag old;
-      const TResultCode header = old.ReadHeader(stream);
-      if (old.Exists) {
-        oldSize = std::clamp<qint64>(old.TagSize, 0, streamSize);
-      } else if (header == rc::ReadError && streamSize >= kTagHeaderSize) {
-        // The header is there but could not be read: taking the file for one
-        // without a tag would put the new tag in front of the old one.
-        return rc::AudioCopyShort;
-      }
-    }
-
-    const qint64 written = tag.size();
-    const bool inPlace = UsePadding && oldSize > written + kInPlaceSlack;
-    WrittenSize = static_cast<qint32>(written);
-
-    if (inPlace) {
-      PutHeaderSize(tag, oldSize);
-      Padding = static_cast<qint32>(oldSize - written);
-      TagSize = static_cast<qint32>(oldSize);
-      tag.append(static_cast<qsizetype>(Padding), '\0');
-      // One write of the whole tag region; the bytes behind it stay untouched.
-      if (!stream.seek(0) || !WriteAll(stream, tag) || !SyncDevice(stream)) return rc::WriteError;
-      return rc::Success;
-    }
-
-    const qint64 rest = streamSize - oldSize;
+  qint64 padding = 0;
+  if (out.InPlace) {
+    padding = oldSize - written;
+  } else {
     qint64 allowance = 0;
     if (streamSize >= kId3v1Size) {
       // The bytes are there: a failed read is a read error, not "no ID3v1 tag".
@@ -212,50 +235,33 @@ TResultCode TID3v2Tag::WriteToStream(QIODevice& stream) {
       if (marker.size() != 3) return rc::AudioCopyShort;
       allowance = marker == "TAG" ? 0 : kId3v1Size;
     }
-    const qint64 padding = UsePadding ? ClusterPadding(FileName, UseClusterSize, written + rest + allowance) : 0;
-    PutHeaderSize(tag, written + padding);
-    Padding = static_cast<qint32>(padding);
-    TagSize = static_cast<qint32>(written + padding);
-    tag.append(static_cast<qsizetype>(padding), '\0');
+    padding = UsePadding ? ClusterPadding(FileName, UseClusterSize, written + out.Rest + allowance) : 0;
+  }
+  PutHeaderSize(tag, written + padding);
+  Padding = static_cast<qint32>(padding);
+  TagSize = static_cast<qint32>(written + padding);
+  tag.append(static_cast<qsizetype>(padding), '\0');
+  return rc::Success;
+}
 
-    auto* file = qobject_cast<QFileDevice*>(&stream);
-    if (file && !file->fileName().isEmpty()) {
-      // The complete new file beside the original, renamed over it at the end.
-      TSafeFile target(file->fileName());
-      if (!target.Open()) return rc::TempFileNotCreated;
-      if (!target.Write(tag)) return rc::WriteError;
-      if (!file->seek(oldSize)) return rc::AudioCopyShort;
-      QByteArray chunk;
-      for (qint64 left = rest; left > 0;) {
-        chunk = file->read(qMin(left, kCopyChunk));
-        if (chunk.isEmpty()) return rc::AudioCopyShort;
-        if (!target.Write(chunk)) return rc::WriteError;
-        left -= chunk.size();
-      }
-      if (!target.Commit()) {
-        switch (target.FailedStage()) {
-          case TSafeFile::TStage::Rename:
-            return rc::CannotOpen;
-          case TSafeFile::TStage::SyncFolder:
-            // The rename is the commit point: the file is the complete new
-            // one, and a crash before the folder reaches the disk could at
-            // worst bring back the complete old one.
-            return rc::Success;
-          default:
-            return rc::WriteError;
-        }
-      }
+TResultCode TID3v2Tag::WriteToStream(QIODevice& stream) {
+  try {
+    if (!stream.isOpen() || !stream.isWritable() || !stream.isReadable()) return rc::CannotOpenForWrite;
+    if (stream.isSequential()) {
+      ReportError(QStringLiteral("A tag can only be written to a device that can seek."));
+      return rc::OtherError;
+    }
+    TPreparedWrite prepared;
+    if (const TResultCode code = PrepareWrite(stream, prepared); code != rc::Success) return code;
+    Unsynchronised = false;
+    if (prepared.InPlace) {
+      // One write of the whole tag region; the bytes behind it stay untouched.
+      if (!stream.seek(0) || !WriteAll(stream, prepared.Tag) || !SyncDevice(stream)) return rc::WriteError;
       return rc::Success;
     }
-
-    // A memory device (or a file without a name): rewritten in place in memory.
     QByteArray audio;
-    if (rest > 0) {
-      if (!stream.seek(oldSize)) return rc::AudioCopyShort;
-      audio = stream.read(rest);
-      if (audio.size() != rest) return rc::AudioCopyShort;
-    }
-    if (!stream.seek(0) || !WriteAll(stream, tag) || !WriteAll(stream, audio)) return rc::WriteError;
+    if (!ReadRange(stream, prepared.OldSize, prepared.Rest, audio)) return rc::AudioCopyShort;
+    if (!stream.seek(0) || !WriteAll(stream, prepared.Tag) || !WriteAll(stream, audio)) return rc::WriteError;
     TruncateAtPosition(stream);
     if (!SyncDevice(stream)) return rc::WriteError;
     return rc::Success;
@@ -270,44 +276,213 @@ TResultCode TID3v2Tag::WriteToStream(QIODevice& stream) {
   }
 }
 
+namespace {
+
+// Commits one overwrite: into the current job's batch (committed with the
+// others, its result filed by the job), or at once in a batch of its own.
+TResultCode CommitInPlace(TPendingWrite&& write, QString& problem) {
+  if (TWriteBatch* batch = TWriteBatch::Current()) {
+    batch->Queue(std::move(write));
+    return rc::Success;
+  }
+  TWriteBatch own;
+  const int ticket = own.Queue(std::move(write));
+  own.Flush();
+  const TPendingResult& result = own.Result(ticket);
+  problem = result.Problem;
+  switch (result.Outcome) {
+    case TPendingOutcome::Written: return rc::Success;
+    case TPendingOutcome::Changed: return rc::NotReadCleanly;
+    default: return rc::WriteError;
+  }
+}
+
+}  // namespace
+
+TResultCode TID3v2Tag::RewriteFile(QFile& file, const QString& fileName, TPreparedWrite& prepared) {
+  const int fd = file.handle();
+  const TFileIdentity identity = LastRead.Identity;
+  // The complete new file beside the original, renamed over it at the end,
+  // when the original's identity can be carried over completely.
+  TSafeFile target(fileName);
+  bool renameRoute = target.Open();
+  if (!renameRoute) {
+    const int error = target.ErrorNumber();
+    if (error != EACCES && error != EPERM && error != EROFS) {
+      writeProblem_ = target.ErrorString();
+      return rc::TempFileNotCreated;
+    }
+  } else if (!target.CarryIdentityFrom(fd)) {
+    renameRoute = false;
+  }
+  if (renameRoute) {
+    if (!target.Write(prepared.Tag)) {
+      writeProblem_ = ErrnoText(target.ErrorNumber());
+      return rc::WriteError;
+    }
+    if (!file.seek(prepared.OldSize)) return rc::AudioCopyShort;
+    // One buffer for the whole copy: a fresh megabyte per chunk would be
+    // mapped and unmapped by the allocator every time.
+    QByteArray chunk(static_cast<qsizetype>(qMin(prepared.Rest, kCopyChunk)), Qt::Uninitialized);
+    for (qint64 left = prepared.Rest; left > 0;) {
+      const qint64 got = file.read(chunk.data(), qMin(left, kCopyChunk));
+      if (got <= 0) return rc::AudioCopyShort;
+      if (!target.Write(QByteArrayView(chunk.constData(), got))) {
+        writeProblem_ = ErrnoText(target.ErrorNumber());
+        return rc::WriteError;
+      }
+      left -= got;
+    }
+    // Right before the rename: still the file that was read, not grown by an
+    // appending writer, still under its name.
+    const auto stillSame = [&] {
+      return TFileIdentity::OfDescriptor(fd).Unchanged(identity) &&
+             TFileIdentity::OfPath(fileName).SameFile(identity);
+    };
+    if (!target.Commit(stillSame, fd, identity.Size)) {
+      switch (target.FailedStage()) {
+        case TSafeFile::TStage::Changed:
+          writeProblem_ = QStringLiteral("the file changed since it was read");
+          return rc::NotReadCleanly;
+        case TSafeFile::TStage::Rename:
+          writeProblem_ = target.ErrorString();
+          return rc::CannotOpen;
+        case TSafeFile::TStage::SyncFolder:
+          // The rename is the commit point: the file is the complete new
+          // one, and a crash before the folder reaches the disk could at
+          // worst bring back the complete old one.
+          return rc::Success;
+        default:
+          writeProblem_ = ErrnoText(target.ErrorNumber());
+          return rc::WriteError;
+      }
+    }
+    return rc::Success;
+  }
+  target.Discard();
+
+  // In place, the complete new content journaled first.
+  TPendingWrite write;
+  if (!ReadRange(file, 0, prepared.OldSize, write.OldBytes)) return rc::AudioCopyShort;
+  QByteArray rest;
+  if (!ReadRange(file, prepared.OldSize, prepared.Rest, rest)) return rc::AudioCopyShort;
+  write.Path = AbsolutePath(fileName);
+  write.Identity = identity;
+  write.WholeFile = true;
+  write.TailInNew = prepared.Tag.size();
+  write.TailLength = rest.size();
+  write.NewBytes = std::move(prepared.Tag);
+  write.NewBytes += rest;
+  rest.clear();
+  write.Fd = ::dup(fd);
+  if (write.Fd < 0) return rc::CannotOpenForWrite;
+  return CommitInPlace(std::move(write), writeProblem_);
+}
+
 TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
-  if (!QFileInfo::exists(fileName)) return rc::FileNotFound;
+  writeProblem_.clear();
+  // The job that runs this write learns its reason, whatever way it ends.
+  TWriteBatch* const batch = TWriteBatch::Current();
+  struct TProblemNote {
+    TWriteBatch* Batch;
+    const QString& Problem;
+    ~TProblemNote() {
+      if (Batch) Batch->SetLastProblem(Problem);
+    }
+  } note{batch, writeProblem_};
+  struct stat st {};
+  if (::lstat(EncodeFileName(fileName).constData(), &st) != 0) return rc::FileNotFound;
   FileName = fileName;
 
   // Only a tag read cleanly from this very file, unchanged since, is written
   // back: anything else would drop or zero frames that were never read.
-  const auto readCleanly = [&](qint64 size, const QDateTime& modified) {
-    return LastRead.FromFile && SamePath(LastRead.Path, fileName) &&
-           (LastRead.Result == rc::Success || LastRead.Result == rc::NoTag ||
-            LastRead.Result == rc::UnsupportedVersion) &&
-           !LastRead.EndBeyondStream && !LastRead.PaddingNotZero && LastRead.FileSize == size &&
-           LastRead.Modified == modified;
-  };
-  {
-    const QFileInfo info(fileName);
-    if (!readCleanly(info.size(), info.lastModified())) return rc::NotReadCleanly;
+  if (!LastRead.FromFile || !SamePath(LastRead.Path, fileName)) {
+    writeProblem_ = QStringLiteral("this tag was not read from this file");
+    return rc::NotReadCleanly;
+  }
+  const bool cleanResult = LastRead.Result == rc::Success || LastRead.Result == rc::NoTag ||
+                           LastRead.Result == rc::UnsupportedVersion;
+  if (!cleanResult || LastRead.EndBeyondStream || LastRead.PaddingNotZero) {
+    writeProblem_ = CleanReadProblem();
+    if (writeProblem_.isEmpty()) {
+      writeProblem_ = cleanResult ? QStringLiteral("the tag was not read cleanly")
+                                  : QStringLiteral("the read ended with code %1").arg(LastRead.Result);
+    }
+    return rc::NotReadCleanly;
   }
 
   // ExistingOnly: a file that vanished meanwhile is not created anew.
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
-    return QFileInfo::exists(fileName) ? rc::CannotOpenForWrite : rc::FileNotFound;
+  QFile file;
+  const TOpenOutcome opened = OpenRegularFile(file, fileName, QIODevice::ReadWrite | QIODevice::Unbuffered);
+  if (opened.Failure == TOpenFailure::NotFound) return rc::FileNotFound;
+  if (opened.Failure == TOpenFailure::NotRegular) return rc::NotRegularFile;
+  if (!opened.Ok()) {
+    writeProblem_ = opened.Reason();
+    return rc::CannotOpenForWrite;
   }
-  // Checked again on the open file: it may have been replaced since.
-  if (!readCleanly(file.size(), file.fileTime(QFileDevice::FileModificationTime))) return rc::NotReadCleanly;
+  // Checked on the open file: it may have been changed or replaced since.
+  if (!TFileIdentity::OfDescriptor(file.handle()).Unchanged(LastRead.Identity)) {
+    writeProblem_ = QStringLiteral("the file changed since it was read");
+    return rc::NotReadCleanly;
+  }
 
-  const TResultCode result = WriteToStream(file);
+  TResultCode result = rc::OtherError;
+  const int ticketsBefore = batch ? batch->TicketCount() : 0;
+  try {
+    TPreparedWrite prepared;
+    result = PrepareWrite(file, prepared);
+    if (result == rc::Success) Unsynchronised = false;
+    if (result == rc::Success && prepared.InPlace) {
+      TPendingWrite write;
+      if (!ReadRange(file, 0, prepared.OldSize, write.OldBytes)) {
+        result = rc::AudioCopyShort;
+      } else if (write.OldBytes == prepared.Tag) {
+        // Exactly what is there already: nothing is written, the file keeps its mtime.
+        return rc::NothingToDo;
+      } else {
+        // Only the bytes that change are journaled and written: the rest of
+        // the region already holds what the write would put there.
+        const QByteArray& now = write.OldBytes;
+        const QByteArray& next = prepared.Tag;
+        qsizetype first = 0;
+        while (first < next.size() && now[first] == next[first]) ++first;
+        qsizetype end = next.size();
+        while (end > first && now[end - 1] == next[end - 1]) --end;
+        write.Path = AbsolutePath(fileName);
+        write.Identity = LastRead.Identity;
+        write.Offset = first;
+        write.OldBytes = write.OldBytes.mid(first, end - first);
+        write.NewBytes = prepared.Tag.mid(first, end - first);
+        prepared.Tag.clear();
+        write.Fd = ::dup(file.handle());
+        result = write.Fd < 0 ? rc::CannotOpenForWrite : CommitInPlace(std::move(write), writeProblem_);
+      }
+    } else if (result == rc::Success) {
+      result = RewriteFile(file, fileName, prepared);
+    }
+  } catch (const TWriteFailure& failure) {
+    result = failure.Code;
+  } catch (const std::exception& e) {
+    ReportError(QString::fromLocal8Bit(e.what()));
+    result = rc::OtherError;
+  } catch (...) {
+    ReportError(QStringLiteral("Unknown error while writing the tag."));
+    result = rc::OtherError;
+  }
   file.close();
-  if (result == rc::Success) {
+  // Queued into the job's batch: the job files its result once it commits.
+  const bool deferred = batch && batch->TicketCount() > ticketsBefore;
+  if (result == rc::Success && !deferred) {
     // The file now holds exactly this tag: a further write needs no new read.
-    const QFileInfo info(fileName);
+    LastRead.Identity = TFileIdentity::OfPath(fileName);
     LastRead.Result = rc::Success;
-    LastRead.FileSize = info.size();
-    LastRead.Modified = info.lastModified();
+    LastRead.FileSize = LastRead.Identity.Size;
+    LastRead.Modified = QFileInfo(fileName).lastModified();
     LastRead.EndBeyondStream = false;
     LastRead.PaddingNotZero = false;
-  } else if (result != rc::SizeOverflow) {
-    // The file may differ from what was read: read it again before writing.
+  } else if (result != rc::SizeOverflow && result != rc::NothingToDo) {
+    // The file may differ from what was read (or will, once the job's batch
+    // commits): read it again before writing.
     LastRead.FromFile = false;
   }
   return result;

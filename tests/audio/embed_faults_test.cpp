@@ -12,6 +12,7 @@
 #include "support/error_capture.h"
 #include "support/id3_builder.h"
 #include "support/tag_write_fixture.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "tags/id3v2_tag.h"
 
@@ -205,6 +206,9 @@ TEST(DiskFull, FileSizeLimitFailsTheRewriteWithSevenAndLeavesNothing) {
 TEST(DiskFull, SmallTmpfsFailsTheRewriteButNotAnInPlaceWrite) {
   test::TErrorCapture errors;
   TTempDir dir;
+  // The in-place write's journal finds no room beside the file: it goes into the state folder.
+  TTempDir state;
+  test::TScopedEnv stateHome("XDG_STATE_HOME", QFile::encodeName(state.Path()));
   const QString mountPoint = dir.Path();
   // In a mount namespace of its own, so that the mount vanishes with the child.
   constexpr int kSkip = 249;

@@ -131,6 +131,20 @@ TEST_F(StripCommandTest, ATagWithoutPicturesIsLeftAsItIs) {
   EXPECT_EQ(QFileInfo(path).lastModified(), old);
 }
 
+// Removing a large picture gives its space back: the file is rewritten with a
+// small tag instead of keeping hundreds of kilobytes of padding.
+TEST_F(StripCommandTest, RemovingALargePictureGivesItsSpaceBack) {
+  const QByteArray audio = test::Mp3Bytes();
+  const QByteArray big(600000, 'p');
+  const QByteArray tag = TID3Builder(3).Text("TIT2", "Title").Frame("APIC", PictureContent(3, "image/jpeg", 3, "", big)).Padding(1000).Build();
+  const QString path = dir_.Write("big.mp3", tag + audio);
+  ASSERT_EQ(Strip({dir_.Path(), "--only", "big.mp3"}).Exit, 0);
+  const qint64 size = QFileInfo(path).size();
+  EXPECT_LT(size, audio.size() + 8192) << size;
+  EXPECT_EQ(TTempDir::Read(path).right(audio.size()), audio);
+  EXPECT_EQ(TagLibFrames(path), QStringList{"TIT2"});
+}
+
 TEST_F(StripCommandTest, UnknownNameOrUsage) {
   const auto run = Strip({dir_.Path(), "--only", "nope.mp3"});
   EXPECT_EQ(run.Exit, 2);

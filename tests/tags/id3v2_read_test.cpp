@@ -379,8 +379,8 @@ TEST(ID3v2ReadTest, ReadFromFileResultsAndState) {
   EXPECT_EQ(tag.Title(), "First");
   EXPECT_EQ(tag.FileName, first);
 
-  // A folder cannot be opened as a file: 3, frames stay, FileName set.
-  EXPECT_EQ(tag.ReadFromFile(dir.Path()), 3);
+  // A folder is not a regular file: 17, frames stay, FileName set.
+  EXPECT_EQ(tag.ReadFromFile(dir.Path()), rc::NotRegularFile);
   EXPECT_EQ(tag.Title(), "First");
   EXPECT_EQ(tag.FileName, dir.Path());
 

@@ -172,6 +172,29 @@ INSTANTIATE_TEST_SUITE_P(Sizes, InPlace,
                                          TInPlaceCase{"larger", 5000, false}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// The decision alone: in place only with more than 30 bytes to spare and at
+// most 64 KiB plus 1% of the rest left as padding; larger leftovers are given back.
+TEST(InPlace, DecisionTable) {
+  const struct {
+    const char* Name;
+    bool UsePadding;
+    qint64 OldSize, NewSize, Rest;
+    bool InPlace;
+  } cases[] = {
+      {"no padding wanted", false, 4096, 1000, 1000000, false},
+      {"31 bytes spare", true, 4096, 4065, 1000000, true},
+      {"30 bytes spare", true, 4096, 4066, 1000000, false},
+      {"larger", true, 4096, 5000, 1000000, false},
+      {"64 KiB left", true, 65536 + 1000, 1000, 0, true},
+      {"one byte more than 64 KiB", true, 65536 + 1001, 1000, 0, false},
+      {"1% of a 10 MB file added", true, 65536 + 100000 + 1000, 1000, 10000000, true},
+      {"a removed 700 KB picture", true, 700000, 300, 5000000, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TID3v2Tag::FitsInPlace(c.UsePadding, c.OldSize, c.NewSize, c.Rest), c.InPlace) << c.Name;
+  }
+}
+
 TEST(InPlace, TagThatFilledItsSpaceIsRewrittenWithoutPadding) {
   TTempDir dir;
   const QByteArray oldTag = TID3Builder(3).Text("TIT2", "Old title").Text("TPE1", "Artist").Build();
@@ -220,35 +243,37 @@ TEST(WrittenTag, EmptyFrameListBecomesOneTitleFrameWithASpace) {
   EXPECT_EQ(FileRange(path, 22, tag.TagSize - 22), QByteArray(tag.TagSize - 22, '\0'));
 }
 
-TEST(WrittenTag, Version23UnsynchronisedInsertsZeroAfterFFAndCountsWrittenBytes) {
-  TTempDir dir;
-  const QByteArray content = QByteArray("\x00" "ab\xFF\xE0" "c\xFF", 7);
-  const QByteArray oldTag = TID3Builder(3).Frame("PRIV", content).Unsynchronise().Padding(200).Build();
-  const QString path = dir.Write("a.mp3", oldTag + test::FakeAudio());
-  TID3v2Tag tag;
-  ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
-  ASSERT_TRUE(tag.Unsynchronised);
-  ASSERT_EQ(tag.Frames.size(), 1u);
-  EXPECT_EQ(tag.Frames[0]->Data, content);
-  ASSERT_EQ(tag.WriteToFile(path), rc::Success);
-  const QByteArray header = FileRange(path, 0, 10);
-  EXPECT_EQ(quint8(header[5]), 0x80);
-  // Frame header (size 7, unchanged) and content as written: FF E0 -> FF 00 E0, a final FF -> FF 00.
-  EXPECT_EQ(FileRange(path, 10, 19), QByteArray("PRIV\0\0\0\x07\0\0" "\x00" "ab\xFF\x00\xE0" "c\xFF\x00", 19));
-  EXPECT_EQ(tag.WrittenSize, 10 + 19);
-}
-
-TEST(WrittenTag, Version24UnsynchronisedPerFrame) {
-  TTempDir dir;
-  const QByteArray content = QByteArray("\x01\xFF\xE0", 3);
-  const QByteArray oldTag =
-      TID3Builder(4).HeaderFlags(0x80).Raw(test::FrameBytes(4, "PRIV", Unsynchronise(content), 0, 0x02)).Padding(200).Build();
-  const QString path = dir.Write("a.mp3", oldTag + test::FakeAudio());
-  TID3v2Tag tag;
-  ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
-  ASSERT_EQ(tag.WriteToFile(path), rc::Success);
-  EXPECT_EQ(quint8(FileRange(path, 5, 1)[0]), 0x80);
-  EXPECT_EQ(FileRange(path, 10, 14), QByteArray("PRIV\0\0\0\x04\0\x02\x01\xFF\x00\xE0", 14));
+TEST(WrittenTag, UnsynchronisedTagsAreWrittenPlain) {
+  // A tag unsynchronised as a whole (2.3) or per frame (2.4) is written back
+  // with flags byte 0 and its frames as they are: FF E0 stays FF E0.
+  struct TCase {
+    const char* Name;
+    QByteArray OldTag;
+    QByteArray Expected;  // the frame as written behind the header
+  };
+  const QByteArray content23 = QByteArray("\x00" "ab\xFF\xE0" "c\xFF", 7);
+  const QByteArray content24 = QByteArray("\x01\xFF\xE0", 3);
+  const std::vector<TCase> cases = {
+      {"v23", TID3Builder(3).Frame("PRIV", content23).Unsynchronise().Padding(200).Build(),
+       QByteArray("PRIV\0\0\0\x07\0\0", 10) + content23},
+      {"v24",
+       TID3Builder(4).HeaderFlags(0x80).Raw(test::FrameBytes(4, "PRIV", Unsynchronise(content24), 0, 0x02)).Padding(200).Build(),
+       QByteArray("PRIV\0\0\0\x03\0\0", 10) + content24},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    const QString path = dir.Write("a.mp3", c.OldTag + test::FakeAudio());
+    TID3v2Tag tag;
+    ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
+    ASSERT_EQ(tag.Frames.size(), 1u);
+    ASSERT_EQ(tag.WriteToFile(path), rc::Success);
+    EXPECT_EQ(quint8(FileRange(path, 5, 1)[0]), 0x00);
+    EXPECT_EQ(FileRange(path, 10, c.Expected.size()), c.Expected);
+    EXPECT_EQ(tag.WrittenSize, 10 + c.Expected.size());
+    EXPECT_FALSE(tag.Unsynchronised);
+    EXPECT_EQ(QFileInfo(path).size(), c.OldTag.size() + test::FakeAudio().size()) << "in place";
+  }
 }
 
 TEST(WrittenTag, Version24FooterAndExtendedHeaderDisappearInPlace) {
@@ -360,7 +385,10 @@ TEST_P(RoundTrip, ReadChangeWriteReadGivesTheIntendedFramesAndKeepsTheAudio) {
   TID3v2Tag reread;
   ASSERT_EQ(reread.ReadFromFile(path), rc::Success);
   EXPECT_EQ(reread.Version, c.Version);
-  EXPECT_EQ(reread.Unsynchronised, c.Unsynchronised);
+  // Written plain whatever the read tag had: every reader reads that form.
+  EXPECT_FALSE(reread.Unsynchronised);
+  EXPECT_EQ(quint8(FileRange(path, 5, 1)[0]), 0x00);
+  for (const auto& frame : reread.Frames) EXPECT_FALSE(frame->IsUnsynchronised()) << frame->FrameID.constData();
   EXPECT_FALSE(reread.ExtendedHeader);
   EXPECT_FALSE(reread.Footer);
   EXPECT_EQ(reread.TagSize, tag.TagSize);
@@ -389,8 +417,11 @@ TEST_P(RoundTrip, RepeatedWritesAreAFixedPoint) {
     std::vector<QByteArray> frames;
     for (const auto& f : tag.Frames) frames.push_back(f->FrameID + f->Data);
     const qint32 size = tag.TagSize;
-    ASSERT_EQ(tag.WriteToFile(path), rc::Success);
+    const QDateTime modified = QFileInfo(path).lastModified();
+    // The bytes are there already: nothing is written, the file keeps its mtime.
+    ASSERT_EQ(tag.WriteToFile(path), rc::NothingToDo);
     EXPECT_EQ(tag.TagSize, size);
+    EXPECT_EQ(QFileInfo(path).lastModified(), modified);
     TID3v2Tag reread;
     ASSERT_EQ(reread.ReadFromFile(path), rc::Success);
     ASSERT_EQ(reread.Frames.size(), frames.size());

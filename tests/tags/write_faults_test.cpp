@@ -7,6 +7,7 @@
 #include "support/error_capture.h"
 #include "support/fault_device.h"
 #include "support/id3_builder.h"
+#include "support/scoped_env.h"
 #include "support/tag_write_fixture.h"
 #include "support/temp_dir.h"
 #include "base/safe_file.h"
@@ -255,34 +256,45 @@ TEST(Permissions, ReadOnlyFileGivesFourAndStaysUnchanged) {
   EXPECT_EQ(dir.Entries(), QStringList{"a.mp3"});
 }
 
-TEST(Permissions, UnwritableFolderFailsARewriteWithTwoButNotAnInPlaceWrite) {
+TEST(Permissions, WritableFileInAnUnwritableFolderIsRewrittenInPlaceUnderTheJournal) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a writable file in a folder that another user cannot write";
   TTempDir dir;
+  TTempDir state;  // where the journal goes when the folder cannot take it
   const QByteArray original = PaddedFile();
   const QString path = dir.Write("a.mp3", original);
   ASSERT_EQ(::chmod(QFile::encodeName(dir.Path()).constData(), 0755), 0);
   ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
-  const int rewrite = RunInChild([&] {
-    if (!DropToNobody()) return 101;
-    TID3v2Tag tag;
-    if (tag.ReadFromFile(path) != rc::Success) return 100;
-    AddLargePicture(tag);
-    return int(tag.WriteToFile(path));
-  });
+  ASSERT_EQ(::chmod(QFile::encodeName(state.Path()).constData(), 0777), 0);
+  test::TScopedEnv stateHome("XDG_STATE_HOME", QFile::encodeName(state.Path()));
+  struct stat before {};
+  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+  const auto asNobody = [&](const std::function<void(TID3v2Tag&)>& change) {
+    return RunInChild([&] {
+      if (!DropToNobody()) return 101;
+      TID3v2Tag tag;
+      if (tag.ReadFromFile(path) != rc::Success) return 100;
+      change(tag);
+      return int(tag.WriteToFile(path));
+    });
+  };
+  const int rewrite = asNobody([](TID3v2Tag& tag) { AddLargePicture(tag); });
   if (rewrite == 101) GTEST_SKIP() << "cannot drop to an unprivileged user here";
-  EXPECT_EQ(rewrite, rc::TempFileNotCreated);
-  EXPECT_EQ(TTempDir::Read(path), original);
-  EXPECT_EQ(dir.Entries(), QStringList{"a.mp3"});
+  EXPECT_EQ(rewrite, rc::Success);
+  TID3v2Tag reread;
+  ASSERT_EQ(reread.ReadFromFile(path), rc::Success);
+  EXPECT_EQ(reread.GetAllPictureFrames().size(), 1u);
+  EXPECT_GT(QFileInfo(path).size(), original.size());
+  EXPECT_EQ(test::FileRange(path, reread.TagSize), test::RoundTripAudio());
 
-  const int inPlace = RunInChild([&] {
-    if (!DropToNobody()) return 101;
-    TID3v2Tag tag;
-    if (tag.ReadFromFile(path) != rc::Success) return 100;
-    tag.SetTitle("Small");
-    return int(tag.WriteToFile(path));
-  });
+  const int inPlace = asNobody([](TID3v2Tag& tag) { tag.SetTitle("Small"); });
   EXPECT_EQ(inPlace, rc::Success);
-  EXPECT_EQ(QFileInfo(path).size(), original.size());
+  struct stat after {};
+  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, written in place";
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(dir.Entries(), QStringList{"a.mp3"});
+  // The journal of the state folder is gone again (the folder itself may stay).
+  EXPECT_TRUE(QDir(state.Path() + "/jacketizer").entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST(Permissions, RewriteKeepsThePermissionBits) {
@@ -386,8 +398,10 @@ TEST(Killed, FileIsAlwaysTheCompleteOldOrNewOne) {
       if (entry == "a.mp3") continue;
       EXPECT_TRUE(tempName.match(entry).hasMatch()) << entry.toStdString();
       EXPECT_FALSE(entry.endsWith(".mp3", Qt::CaseInsensitive));
-      QFile::remove(dir.File(entry));  // a killed writer cannot remove its temporary file
     }
+    // A killed writer cannot remove a named temporary file: the next scan does.
+    RemoveStaleTempFiles(dir.Path());
+    EXPECT_EQ(dir.Entries(), QStringList{"a.mp3"}) << "round " << round;
   }
   EXPECT_GE(seen.size(), 2u) << "the child never finished a write";
 }
@@ -395,25 +409,58 @@ TEST(Killed, FileIsAlwaysTheCompleteOldOrNewOne) {
 // ---- the replacement file itself ----
 
 TEST(SafeFile, TemporaryFileIsHiddenBesideTheTargetAndRemovedUnlessCommitted) {
+  // Named where O_TMPFILE is missing; unnamed (nothing in the folder until
+  // the commit) where it is there.
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named ? "named" : "unnamed");
+    TTempDir dir;
+    const QString path = dir.Write("song.mp3", "old");
+    {
+      TSafeFile file(path);
+      file.SetNamedOnly(named);
+      ASSERT_TRUE(file.Open());
+      if (named || !file.IsUnnamed()) {
+        EXPECT_TRUE(QRegularExpression("/\\.song\\.mp3\\.jz-......\\.tmp$").match(file.TempPath()).hasMatch())
+            << file.TempPath().toStdString();
+        EXPECT_TRUE(IsTempFileName(QFileInfo(file.TempPath()).fileName()));
+        EXPECT_EQ(dir.Entries().size(), 2);
+      } else {
+        EXPECT_TRUE(file.TempPath().isEmpty());
+        EXPECT_EQ(dir.Entries(), QStringList{"song.mp3"});
+      }
+      EXPECT_TRUE(file.Write("new"));
+    }  // destroyed without Commit
+    EXPECT_EQ(dir.Entries(), QStringList{"song.mp3"});
+    EXPECT_EQ(TTempDir::Read(path), "old");
+
+    TSafeFile file(path);
+    file.SetNamedOnly(named);
+    ASSERT_TRUE(file.Open());
+    ASSERT_TRUE(file.Write("new"));
+    ASSERT_TRUE(file.Commit()) << file.ErrorString().toStdString();
+    EXPECT_EQ(TTempDir::Read(path), "new");
+    EXPECT_EQ(dir.Entries(), QStringList{"song.mp3"});
+  }
+}
+
+TEST(SafeFile, StaleTemporaryFilesGoAtTheNextScanButALiveOneStays) {
   TTempDir dir;
   const QString path = dir.Write("song.mp3", "old");
-  {
-    TSafeFile file(path);
-    ASSERT_TRUE(file.Open());
-    EXPECT_TRUE(QRegularExpression("/\\.song\\.mp3\\.jz-......\\.tmp$").match(file.TempPath()).hasMatch())
-        << file.TempPath().toStdString();
-    EXPECT_TRUE(file.Write("new"));
-    EXPECT_EQ(dir.Entries().size(), 2);
-  }  // destroyed without Commit
-  EXPECT_EQ(dir.Entries(), QStringList{"song.mp3"});
-  EXPECT_EQ(TTempDir::Read(path), "old");
-
-  TSafeFile file(path);
-  ASSERT_TRUE(file.Open());
-  ASSERT_TRUE(file.Write("new"));
-  ASSERT_TRUE(file.Commit()) << file.ErrorString().toStdString();
+  dir.Write(".song.mp3.jz-AbC123.tmp", "left by a killed writer");
+  dir.Write(".song.mp3.jz-short.tmp", "not our pattern");  // five characters: not ours
+  dir.Write("song.mp3.jz-AbC124.tmp", "not hidden: not ours");
+  TSafeFile live(path);
+  live.SetNamedOnly(true);
+  ASSERT_TRUE(live.Open());
+  ASSERT_TRUE(live.Write("new"));
+  EXPECT_EQ(RemoveStaleTempFiles(dir.Path()), 1);
+  const QStringList entries = dir.Entries();
+  EXPECT_FALSE(entries.contains(".song.mp3.jz-AbC123.tmp"));
+  EXPECT_TRUE(entries.contains(QFileInfo(live.TempPath()).fileName())) << "a live writer's file is held by its lock";
+  EXPECT_TRUE(entries.contains(".song.mp3.jz-short.tmp"));
+  EXPECT_TRUE(entries.contains("song.mp3.jz-AbC124.tmp"));
+  ASSERT_TRUE(live.Commit());
   EXPECT_EQ(TTempDir::Read(path), "new");
-  EXPECT_EQ(dir.Entries(), QStringList{"song.mp3"});
 }
 
 TEST(SafeFile, MissingFolderFailsAtCreation) {

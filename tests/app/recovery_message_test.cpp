@@ -1,0 +1,67 @@
+// The window finishes what an interrupted job left when it opens a folder,
+// and says so in its status bar.
+//
+// The interrupted job is made here: a hard-linked file is rewritten in place
+// under the journal while every pwrite fails (the write and its roll-back
+// alike), so the job ends with its journal on the disk and the file old.
+
+#include "gui_fixture.h"
+
+#include "base/write_journal.h"
+#include "support/scoped_env.h"
+#include "tags/id3v2_tag.h"
+
+#include <QStatusBar>
+
+#include <cerrno>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace {
+bool g_failPwrite = false;
+}  // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  static const auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(::dlsym(RTLD_NEXT, "pwrite"));
+  if (g_failPwrite) {
+    errno = EIO;
+    return -1;
+  }
+  return real(fd, buffer, count, offset);
+}
+
+namespace jz::test {
+namespace {
+
+class RecoveryMessage : public TWindowFixture {};
+
+TEST_F(RecoveryMessage, OpeningTheFolderFinishesTheInterruptedWriteAndSaysSoInTheStatusBar) {
+  TTempDir state;
+  TTempDir links;
+  TScopedEnv stateHome("XDG_STATE_HOME", QFile::encodeName(state.Path()));
+  const QString path = dir_.Write("a.mp3", TID3Builder(3).Text("TIT2", "Title").Build() + Audio());
+  ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(links.File("a.mp3")).constData()), 0);
+  {
+    TID3v2Tag tag;
+    ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
+    tag.SetTitle("A title that needs more room");
+    g_failPwrite = true;
+    const TResultCode code = tag.WriteToFile(path);
+    g_failPwrite = false;
+    ASSERT_EQ(code, rc::WriteError);
+    ASSERT_TRUE(tag.WriteProblem().contains("finished at the next start")) << tag.WriteProblem().toStdString();
+  }
+  bool journalLeft = false;
+  for (const QString& name : dir_.Entries()) journalLeft = journalLeft || IsJournalFileName(name);
+  ASSERT_TRUE(journalLeft);
+
+  Open({dir_.Path()});
+  EXPECT_EQ(form_->statusBar()->currentMessage(), "1 Datei nach einem unterbrochenen Schreibvorgang wiederhergestellt");
+  EXPECT_EQ(Column(1), QStringList{"A title that needs more room"}) << "the list shows the finished file";
+  EXPECT_EQ(dir_.Entries(), QStringList{"a.mp3"}) << "the journal is gone";
+  EXPECT_EQ(TTempDir::Read(links.File("a.mp3")), TTempDir::Read(path));
+}
+
+}  // namespace
+}  // namespace jz::test
