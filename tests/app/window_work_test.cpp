@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Jobs, CancelTest,
                          ::testing::Values(TCancelCase{"JacketizeAtTheThirdFile", "BtnJacketize", 2},
                                            TCancelCase{"JacketizeAtTheFirstFile", "BtnJacketize", 0},
                                            TCancelCase{"ExjacketizeAtTheFourthFile", "BtnExJacketize", 3}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.Name); });
 
 TEST_F(WindowWorkTest, AbbrechenDuringAFolderLoadListsTheFilesReadSoFar) {
   WriteAlbum(6);

@@ -96,7 +96,7 @@ TEST_P(Interop, TagLibReadsTheWrittenTag) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Interop, testing::ValuesIn(test::RoundTripCases()),
-                         [](const auto& info) { return test::RoundTripName(info.param); });
+                         [](const auto& paramInfo) { return test::RoundTripName(paramInfo.param); });
 
 TEST(Interop, NewTagInAFileWithoutOneAsTheEmbedCommandWritesIt) {
   TTempDir dir;
