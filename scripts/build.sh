@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 preset=dev
-if [ "${JZ_SANITIZE:-OFF}" = "ON" ]; then preset=asan; fi
+case "${JZ_SANITIZE:-OFF}" in ON|on|On|1|TRUE|true|True|YES|yes|Yes|Y|y) preset=asan ;; esac
 args=(-S "$root" -B "$build" --preset "$preset" -DJZ_WERROR="${JZ_WERROR:-OFF}")
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake "${args[@]}" >&2
