@@ -10,6 +10,7 @@
 #include "app/folder_browser.h"
 #include "app/image_view.h"
 #include "base/file_names.h"
+#include "base/regular_file.h"
 #include "app/job_runner.h"
 #include "app/playlist_file_name.h"
 #include "base/safe_file.h"
@@ -460,7 +461,7 @@ void TMainForm::AddCoverCandidate(const QString& path) {
 void TMainForm::UpdateCoverDimensions() {
   const int index = cbFoundCovers->currentIndex();
   const QString path = state_.Candidates().value(index);
-  if (index < 0 || path.isEmpty() || !QFileInfo::exists(path)) {
+  if (index < 0 || path.isEmpty() || !IsRegularFile(path)) {
     LblCoverDimensions->clear();
     return;
   }
@@ -479,7 +480,7 @@ void TMainForm::BtnSearchCoverClick() {
 void TMainForm::cbFoundCoversChange() {
   const int index = cbFoundCovers->currentIndex();
   state_.ChooseCandidate(index);
-  if (QFileInfo::exists(state_.Candidates().value(index))) {
+  if (IsRegularFile(state_.Candidates().value(index))) {
     ShowCandidate(index);
   } else {
     dialogs_.Message(TMessageKind::Error, Text(texts::kCoverFileGone));
