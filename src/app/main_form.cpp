@@ -790,15 +790,15 @@ void TMainForm::dropEvent(QDropEvent* event) {
 }
 
 void TMainForm::ActPasteExecute() {
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-  if (!data) return;
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+  if (!mime) return;
   // A picture file or folder copied in a file manager counts as dropped.
-  if (const QString path = DroppablePath(data); !path.isEmpty()) {
+  if (const QString path = DroppablePath(mime); !path.isEmpty()) {
     OpenDroppedPath(path);
     return;
   }
-  if (!data->hasImage()) return;
-  const QImage image = qvariant_cast<QImage>(data->imageData());
+  if (!mime->hasImage()) return;
+  const QImage image = qvariant_cast<QImage>(mime->imageData());
   if (image.isNull()) return;
 
   // The same dialog as the online download's, proposing a name of its own.

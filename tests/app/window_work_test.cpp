@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Jobs, CancelTest,
                          ::testing::Values(TCancelCase{"JacketizeAtTheThirdFile", "BtnJacketize", 2},
                                            TCancelCase{"JacketizeAtTheFirstFile", "BtnJacketize", 0},
                                            TCancelCase{"ExjacketizeAtTheFourthFile", "BtnExJacketize", 3}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.Name); });
 
 // The tag library's reports from a job's worker come in one box at the end of
 // the job: one report as the usual error box, several as one report with details.

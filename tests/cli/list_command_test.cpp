@@ -1,6 +1,7 @@
 #include "support/audio_fixture.h"
 #include "support/cli_run.h"
 #include "base/file_names.h"
+#include "support/corpus.h"
 #include "support/id3_builder.h"
 #include "support/temp_dir.h"
 
@@ -169,7 +170,7 @@ TEST(ListCommandRawNames, ARelativeFolderNameThatIsNotUtf8IsListed) {
 
 TEST(ListCommandRealFiles, AgreesWithTagLib) {
   const QDir corpus(JZ_CORPUS_DIR);
-  if (!corpus.exists()) GTEST_SKIP() << "no corpus";
+  JZ_SKIP_WITHOUT_CORPUS();
   TTempDir dir;
   // Files with MPEG audio (a file without any gets the fallback record) and
   // their tags where the window reads them (not behind leading garbage).
@@ -180,7 +181,7 @@ TEST(ListCommandRealFiles, AgreesWithTagLib) {
   for (const QString& name : names) {
     if (QFile::copy(corpus.filePath(name), dir.File(name))) ++copied;
   }
-  if (copied == 0) GTEST_SKIP() << "corpus files missing";
+  if (copied == 0) JZ_CORPUS_MISSING("none of the listed files in the peer corpus at " + test::CorpusDir().toStdString());
   const auto run = List({"--json", dir.Path()});
   ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
   const QJsonArray rows = run.Json().object()["rows"].toArray();
