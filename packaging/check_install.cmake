@@ -2,12 +2,12 @@
 # and checks that exactly the expected files land in their standard places,
 # that the installed CLI runs, and that the desktop entry and the AppStream
 # file pass their validators when these are installed.
-#   cmake -DBUILD_DIR=... -DPREFIX=... -DWITH_GUI=1 -DAPPSTREAM_ID=...
+#   cmake -DBUILD_DIR=... -DPREFIX=... -DWITH_GUI=1 -DAPPSTREAM_ID=... -DMAN_SUFFIX=.gz
 #         -DBINDIR=bin -DMANDIR=share/man -DDATADIR=share -P check_install.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
-foreach(_var BUILD_DIR PREFIX WITH_GUI APPSTREAM_ID BINDIR MANDIR DATADIR)
+foreach(_var BUILD_DIR PREFIX WITH_GUI APPSTREAM_ID MAN_SUFFIX BINDIR MANDIR DATADIR)
   if(NOT DEFINED ${_var})
     message(FATAL_ERROR "check_install.cmake: ${_var} is not set")
   endif()
@@ -22,12 +22,13 @@ endif()
 
 set(_expected
     ${BINDIR}/jacketizer-cli
-    ${MANDIR}/man1/jacketizer-cli.1
+    ${MANDIR}/man1/jacketizer-cli.1${MAN_SUFFIX}
     ${DATADIR}/bash-completion/completions/jacketizer-cli
     ${DATADIR}/zsh/site-functions/_jacketizer-cli)
 if(WITH_GUI)
   list(APPEND _expected
        ${BINDIR}/jacketizer
+       ${MANDIR}/man1/jacketizer.1${MAN_SUFFIX}
        ${DATADIR}/applications/jacketizer.desktop
        ${DATADIR}/icons/hicolor/scalable/apps/jacketizer.svg
        ${DATADIR}/metainfo/${APPSTREAM_ID}.metainfo.xml)

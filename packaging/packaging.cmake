@@ -1,14 +1,48 @@
-# Installation of the window's files and the Debian package (CPack).
+# Installation and the Debian package (CPack):
 #   cmake --install build --prefix /usr/local
 #   (cd build && cpack -G DEB)
-# The CLI's own files (program, manual page, completions) are installed by
-# src/cli/CMakeLists.txt.
+# jacketizer-cli itself is installed by src/cli/CMakeLists.txt; the rest here.
 
 include(GNUInstallDirs)
 
 set(JZ_APPSTREAM_ID "io.github.jacketizer.jacketizer")
 set(_packaging_dir ${CMAKE_CURRENT_LIST_DIR})
 
+# Manual pages are installed compressed, as Debian's policy asks (gzip -n:
+# no name or time stamp, so the bytes depend only on the page).
+set(_man_pages ${PROJECT_SOURCE_DIR}/docs/jacketizer-cli.1)
+if(TARGET jacketizer)
+  list(APPEND _man_pages ${PROJECT_SOURCE_DIR}/docs/jacketizer.1)
+endif()
+find_program(JZ_GZIP gzip)
+if(JZ_GZIP)
+  set(JZ_MAN_SUFFIX ".gz")
+  set(_man_outputs "")
+  foreach(_page IN LISTS _man_pages)
+    get_filename_component(_name ${_page} NAME)
+    set(_out ${CMAKE_BINARY_DIR}/man/${_name}.gz)
+    add_custom_command(OUTPUT ${_out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND sh -c "\"$0\" -9nc \"$1\" > \"$2\"" ${JZ_GZIP} ${_page} ${_out}
+      DEPENDS ${_page} VERBATIM)
+    list(APPEND _man_outputs ${_out})
+  endforeach()
+  add_custom_target(jz_man_pages ALL DEPENDS ${_man_outputs})
+  install(FILES ${_man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  set(JZ_MAN_SUFFIX "")
+  install(FILES ${_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+# Completion of jacketizer-cli for bash and zsh.
+install(FILES ${PROJECT_SOURCE_DIR}/scripts/jacketizer-cli.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME jacketizer-cli)
+install(FILES ${PROJECT_SOURCE_DIR}/scripts/jacketizer-cli.zsh
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/site-functions RENAME _jacketizer-cli)
+
+# The window: program, desktop entry (a menu launcher that takes a folder;
+# no MimeType, so that it never becomes the program that opens folders),
+# icon and AppStream file.
 if(TARGET jacketizer)
   install(TARGETS jacketizer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${_packaging_dir}/jacketizer.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -24,12 +58,12 @@ set(CPACK_PACKAGE_NAME "jacketizer")
 set(CPACK_PACKAGE_VENDOR "Jacketizer")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "puts album covers into the ID3v2 tags of MP3 files")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Jacketizer puts a cover picture into the ID3v2 tags of the MP3 files of a folder as their front\n"
-    "cover, or removes the pictures again, keeping every other frame and every audio byte. The window\n"
-    "jacketizer lists a folder and offers its pictures, one from disk or one found online;\n"
-    "jacketizer-cli does the same jobs for scripts and whole libraries.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_PACKAGE_DESCRIPTION "\
+Jacketizer puts a cover picture into the ID3v2 tags of the MP3 files of a
+folder as their front cover, or removes the pictures again, keeping every
+other frame and every audio byte. The window jacketizer lists a folder and
+offers its pictures, one from disk or one found online. jacketizer-cli does
+the same jobs for scripts and whole libraries.")
 set(JZ_PACKAGE_MAINTAINER "Jacketizer maintainers <maintainers@jacketizer.invalid>"
     CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT "${JZ_PACKAGE_MAINTAINER}")
@@ -67,6 +101,7 @@ if(JZ_BUILD_TESTS)
             -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/packaging-install-check
             -DWITH_GUI=$<TARGET_EXISTS:jacketizer>
             -DAPPSTREAM_ID=${JZ_APPSTREAM_ID}
+            -DMAN_SUFFIX=${JZ_MAN_SUFFIX}
             -DBINDIR=${CMAKE_INSTALL_BINDIR}
             -DMANDIR=${CMAKE_INSTALL_MANDIR}
             -DDATADIR=${CMAKE_INSTALL_DATADIR}
