@@ -20,6 +20,10 @@ void WriteErr(const QByteArray& bytes);
 void Complain(const char* command, const QString& message);
 // The label of this thread's capture (the folder it works on), or empty.
 QString CaptureLabel();
+// Whether WriteErr of this thread reaches a terminal: stderr is one and no
+// capture takes the bytes. Terminal-only output (the progress display)
+// depends on it.
+bool ErrIsTerminal();
 
 // "<folder>: <message>" as a complaint of the command: a message about one
 // folder of a run over several always names it.

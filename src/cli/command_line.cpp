@@ -5,6 +5,7 @@
 #include "cli/cli_output.h"
 #include "cli/command.h"
 #include "cli/commands.h"
+#include "cli/json_writer.h"
 
 #include <memory>
 
@@ -54,6 +55,10 @@ QStringList SplitEqualsForms(const QStringList& args) {
 }  // namespace
 
 int RunCommandLine(const QStringList& commandLine) {
+  // Every command line starts with one JSON document per command; a run over
+  // several folders switches to JSON Lines. Reset here, as one process (an
+  // in-process test) may run several command lines.
+  TJsonWriter::SetJsonLines(false);
   QStringList args = commandLine;
   if (args.isEmpty()) {
     WriteErr(Usage());

@@ -145,6 +145,10 @@ TEST_F(CliInProcessTest, SeveralFoldersInParallel) {
   ASSERT_EQ(lines.size(), 2) << run.Out.toStdString();
   EXPECT_EQ(QJsonDocument::fromJson(lines[0]).object()["folder"].toString(), other_.Path() + "/");
   EXPECT_EQ(QJsonDocument::fromJson(lines[1]).object()["folder"].toString(), album_.Path() + "/");
+  // The next command line of the same process prints one document again.
+  const auto single = ExpectSameAsProgram({"list", "--json", album_.Path()});
+  EXPECT_TRUE(single.Json().isObject()) << single.Out.toStdString();
+  EXPECT_GT(single.Out.count('\n'), 1) << single.Out.toStdString();
 }
 
 // The commands with their own argument handling write through the same place.
