@@ -50,10 +50,11 @@ if(TARGET jacketizer)
   install(FILES ${_packaging_dir}/${JZ_APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 
-# The Debian package. Its dependencies come from dpkg-shlibdeps (Debian's
-# names of the libraries the programs link, with versions) where it is
-# installed, else from the list below. libcurl is loaded at run time
-# (src/online/curl_loader.cpp), so no linker sees it: it is named here.
+# The Debian package, installing under /usr (the DEB default). Its
+# dependencies come from dpkg-shlibdeps (Debian's names of the libraries the
+# programs link, with versions) where it is installed, else from the list
+# below. libcurl is loaded at run time (src/online/curl_loader.cpp), so no
+# linker sees it: it is named here.
 set(CPACK_PACKAGE_NAME "jacketizer")
 set(CPACK_PACKAGE_VENDOR "Jacketizer")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
@@ -69,7 +70,6 @@ set(JZ_PACKAGE_MAINTAINER "Jacketizer maintainers <maintainers@jacketizer.invali
 set(CPACK_PACKAGE_CONTACT "${JZ_PACKAGE_MAINTAINER}")
 set(CPACK_GENERATOR "DEB")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "sound")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
