@@ -10,7 +10,7 @@ using TCommandFactory = std::unique_ptr<TCommand> (*)();
 
 // A new subcommand is added here.
 constexpr TCommandFactory kFactories[] = {
-    MakeEmbedCommand, MakeFetchCommand,    MakeInfoCommand,  MakeInstallCommand,   MakeListCommand,
+    MakeEmbedCommand,    MakeFetchCommand,    MakeInfoCommand,  MakeInstallCommand,   MakeListCommand,
     MakePicturesCommand, MakePlaylistCommand, MakeStripCommand, MakeUninstallCommand,
 };
 
