@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <unistd.h>
-
 namespace jz::cli {
 
 QString AbsolutePath(const QString& path) {
@@ -130,7 +128,7 @@ int RunOverFolders(const char* command, const QStringList& positionals, const TF
     Complain(command, QStringLiteral("no folder with MP3 files found"));
   if (folders != nullptr) *folders = albums.Folders;
   TRunFeedback feedback;
-  feedback.Progress = !run.Quiet && ::isatty(STDERR_FILENO);
+  feedback.Progress = !run.Quiet && ErrIsTerminal();
   feedback.Verbose = run.Verbose;
   feedback.Summary = !run.Quiet && (several || run.Verbose);
   feedback.Outcomes = outcomes;
