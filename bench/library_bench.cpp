@@ -296,12 +296,12 @@ void BM_EmbedRoom_Ours(benchmark::State& state) {
 }
 void BM_EmbedRoom_OursNoJournal(benchmark::State& state) {
   OursOnCopy(
-      state, "master-roomy", [](const TAudioFile& r) { return EmbedCover(r, g_cover.MimeType, g_cover.Bytes); },
+      state, "master-roomy", [](const TAudioFile& r) { return EmbedCover(r, g_cover.MimeType, g_cover.Bytes).Code; },
       TOurJob::NoJournal);
 }
 void BM_EmbedRewrite_OursHardLinked(benchmark::State& state) {
   OursOnCopy(
-      state, "master-nopadding", [](const TAudioFile& r) { return EmbedCover(r, g_cover.MimeType, g_cover.Bytes); },
+      state, "master-nopadding", [](const TAudioFile& r) { return EmbedCover(r, g_cover.MimeType, g_cover.Bytes).Code; },
       TOurJob::HardLinked);
 }
 void BM_EmbedRoom_TagLib(benchmark::State& state) {
