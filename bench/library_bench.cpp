@@ -301,8 +301,8 @@ void BM_EmbedRoom_OursNoJournal(benchmark::State& state) {
 }
 void BM_EmbedRewrite_OursHardLinked(benchmark::State& state) {
   OursOnCopy(
-      state, "master-nopadding",
-      [](const TAudioFile& r) { return EmbedCover(r, g_cover.MimeType, g_cover.Bytes).Code; }, TOurJob::HardLinked);
+      state, "master-nopadding", [](const TAudioFile& r) { return EmbedCover(r, g_cover.MimeType, g_cover.Bytes).Code; },
+      TOurJob::HardLinked);
 }
 void BM_EmbedRoom_TagLib(benchmark::State& state) {
   PathsOnCopy(state, "master-roomy",

@@ -10,8 +10,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 JZ_SETUP_EXTRA="clang libclang-rt-14-dev" "$root/scripts/setup.sh"
 build="${BUILD_DIR:-$root/build-fuzz}"
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DJZ_BUILD_FUZZ=ON -DJZ_SANITIZE=ON -DJZ_BUILD_TESTS=OFF -DJZ_BUILD_GUI=OFF >&2
+  # The CMakePresets.json preset "fuzz": clang, RelWithDebInfo, ASan+UBSan, no tests, no window.
+  cmake -S "$root" -B "$build" --preset fuzz >&2
 fi
 cmake --build "$build" --parallel "$(nproc)" >&2
 

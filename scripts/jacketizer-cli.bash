@@ -36,7 +36,7 @@ _jacketizer_cli() {
     playlist) options="-r --recursive -j --jobs -q --quiet -v --verbose --all -h --help --" ;;
     info) options="--json -h --help --" ;;
     pictures) options="--extract -h --help --" ;;
-    fetch) options="--yes -y --output -h --help --"; files=dir ;;
+    fetch) options="--source --yes -y --output --list --json -h --help --"; files=dir ;;
     install) options="--yes -y --program -h --help"; files=none ;;
     uninstall) options="-h --help"; files=none ;;
     help) COMPREPLY=($(compgen -W "$commands" -- "$cur")); return ;;
@@ -51,6 +51,7 @@ _jacketizer_cli() {
   fi
   case $option in
     --size) COMPREPLY=($(compgen -W "original 300 240 128 64" -- "$value")); return ;;
+    --source) COMPREPLY=($(compgen -W "lastfm musicbrainz itunes" -- "$value")); return ;;
     -j | --jobs) COMPREPLY=($(compgen -W "1 2 4 8 $(nproc 2>/dev/null)" -- "$value")); return ;;
     --cover | --program | --output)
       COMPREPLY=($(compgen -f -- "$value"))

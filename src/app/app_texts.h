@@ -45,6 +45,7 @@ inline constexpr char kChooseCoverFirst[] = "Bitte erst ein Cover auswählen";
 // Playlist.
 inline constexpr char kPlaylistFilter[] = "Winamp-Playlists|*.m3u;*.m3u8";
 inline constexpr char kPlaylistDefaultExtension[] = "m3u";
+inline constexpr char kLibraryErrors[] = "%1 Fehler beim Lesen oder Schreiben der Tags:";
 inline constexpr char kRecoveredOneFile[] = "1 Datei nach einem unterbrochenen Schreibvorgang wiederhergestellt";
 inline constexpr char kRecoveredFiles[] = "%1 Dateien nach einem unterbrochenen Schreibvorgang wiederhergestellt";
 inline constexpr char kPlaylistEntriesLeftOut[] =

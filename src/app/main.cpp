@@ -1,6 +1,7 @@
 #include "app/app_pictures.h"
 #include "app/main_form.h"
 #include "app/qt_dialogs.h"
+#include "base/file_names.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -26,9 +27,11 @@ int main(int argc, char** argv) {
     QApplication::installTranslator(&qtTexts);
   }
 
-  // Only the first argument counts: the folder to open.
-  QStringList arguments = QApplication::arguments();
-  arguments.removeFirst();
+  // Only the first argument counts: the folder to open. Taken from argv (from
+  // which QApplication has removed its own options) by its bytes, so that a
+  // folder whose name is not UTF-8 opens too.
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments.append(jz::DecodeFileName(argv[i]));
 
   jz::TQtDialogs dialogs;
   jz::TMainForm::TOptions options;

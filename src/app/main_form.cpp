@@ -10,6 +10,7 @@
 #include "app/folder_browser.h"
 #include "app/image_view.h"
 #include "base/file_names.h"
+#include "base/regular_file.h"
 #include "app/job_runner.h"
 #include "app/playlist_file_name.h"
 #include "base/safe_file.h"
@@ -30,6 +31,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QThread>
+
+#include <mutex>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -316,11 +320,33 @@ void TMainForm::FormCreate() {
   viewerTag_ = std::make_unique<TID3v2Tag>();
   pictureFrames_.reset();
   // The tag library may report from a job's worker: the box is the window's.
-  previousReporter_ = SetErrorReporter(
-      [this](const QString& message) {
-        jobs_->OnWindowThread([this, &message] { dialogs_.LibraryError(GermanCoreMessage(message)); });
-      });
+  // From a job's worker the reports are gathered and shown in one box when
+  // the job ends, so that a job over 101 damaged files raises one box, not 101.
+  previousReporter_ = SetErrorReporter([this](const QString& message) {
+    if (QThread::currentThread() != thread()) {
+      const std::lock_guard<std::mutex> guard(libraryErrorsLock_);
+      libraryErrors_.append(message);
+      return;
+    }
+    dialogs_.LibraryError(GermanCoreMessage(message));
+  });
+  connect(jobs_, &TJobRunner::Finished, this, [this] { Guarded([this] { ShowLibraryErrors(); }); });
   About_ = new TAbout(this, dialogs_);
+}
+
+void TMainForm::ShowLibraryErrors() {
+  QStringList messages;
+  {
+    const std::lock_guard<std::mutex> guard(libraryErrorsLock_);
+    messages.swap(libraryErrors_);
+  }
+  if (messages.isEmpty()) return;
+  if (messages.size() == 1) {
+    dialogs_.LibraryError(GermanCoreMessage(messages.first()));
+    return;
+  }
+  for (QString& message : messages) message = GermanCoreMessage(message);
+  dialogs_.Report(TMessageKind::Error, Text(texts::kLibraryErrors).arg(messages.size()), messages.join(u'\n'));
 }
 
 void TMainForm::FormShow() {
@@ -460,7 +486,7 @@ void TMainForm::AddCoverCandidate(const QString& path) {
 void TMainForm::UpdateCoverDimensions() {
   const int index = cbFoundCovers->currentIndex();
   const QString path = state_.Candidates().value(index);
-  if (index < 0 || path.isEmpty() || !QFileInfo::exists(path)) {
+  if (index < 0 || path.isEmpty() || !IsRegularFile(path)) {
     LblCoverDimensions->clear();
     return;
   }
@@ -479,7 +505,7 @@ void TMainForm::BtnSearchCoverClick() {
 void TMainForm::cbFoundCoversChange() {
   const int index = cbFoundCovers->currentIndex();
   state_.ChooseCandidate(index);
-  if (QFileInfo::exists(state_.Candidates().value(index))) {
+  if (IsRegularFile(state_.Candidates().value(index))) {
     ShowCandidate(index);
   } else {
     dialogs_.Message(TMessageKind::Error, Text(texts::kCoverFileGone));
@@ -764,15 +790,15 @@ void TMainForm::dropEvent(QDropEvent* event) {
 }
 
 void TMainForm::ActPasteExecute() {
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-  if (!data) return;
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+  if (!mime) return;
   // A picture file or folder copied in a file manager counts as dropped.
-  if (const QString path = DroppablePath(data); !path.isEmpty()) {
+  if (const QString path = DroppablePath(mime); !path.isEmpty()) {
     OpenDroppedPath(path);
     return;
   }
-  if (!data->hasImage()) return;
-  const QImage image = qvariant_cast<QImage>(data->imageData());
+  if (!mime->hasImage()) return;
+  const QImage image = qvariant_cast<QImage>(mime->imageData());
   if (image.isNull()) return;
 
   // The same dialog as the online download's, proposing a name of its own.

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -137,6 +138,10 @@ class TMainForm : public QMainWindow {
   bool shown_ = false;
   bool closeAfterJob_ = false;
   TErrorReporter previousReporter_;
+  // Reports of the tag library from a job's worker, shown when the job ends.
+  std::mutex libraryErrorsLock_;
+  QStringList libraryErrors_;
+  void ShowLibraryErrors();
   // CoverSaveDialog's filter and default extension, set before each use.
   QString coverSaveFilter_ = QStringLiteral("*.jog|jog");
   QString coverSaveExtension_;

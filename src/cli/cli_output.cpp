@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include <unistd.h>
+
 namespace jz::cli {
 namespace {
 
@@ -63,6 +65,8 @@ void CountSkipped(int files) {
 }
 
 QString CaptureLabel() { return tCapture != nullptr ? tCapture->Label : QString(); }
+
+bool ErrIsTerminal() { return tCapture == nullptr && ::isatty(STDERR_FILENO) == 1; }
 
 TOutputCapture::TOutputCapture(QString label) : Label(std::move(label)), previous_(tCapture) { tCapture = this; }
 

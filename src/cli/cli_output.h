@@ -3,7 +3,9 @@
 // The one place where jacketizer-cli writes to stdout and stderr. A folder
 // job that runs on a worker thread captures its output (TOutputCapture), and
 // the folder runner writes the captured bytes in folder order, so that the
-// output never depends on which folder finished first.
+// output never depends on which folder finished first. An in-process test
+// captures a whole command the same way, around RunCommandLine: the folder
+// runner writes its folders' output on the calling thread, into that capture.
 
 #include <QByteArray>
 #include <QString>
@@ -18,6 +20,10 @@ void WriteErr(const QByteArray& bytes);
 void Complain(const char* command, const QString& message);
 // The label of this thread's capture (the folder it works on), or empty.
 QString CaptureLabel();
+// Whether WriteErr of this thread reaches a terminal: stderr is one and no
+// capture takes the bytes. Terminal-only output (the progress display)
+// depends on it.
+bool ErrIsTerminal();
 
 // "<folder>: <message>" as a complaint of the command: a message about one
 // folder of a run over several always names it.
@@ -31,7 +37,8 @@ void CountOutcome(int changed, int unchanged, int failed);
 void CountSkipped(int files);
 
 // While it lives, WriteOut and WriteErr of this thread append to Out and Err
-// instead of writing. Captures do not nest.
+// instead of writing. A capture made while another one of the same thread
+// lives takes the output until it ends; then the outer one takes it again.
 class TOutputCapture {
  public:
   // label names what the captured output belongs to (a folder).

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-#include <memory>
 
 namespace jz::cli {
 
@@ -37,14 +35,5 @@ class TCommand {
 int UsageError(const TCommand& command, const QString& error);
 // The command's help on stdout. Returns kExitOk.
 int PrintHelp(const TCommand& command);
-
-using TCommandFactory = std::function<std::unique_ptr<TCommand>()>;
-
-// Subcommands register themselves with a static TCommandRegistration.
-void RegisterCommand(const char* name, TCommandFactory factory);
-
-struct TCommandRegistration {
-  TCommandRegistration(const char* name, TCommandFactory factory) { RegisterCommand(name, std::move(factory)); }
-};
 
 }  // namespace jz::cli

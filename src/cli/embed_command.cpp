@@ -9,6 +9,7 @@
 
 #include "base/file_names.h"
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/cover_problem.h"
 #include "cli/dry_run.h"
 #include "cli/folder_command_support.h"
@@ -152,7 +153,8 @@ class TEmbedCommand : public TCommand {
   }
 };
 
-const TCommandRegistration kRegistration("embed", [] { return std::make_unique<TEmbedCommand>(); });
-
 }  // namespace
+
+std::unique_ptr<TCommand> MakeEmbedCommand() { return std::make_unique<TEmbedCommand>(); }
+
 }  // namespace jz::cli

@@ -1,6 +1,8 @@
 #include "base/file_names.h"
 #include "base/regular_file.h"
+#include "cli/cli_output.h"
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "folder/folder_state.h"
 #include "folder/online_search.h"
@@ -18,16 +20,12 @@
 namespace jz::cli {
 namespace {
 
-void PrintLine(FILE* stream, const QString& text) {
-  std::fprintf(stream, "%s\n", text.toUtf8().constData());
-  std::fflush(stream);
-}
+void PrintLine(void (*write)(const QByteArray&), const QString& text) { write(text.toUtf8() + '\n'); }
 
 // Asks on the terminal; a closed or non-interactive standard input is a no.
 bool AskYesNo(const QString& question) {
   if (!::isatty(STDIN_FILENO)) return false;
-  std::fprintf(stderr, "%s [y/N] ", question.toUtf8().constData());
-  std::fflush(stderr);
+  WriteErr(question.toUtf8() + " [y/N] ");
   char line[64] = {};
   if (!std::fgets(line, sizeof line, stdin)) return false;
   const QString answer = QString::fromUtf8(line).trimmed().toLower();
@@ -98,21 +96,20 @@ class TFetchCommand : public TCommand {
     if (!source.isEmpty()) {
       const QStringList chosen = ParseSourceList(source);
       if (chosen.size() != 1 || source.contains(QLatin1Char(','))) {
-        std::fprintf(stderr, "jacketizer-cli fetch: unknown source '%s' (lastfm, musicbrainz, itunes)\n",
-                     source.toUtf8().constData());
+        WriteErr("jacketizer-cli fetch: unknown source '" + source.toUtf8() + "' (lastfm, musicbrainz, itunes)\n");
         return kExitUsage;
       }
       settings.Sources = chosen;
     }
     if (!QFileInfo(folder).isDir()) {
-      std::fprintf(stderr, "jacketizer-cli fetch: not a folder: %s\n", DisplayFileName(folder).toUtf8().constData());
+      WriteErr("jacketizer-cli fetch: not a folder: " + DisplayFileName(folder).toUtf8() + '\n');
       return kExitFailed;
     }
     // A target that is not a regular file (a device, a FIFO, a link) is refused before anything is asked.
     if (!output.isEmpty() && !IsFolder(output)) {
       if (const QString refused = CheckReplaceableTarget(output, true); !refused.isEmpty()) {
-        std::fprintf(stderr, "jacketizer-cli fetch: --output %s: %s; left as it is\n",
-                     DisplayFileName(output).toUtf8().constData(), refused.toUtf8().constData());
+        WriteErr("jacketizer-cli fetch: --output " + DisplayFileName(output).toUtf8() + ": " + refused.toUtf8() +
+                 "; left as it is\n");
         return kExitFailed;
       }
     }
@@ -123,10 +120,10 @@ class TFetchCommand : public TCommand {
 
     TOnlineSearchHandlers handlers;
     handlers.ShowStatus = [](const QString& text) {
-      if (!text.isEmpty()) PrintLine(stderr, text);
+      if (!text.isEmpty()) PrintLine(WriteErr, text);
     };
-    handlers.ShowWarning = [](const QString& text) { PrintLine(stderr, QStringLiteral("warning: ") + text); };
-    handlers.ShowInformation = [](const QString& text) { PrintLine(stderr, text); };
+    handlers.ShowWarning = [](const QString& text) { PrintLine(WriteErr, QStringLiteral("warning: ") + text); };
+    handlers.ShowInformation = [](const QString& text) { PrintLine(WriteErr, text); };
 
     if (list) return List(state, identity, handlers, settings, json);
 
@@ -135,7 +132,7 @@ class TFetchCommand : public TCommand {
       const bool confirmed = AskYesNo(QStringLiteral("Download the cover from %1 (%2)?")
                                           .arg(TCoverLookup::DisplayName(c.Source), c.Address));
       if (!confirmed) {
-        PrintLine(stderr, QStringLiteral("not downloaded: not confirmed (without a terminal, pass --yes)"));
+        PrintLine(WriteErr, QStringLiteral("not downloaded: not confirmed (without a terminal, pass --yes)"));
       }
       return confirmed;
     };
@@ -146,18 +143,18 @@ class TFetchCommand : public TCommand {
                                 : QFileInfo(output).absoluteFilePath();
       }
       if (const QString refused = CheckReplaceableTarget(name, true); !refused.isEmpty()) {
-        PrintLine(stderr, QStringLiteral("not written: %1: %2; left as it is").arg(DisplayFileName(name), refused));
+        PrintLine(WriteErr, QStringLiteral("not written: %1: %2; left as it is").arg(DisplayFileName(name), refused));
         name.clear();
       } else if (EntryExists(name) && !yes &&
                  !AskYesNo(QStringLiteral("Replace the existing file \"%1\"?").arg(DisplayFileName(name)))) {
-        PrintLine(stderr, QStringLiteral("not replaced: ") + DisplayFileName(name));
+        PrintLine(WriteErr, QStringLiteral("not replaced: ") + DisplayFileName(name));
         name.clear();
       }
     };
 
     const TOnlineSearchResult result = RunOnlineSearch(identity, state.CurrentFolder(), handlers, settings);
     if (result.Outcome != TOnlineSearchOutcome::Saved) return kExitFailed;
-    PrintLine(stdout, DisplayFileName(result.SavedFileName));
+    PrintLine(WriteOut, DisplayFileName(result.SavedFileName));
     return kExitOk;
   }
 
@@ -188,25 +185,23 @@ class TFetchCommand : public TCommand {
       }
       w.EndArray();
       w.EndObject();
-      const QByteArray out = w.Data() + '\n';
-      std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+      WriteOut(w.Data() + '\n');
     } else {
       QString out;
       for (const TCoverCandidate& c : found) out += c.Source + u'\t' + c.Address + u'\t' + SizeText(c) + u'\n';
-      const QByteArray bytes = out.toUtf8();
-      std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+      WriteOut(out.toUtf8());
     }
-    std::fflush(stdout);
     return found.empty() ? kExitFailed : kExitOk;
   }
 
   int Usage() const {
-    std::fprintf(stderr, "usage: jacketizer-cli %s\n", Synopsis());
+    WriteErr("usage: jacketizer-cli " + QByteArray(Synopsis()) + '\n');
     return kExitUsage;
   }
 };
 
-const TCommandRegistration kRegistration("fetch", [] { return std::make_unique<TFetchCommand>(); });
-
 }  // namespace
+
+std::unique_ptr<TCommand> MakeFetchCommand() { return std::make_unique<TFetchCommand>(); }
+
 }  // namespace jz::cli

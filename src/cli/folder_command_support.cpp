@@ -11,12 +11,23 @@
 #include <QHash>
 
 #include <algorithm>
-
-#include <unistd.h>
+#include <cstring>
 
 namespace jz::cli {
 
-QString AbsolutePath(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+QString AbsolutePath(const QString& path) {
+  // By string only: QFileInfo converts a relative path through Qt's own file
+  // name encoding, which loses the bytes of a name that is not UTF-8.
+  if (!QDir::isRelativePath(path)) return QDir::cleanPath(path);
+  QByteArray cwd(4096, '\0');
+  QString base;
+  if (::getcwd(cwd.data(), static_cast<size_t>(cwd.size())) != nullptr) {
+    base = DecodeFileName(QByteArrayView(cwd.constData(), static_cast<qsizetype>(std::strlen(cwd.constData()))));
+  } else {
+    base = QDir::currentPath();
+  }
+  return QDir::cleanPath(base + u'/' + path);
+}
 
 TOption AllFilesOption() {
   return {QStringLiteral("all"),
@@ -117,7 +128,7 @@ int RunOverFolders(const char* command, const QStringList& positionals, const TF
     Complain(command, QStringLiteral("no folder with MP3 files found"));
   if (folders != nullptr) *folders = albums.Folders;
   TRunFeedback feedback;
-  feedback.Progress = !run.Quiet && ::isatty(STDERR_FILENO);
+  feedback.Progress = !run.Quiet && ErrIsTerminal();
   feedback.Verbose = run.Verbose;
   feedback.Summary = !run.Quiet && (several || run.Verbose);
   feedback.Outcomes = outcomes;

@@ -7,7 +7,9 @@
 #include "audio/audio_file.h"
 #include "base/file_names.h"
 #include "base/regular_file.h"
+#include "cli/cli_output.h"
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "tags/frame_ids.h"
 #include "tags/id3v1_tag.h"
@@ -18,7 +20,6 @@
 #include <QFile>
 #include <QString>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -337,11 +338,6 @@ void WriteText(QString& out, const TFileReport& r) {
              .arg(a.Duration);
 }
 
-void WriteStdout(const QByteArray& bytes) {
-  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-  std::fflush(stdout);
-}
-
 class TInfoCommand : public TCommand {
  public:
   const char* Name() const override { return "info"; }
@@ -357,7 +353,7 @@ class TInfoCommand : public TCommand {
       } else if (!optionsEnded && arg == u"--json") {
         json = true;
       } else if (!optionsEnded && arg.startsWith(u'-') && arg != u"-") {
-        std::fprintf(stderr, "jacketizer-cli info: unknown option '%s'\n", arg.toUtf8().constData());
+        WriteErr("jacketizer-cli info: unknown option '" + arg.toUtf8() + "'\n");
         return Usage();
       } else {
         files << arg;
@@ -372,10 +368,11 @@ class TInfoCommand : public TCommand {
       const auto report = ReadFile(path);
       if (!report->opened) {
         status = kExitFailed;
-        std::fprintf(stderr, "jacketizer-cli info: %s: %s\n", DisplayFileName(path).toUtf8().constData(),
-                     report->id3v2Result == rc::FileNotFound     ? "no such file"
-                     : report->id3v2Result == rc::NotRegularFile ? "not a regular file"
-                                                                 : "cannot be opened");
+        WriteErr("jacketizer-cli info: " + DisplayFileName(path).toUtf8() + ": " +
+                 (report->id3v2Result == rc::FileNotFound     ? "no such file"
+                  : report->id3v2Result == rc::NotRegularFile ? "not a regular file"
+                                                              : "cannot be opened") +
+                 '\n');
       }
       if (json) {
         w.BeginObject();
@@ -388,24 +385,25 @@ class TInfoCommand : public TCommand {
       } else {
         QString text;
         WriteText(text, *report);
-        WriteStdout(text.toUtf8());
+        WriteOut(text.toUtf8());
       }
     }
     if (json) {
       w.EndArray();
-      WriteStdout(w.Data() + '\n');
+      WriteOut(w.Data() + '\n');
     }
     return status;
   }
 
  private:
   static int Usage() {
-    std::fprintf(stderr, "usage: jacketizer-cli info [--json] FILE...\n");
+    WriteErr("usage: jacketizer-cli info [--json] FILE...\n");
     return kExitUsage;
   }
 };
 
-const TCommandRegistration kRegistration("info", [] { return std::make_unique<TInfoCommand>(); });
-
 }  // namespace
+
+std::unique_ptr<TCommand> MakeInfoCommand() { return std::make_unique<TInfoCommand>(); }
+
 }  // namespace jz::cli

@@ -1,5 +1,6 @@
 #include "cli/cli_output.h"
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/option_parser.h"
 #include "shell/file_type_registration.h"
 
@@ -116,7 +117,8 @@ class TInstallCommand : public TCommand {
   }
 };
 
-const TCommandRegistration kRegistration("install", [] { return std::make_unique<TInstallCommand>(); });
-
 }  // namespace
+
+std::unique_ptr<TCommand> MakeInstallCommand() { return std::make_unique<TInstallCommand>(); }
+
 }  // namespace jz::cli

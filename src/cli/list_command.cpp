@@ -13,6 +13,7 @@
 #include "audio/folder_scan.h"
 #include "base/file_names.h"
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/folder_command_support.h"
 #include "cli/folder_runner.h"
 #include "cli/json_writer.h"
@@ -137,7 +138,8 @@ class TListCommand : public TCommand {
   }
 };
 
-const TCommandRegistration kRegistration("list", [] { return std::make_unique<TListCommand>(); });
-
 }  // namespace
+
+std::unique_ptr<TCommand> MakeListCommand() { return std::make_unique<TListCommand>(); }
+
 }  // namespace jz::cli

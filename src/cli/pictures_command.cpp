@@ -7,7 +7,9 @@
 
 #include "base/file_names.h"
 #include "base/regular_file.h"
+#include "cli/cli_output.h"
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "tags/id3v2_tag.h"
 
 #include <QByteArray>
@@ -16,7 +18,6 @@
 #include <QString>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -48,16 +49,9 @@ QString Field(QString text) {
   return text;
 }
 
-void Out(const QString& line) {
-  const QByteArray bytes = line.toUtf8();
-  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-  std::fputc('\n', stdout);
-}
+void Out(const QString& line) { WriteOut(line.toUtf8() + '\n'); }
 
-void Err(const QString& line) {
-  const QByteArray bytes = line.toUtf8();
-  std::fprintf(stderr, "jacketizer-cli pictures: %s\n", bytes.constData());
-}
+void Err(const QString& line) { Complain("pictures", line); }
 
 class TPicturesCommand : public TCommand {
  public:
@@ -139,13 +133,12 @@ class TPicturesCommand : public TCommand {
               .arg(bytes.size()));
       if (extract && !Extract(extractDir, index, mime, bytes)) status = kExitFailed;
     }
-    std::fflush(stdout);
     return status;
   }
 
  private:
   static int Usage() {
-    std::fprintf(stderr, "usage: jacketizer-cli pictures FILE [--extract DIR]\n");
+    WriteErr("usage: jacketizer-cli pictures FILE [--extract DIR]\n");
     return kExitUsage;
   }
 
@@ -186,7 +179,8 @@ class TPicturesCommand : public TCommand {
   }
 };
 
-const TCommandRegistration kRegistration("pictures", [] { return std::make_unique<TPicturesCommand>(); });
-
 }  // namespace
+
+std::unique_ptr<TCommand> MakePicturesCommand() { return std::make_unique<TPicturesCommand>(); }
+
 }  // namespace jz::cli

@@ -8,6 +8,7 @@
 // on stderr and left out, and the exit status is 1.
 
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/folder_command_support.h"
 #include "cli/folder_runner.h"
 #include "folder/playlist_export.h"
@@ -88,7 +89,8 @@ class TPlaylistCommand : public TCommand {
   }
 };
 
-const TCommandRegistration kRegistration("playlist", [] { return std::make_unique<TPlaylistCommand>(); });
-
 }  // namespace
+
+std::unique_ptr<TCommand> MakePlaylistCommand() { return std::make_unique<TPlaylistCommand>(); }
+
 }  // namespace jz::cli

@@ -5,6 +5,7 @@
 // "<path>: <reason>" on stderr, and the exit status is then 1.
 
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "cli/dry_run.h"
 #include "cli/folder_command_support.h"
 #include "cli/folder_runner.h"
@@ -78,7 +79,8 @@ class TStripCommand : public TCommand {
   }
 };
 
-const TCommandRegistration kRegistration("strip", [] { return std::make_unique<TStripCommand>(); });
-
 }  // namespace
+
+std::unique_ptr<TCommand> MakeStripCommand() { return std::make_unique<TStripCommand>(); }
+
 }  // namespace jz::cli

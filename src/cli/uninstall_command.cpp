@@ -1,5 +1,6 @@
 #include "cli/cli_output.h"
 #include "cli/command.h"
+#include "cli/commands.h"
 #include "shell/file_type_registration.h"
 
 #include <QFileInfo>
@@ -41,7 +42,8 @@ class TUninstallCommand : public TCommand {
   }
 };
 
-const TCommandRegistration kRegistration("uninstall", [] { return std::make_unique<TUninstallCommand>(); });
-
 }  // namespace
+
+std::unique_ptr<TCommand> MakeUninstallCommand() { return std::make_unique<TUninstallCommand>(); }
+
 }  // namespace jz::cli

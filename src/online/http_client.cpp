@@ -1,5 +1,7 @@
 #include "online/http_client.h"
 
+#include "online/curl_loader.h"
+
 #include <QList>
 #include <QUrl>
 
@@ -56,9 +58,12 @@ namespace {
 
 constexpr qsizetype kMaxQuotedAddress = 300;
 
-void GlobalInitOnce() {
+// libcurl's functions; called only once a handle exists, so the table is there.
+const TCurlApi& Curl() { return *CurlApi(); }
+
+void GlobalInitOnce(const TCurlApi& api) {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [&api] { api.GlobalInit(CURL_GLOBAL_DEFAULT); });
 }
 
 // The server's own words, made safe to print and show: control characters
@@ -78,7 +83,7 @@ bool IsRedirect(long code) { return code == 301 || code == 302 || code == 303 ||
 
 long ResponseCode(CURL* curl) {
   long code = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+  Curl().EasyGetinfo(curl, CURLINFO_RESPONSE_CODE, &code);
   return code;
 }
 
@@ -240,33 +245,36 @@ QString QuoteAddress(const QString& address) {
 }
 
 THttpClient::THttpClient(const TOptions& options) : options_(options), transfer_(std::make_unique<THttpTransfer>()) {
-  GlobalInitOnce();
-  CURL* curl = curl_easy_init();
+  // The first client loads libcurl; without it there is no handle, and every
+  // request fails as one that could not be created.
+  const TCurlApi* api = CurlApi();
+  if (api) GlobalInitOnce(*api);
+  CURL* curl = api ? api->EasyInit() : nullptr;
   curl_ = curl;
   if (!curl) return;
   THttpTransfer* t = transfer_.get();
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.ConnectTimeoutMs));
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, options_.UserAgent.constData());
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");  // no proxy, whatever the environment says
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, t->errorBuffer);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HeaderCallback);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, t);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteCallback);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, t);
-  curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &PrereqCallback);
-  curl_easy_setopt(curl, CURLOPT_PREREQDATA, t);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, t);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  Curl().EasySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+  Curl().EasySetopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  Curl().EasySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.ConnectTimeoutMs));
+  Curl().EasySetopt(curl, CURLOPT_USERAGENT, options_.UserAgent.constData());
+  Curl().EasySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  Curl().EasySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  Curl().EasySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  Curl().EasySetopt(curl, CURLOPT_PROXY, "");  // no proxy, whatever the environment says
+  Curl().EasySetopt(curl, CURLOPT_ERRORBUFFER, t->errorBuffer);
+  Curl().EasySetopt(curl, CURLOPT_HEADERFUNCTION, &HeaderCallback);
+  Curl().EasySetopt(curl, CURLOPT_HEADERDATA, t);
+  Curl().EasySetopt(curl, CURLOPT_WRITEFUNCTION, &WriteCallback);
+  Curl().EasySetopt(curl, CURLOPT_WRITEDATA, t);
+  Curl().EasySetopt(curl, CURLOPT_PREREQFUNCTION, &PrereqCallback);
+  Curl().EasySetopt(curl, CURLOPT_PREREQDATA, t);
+  Curl().EasySetopt(curl, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
+  Curl().EasySetopt(curl, CURLOPT_XFERINFODATA, t);
+  Curl().EasySetopt(curl, CURLOPT_NOPROGRESS, 0L);
 }
 
 THttpClient::~THttpClient() {
-  if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
+  if (curl_) Curl().EasyCleanup(static_cast<CURL*>(curl_));
 }
 
 THttpClient::TOutcome THttpClient::Perform(const QString& address, qint64 maxBytes, bool wantBody, int deadlineMs) {
@@ -283,10 +291,10 @@ THttpClient::TOutcome THttpClient::Perform(const QString& address, qint64 maxByt
   THttpTransfer* t = transfer_.get();
   t->Reset(maxBytes, options_.ReadTimeoutMs, wantBody);
   const QByteArray url = address.toLatin1();  // checked above: printable ASCII only
-  curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(deadlineMs));
+  Curl().EasySetopt(curl, CURLOPT_URL, url.constData());
+  Curl().EasySetopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(deadlineMs));
   if (options_.BeforeRequest) options_.BeforeRequest(address);
-  out.Code = curl_easy_perform(curl);
+  out.Code = Curl().EasyPerform(curl);
   if (options_.AfterRequest) options_.AfterRequest(address);
   out.Status = ResponseCode(curl);
   return out;
@@ -346,13 +354,13 @@ TResult<QByteArray> THttpClient::Get(const QString& firstAddress, qint64 maxByte
     }
     if (got.Code != CURLE_OK) {
       QString text = QString::fromLatin1(t->errorBuffer).trimmed();
-      if (text.isEmpty()) text = QString::fromLatin1(curl_easy_strerror(got.Code));
+      if (text.isEmpty()) text = QString::fromLatin1(Curl().EasyStrerror(got.Code));
       t->body.clear();
       return TResult<QByteArray>::Failure(PrintableText(text.toLatin1()));
     }
     if (contentType) {
       const char* type = nullptr;
-      curl_easy_getinfo(static_cast<CURL*>(curl_), CURLINFO_CONTENT_TYPE, &type);
+      Curl().EasyGetinfo(static_cast<CURL*>(curl_), CURLINFO_CONTENT_TYPE, &type);
       *contentType = type ? QByteArray(type) : QByteArray();
     }
     finalAddress_ = address;
@@ -377,7 +385,7 @@ TResult<THttpClient::TProbeAnswer> THttpClient::Probe(const QString& address) {
           QStringLiteral("Read timed out: no data for %1 ms.").arg(options_.ReadTimeoutMs));
     }
     QString text = QString::fromLatin1(t->errorBuffer).trimmed();
-    if (text.isEmpty()) text = QString::fromLatin1(curl_easy_strerror(got.Code));
+    if (text.isEmpty()) text = QString::fromLatin1(Curl().EasyStrerror(got.Code));
     return TResult<TProbeAnswer>::Failure(PrintableText(text.toLatin1()));
   }
   TProbeAnswer answer;

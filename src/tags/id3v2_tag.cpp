@@ -323,7 +323,14 @@ TResultCode TID3v2Tag::ReadHeader(QIODevice& stream) {
     if (!stream.seek(0)) return rc::ReadError;
     const QByteArray h = ReadFully(stream, 10);
     if (h.isEmpty() && stream.size() == 0) return rc::NoTag;  // an empty stream holds no tag
-    if (h.size() < 10) return rc::ReadError;
+    if (h.size() < 10) {
+      // A whole stream shorter than a tag header that does not begin like
+      // one ("notes\n") holds no tag; a short read or a cut "ID3" header is
+      // a read error.
+      const bool whole = !stream.isSequential() && h.size() == stream.size();
+      const QByteArray start = h.left(3);
+      return whole && !QByteArrayView("ID3").startsWith(start) ? rc::NoTag : rc::ReadError;
+    }
     if (!h.startsWith("ID3")) return rc::NoTag;
     const auto version = quint8(h[3]);
     if (version < 2 || version > 4) return rc::UnsupportedVersion;

@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TPlaylistNameCase{"M3u", "list.m3u", "list.m3u", false},
                       TPlaylistNameCase{"M3u8Capitals", "list.M3U8", "list.M3U8", true},
                       TPlaylistNameCase{"OtherExtension", "list.txt", "list.txt.m3u", false}),
-    [](const auto& info) { return std::string(info.param.Test); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.Test); });
 
 TEST_F(PlaylistTest, AnUnwritablePathShowsTheError) {
   Open({dir_.Path()});

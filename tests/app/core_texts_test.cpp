@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Der Frame PIC enthält 17000000 Bytes, mehr als die 16777215 Bytes, die das Größenfeld eines "
                      "Frames der Version 2.2 fassen kann. Der Tag wurde nicht geschrieben."},
         TMessageCase{"GermanStaysAsItIs", "Ups, die Datei ist nicht mehr da...", "Ups, die Datei ist nicht mehr da..."}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.Name); });
 
 TEST(CoreTextsTest, TheJobWarningCountsFailuresAndFilesNotReached) {
   TFileJobReport report;

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, StartArgumentTest,
                          ::testing::Values(TArgumentCase{"WithoutDelimiter", false, false},
                                            TArgumentCase{"WithDelimiter", true, false},
                                            TArgumentCase{"TwoArguments", false, true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.Name); });
 
 TEST_F(MainFormTest, DamagedPreferredCoverAtStartShowsTheErrorAndKeepsTheCaption) {
   dir_.Write(QStringLiteral("a.mp3"), TaggedMp3("Artist", "Song", "Album"));

@@ -168,7 +168,27 @@ INSTANTIATE_TEST_SUITE_P(Jobs, CancelTest,
                          ::testing::Values(TCancelCase{"JacketizeAtTheThirdFile", "BtnJacketize", 2},
                                            TCancelCase{"JacketizeAtTheFirstFile", "BtnJacketize", 0},
                                            TCancelCase{"ExjacketizeAtTheFourthFile", "BtnExJacketize", 3}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.Name); });
+
+// The tag library's reports from a job's worker come in one box at the end of
+// the job: one report as the usual error box, several as one report with details.
+TEST_F(WindowWorkTest, LibraryErrorsOfAJobComeInOneBoxAtItsEnd) {
+  WriteAlbum(3);
+  Open({dir_.Path()});
+  form_->Jobs().SetStepHook([&](int done, int) { ReportError(QStringLiteral("boom %1").arg(done)); });
+  Click("BtnJacketize");
+  EXPECT_TRUE(dialogs_.Texts("library-error").isEmpty());
+  QStringList errorReports;
+  for (const TDialogCall& call : dialogs_.Calls) {
+    if (call.Kind == QLatin1String("error") && !call.Details.isEmpty()) errorReports << call.Details;
+  }
+  EXPECT_EQ(errorReports, QStringList{"boom 0\nboom 1\nboom 2"});
+  form_->Jobs().SetStepHook([&](int done, int) {
+    if (done == 0) ReportError(QStringLiteral("once"));
+  });
+  Click("BtnJacketize");
+  EXPECT_EQ(dialogs_.Texts("library-error"), QStringList{"once"});
+}
 
 TEST_F(WindowWorkTest, AbbrechenDuringAFolderLoadListsTheFilesReadSoFar) {
   WriteAlbum(6);

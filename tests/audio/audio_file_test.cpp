@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                         ""},
         TPrecedenceCase{"EmptyFrameIsNoValue", {{"TPE1", ""}}, V1("", "B", "", "", "", 0, 255), "B", "$PATH", "",
                         "", "", 0, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(AudioFile, FreshRecord) {
   TAudioFile record;
@@ -183,7 +183,7 @@ TEST_P(FallbackTest, NameAsTitleAndEmptyMetadata) {
 INSTANTIATE_TEST_SUITE_P(Cases, FallbackTest,
                          ::testing::Values(TFallbackCase{"song.mp3", "missing"}, TFallbackCase{"live.mp3", "folder"},
                                            TFallbackCase{"x.mp3", "text"}),
-                         [](const auto& info) { return std::string(info.param.entry); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.entry); });
 
 TEST(AudioFile, StreamScanStartsBehindTheTag) {
   // Frames of another bitrate inside the tag: a scan from 0 would take them

@@ -6,6 +6,7 @@
 
 #include "audio/audio_file.h"
 #include "audio/cover_embedding.h"
+#include "support/corpus.h"
 #include "support/error_capture.h"
 #include "support/tag_write_fixture.h"
 #include "support/temp_dir.h"
@@ -96,7 +97,7 @@ std::vector<TCover> Covers() {
 
 TEST(CorpusEmbed, EveryFileKeepsItsFramesAndAudioOrIsLeftAlone) {
   const QDir corpus(QStringLiteral(JZ_CORPUS_DIR));
-  if (!corpus.exists()) GTEST_SKIP() << "no corpus at " << JZ_CORPUS_DIR;
+  JZ_SKIP_WITHOUT_CORPUS();
   const QFileInfoList files = corpus.entryInfoList(QDir::Files, QDir::Name);
   ASSERT_FALSE(files.isEmpty());
   test::TErrorCapture errors;  // broken files report what they could not read

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return test::MakeSymlink("real.bin", d.File("m.mp3")) ? QString() : QString("no link");
                    },
                    "", "Linked"}),
-    [](const ::testing::TestParamInfo<TEntryCase>& info) { return std::string(info.param.Label); });
+    [](const ::testing::TestParamInfo<TEntryCase>& paramInfo) { return std::string(paramInfo.param.Label); });
 
 TEST(SpecialEntries, NamesThatAreNotUtf8AreListedReadAndKeptByTheirBytes) {
   TTempDir dir;

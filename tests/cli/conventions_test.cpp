@@ -65,14 +65,16 @@ QString ReadSource(const char* path) {
 }
 
 // Every long option that a command's help shows is described in docs/cli.md
-// and the manual page and offered by the bash completion.
+// and the manual page and offered by the bash and zsh completions.
 TEST(CliConventions, ManualPageDocsAndCompletionKnowEveryOption) {
   const QString manual = ReadSource("docs/jacketizer-cli.1").replace("\\-", "-");
   const QString docs = ReadSource("docs/cli.md");
   const QString completion = ReadSource("scripts/jacketizer-cli.bash");
+  const QString zsh = ReadSource("scripts/jacketizer-cli.zsh");
   ASSERT_FALSE(manual.isEmpty());
   ASSERT_FALSE(completion.isEmpty());
-  for (const char* command : {"embed", "strip", "list", "playlist", "install"}) {
+  ASSERT_FALSE(zsh.isEmpty());
+  for (const char* command : {"embed", "strip", "list", "playlist", "install", "fetch", "info", "pictures"}) {
     const auto help = Cli({"help", command});
     ASSERT_EQ(help.Exit, 0);
     const auto options = QRegularExpression("--[a-z][a-z-]+").globalMatch(QString::fromUtf8(help.Out));
@@ -84,8 +86,11 @@ TEST(CliConventions, ManualPageDocsAndCompletionKnowEveryOption) {
       EXPECT_TRUE(manual.contains(option));
       EXPECT_TRUE(docs.contains(option) || option == u"--help");
       EXPECT_TRUE(completion.contains(option));
+      // The zsh specs name an option as "--name[", "--name=[" or "{-x,--name}".
+      EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(option) + "[=\\[}]").match(zsh).hasMatch());
     }
     EXPECT_TRUE(manual.contains(QString(command))) << command;
+    EXPECT_TRUE(zsh.contains("\n        " + QString(command) + ")")) << command;
   }
 }
 

@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, FetchOutputTest,
                                            TOutputCase{"Device", TOutputEntry::Device, "not a regular file"},
                                            TOutputCase{"Link", TOutputEntry::Link, "a symbolic link"},
                                            TOutputCase{"DanglingLink", TOutputEntry::DanglingLink, "a symbolic link"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(FetchCommandTest, ALinkPlantedAtTheDownloadNameIsNeverWrittenThrough) {
   TTempDir outside;

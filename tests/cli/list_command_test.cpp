@@ -1,5 +1,7 @@
 #include "support/audio_fixture.h"
 #include "support/cli_run.h"
+#include "base/file_names.h"
+#include "support/corpus.h"
 #include "support/id3_builder.h"
 #include "support/temp_dir.h"
 
@@ -13,6 +15,10 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace jz {
 namespace {
@@ -135,9 +141,36 @@ TEST_F(ListCommandTest, UsageAndMissingFolder) {
 
 // Real encoder and tagger files: artist, title and album as TagLib reads them
 // (ID3v2 first, then ID3v1), and the title falls back to the full path.
+// A folder whose name is not UTF-8, given as a relative path, is listed by its
+// bytes: Qt's own path handling would turn the name into U+FFFD and find nothing.
+TEST(ListCommandRawNames, ARelativeFolderNameThatIsNotUtf8IsListed) {
+  TTempDir dir;
+  const QByteArray folder = EncodeFileName(dir.Path()) + "/alb\xe9";
+  ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+  const QByteArray file = folder + "/01.mp3";
+  const QByteArray bytes = test::Mp3Bytes(TID3Builder(3).Text("TIT2", "Raw").Padding(64).Build());
+  const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())), bytes.size());
+  ::close(fd);
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir.Path()));
+  // Through the shell, which makes the name's bytes itself: QProcess would
+  // encode an argument that is not UTF-8 lossily.
+  const auto run = test::RunCli(QStringLiteral("/bin/sh"),
+                                {"-c", "exec \"$0\" list --json \"$(printf 'alb\\351')\"", JZ_CLI_PATH});
+  QDir::setCurrent(before);
+  ::unlink(file.constData());
+  ::rmdir(folder.constData());
+  ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+  const QJsonArray rows = run.Json().object()["rows"].toArray();
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].toObject()["title"].toString(), QStringLiteral("Raw"));
+}
+
 TEST(ListCommandRealFiles, AgreesWithTagLib) {
   const QDir corpus(JZ_CORPUS_DIR);
-  if (!corpus.exists()) GTEST_SKIP() << "no corpus";
+  JZ_SKIP_WITHOUT_CORPUS();
   TTempDir dir;
   // Files with MPEG audio (a file without any gets the fallback record) and
   // their tags where the window reads them (not behind leading garbage).
@@ -148,7 +181,7 @@ TEST(ListCommandRealFiles, AgreesWithTagLib) {
   for (const QString& name : names) {
     if (QFile::copy(corpus.filePath(name), dir.File(name))) ++copied;
   }
-  if (copied == 0) GTEST_SKIP() << "corpus files missing";
+  if (copied == 0) JZ_CORPUS_MISSING("none of the listed files in the peer corpus at " + test::CorpusDir().toStdString());
   const auto run = List({"--json", dir.Path()});
   ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
   const QJsonArray rows = run.Json().object()["rows"].toArray();

@@ -90,7 +90,7 @@ TEST_P(InfoNodeTest, NotARegularFileAndTheOtherFilesStillRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, InfoNodeTest, ::testing::ValuesIn(kNodes),
-                         [](const auto& info) { return std::string(info.param.Label); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.Label); });
 
 using PicturesNodeTest = NodeTest;
 
@@ -134,7 +134,7 @@ TEST_P(PicturesNodeTest, ListingRefusesItAndExtractionLeavesItAsItIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PicturesNodeTest, ::testing::ValuesIn(kNodes),
-                         [](const auto& info) { return std::string(info.param.Label); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.Label); });
 
 using PlaylistNodeTest = NodeTest;
 
@@ -154,7 +154,7 @@ TEST_P(PlaylistNodeTest, TargetRefusedAndLeftAsItIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PlaylistNodeTest, ::testing::ValuesIn(kNodes),
-                         [](const auto& info) { return std::string(info.param.Label); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.Label); });
 
 using ListNodeTest = NodeTest;
 
@@ -182,7 +182,7 @@ TEST_P(ListNodeTest, ARowWithFallbackValuesThatSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ListNodeTest, ::testing::ValuesIn(kNodes),
-                         [](const auto& info) { return std::string(info.param.Label); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.Label); });
 
 TEST(LinkedFiles, ALinkToAnMp3IsReadLikeTheFile) {
   TTempDir dir;

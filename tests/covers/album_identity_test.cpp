@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Vol.  ... "},
         TGuessCase{"SingleLetters", {"A", "B", "C", "D"}, "Various artists", "A"},
         TGuessCase{"UnicodeCase", {"Ärzte", "ÄRZTE", "ärzte"}, "Ärzte", "Ärzte"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(AlbumIdentity, OnlyTheFirst26RecordsCount) {
   std::vector<const char*> artists(26, "Nova");

@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(All, PngLayouts,
                                          TPngCase{"rgb8_interlaced", PNG_COLOR_TYPE_RGB, 8, true},
                                          TPngCase{"rgba8_interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true},
                                          TPngCase{"grey4_interlaced", PNG_COLOR_TYPE_GRAY, 4, true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.Name); });
 
 TEST(PngCodec, AlphaIsComposedOverBlack) {
   TPngLayout shape;

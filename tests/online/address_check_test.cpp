@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         TMaskCase{"ShortEndingKept", "HTTP/1.1 404 Not Found 0", "HTTP/1.1 404 Not Found 0"},
         TMaskCase{"MarkerWithoutKeyKept", "XML-Daten geladen ...", "XML-Daten geladen ..."},
         TMaskCase{"Nothing", "HTTP/1.1 500 Internal Server Error", "HTTP/1.1 500 Internal Server Error"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(MaskerEmptyTest, AnEmptySecretChangesNothing) {
   EXPECT_EQ(TSecretMasker("").Mask("abc..."), "abc...");

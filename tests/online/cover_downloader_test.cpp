@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"~Address refused"}, false, nullptr, {}},
         TFlowCase{"SpaceInAddressRefused", Image("extralarge", "@/covers/a b.jpg"), {{"/covers/a b.jpg", Picture()}},
                   {}, {"~Address refused"}, false, nullptr, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(CoverDownloaderTest, AFileAddressIsNeverRead) {
   QTemporaryDir elsewhere;
@@ -400,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
         TKeyLeakCase{"CutAfterTheFirstCharacter", "ftp://" + QString(258, 'x'), {}, "api_key=<api key>..."},
         // The answer echoes the key inside the picture address, which is refused and quoted.
         TKeyLeakCase{"EchoedInTheAddress", "@", "file:///covers/KEY.jpg", "file:///covers/<api key>.jpg"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(CoverDownloaderTest, AnAlbumAnswerOverItsCapIsAnError) {
   QByteArray body = Answer(Image("extralarge", Base() + "/covers/a.jpg"));

@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFallbackCase{"TooDeep", THttpReply::Ok(QByteArray(40, '[') + QByteArray(40, ']'), "application/json"),
                       {"~nested deeper than 32"}},
         TFallbackCase{"Slow", Silent(), {"~MusicBrainz: Read timed out"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(CoverLookupTest, ItunesFallsBackToTheAddressAsGivenWhenTheLargeOneFails) {
   settings_.Sources = {"itunes"};
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TAddressCase{"UserInformation", "http://user:secret@127.0.0.1:1/100x100bb.jpg",
                                    "user name or password"},
                       TAddressCase{"LineBreak", "$/a\\r\\nX: 1/100x100bb.jpg", "line break"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(CoverLookupTest, ListingNamesEveryCandidateAndDownloadsNothing) {
   settings_.ApiKey = kKey;

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         TExtractCase{"Untrimmed", "<image size=\"large\"> http://a/l.jpg\n</image>", " http://a/l.jpg\n", 0},
         TExtractCase{"Reference", "<image size=\"large\">http://a/x?a=1&amp;b=2.jpg</image>",
                      "http://a/x?a=1&amp;b=2.jpg", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace jz

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TTargetCase{"Fifo", TEntry::Fifo, "not a regular file"},
                       TTargetCase{"Folder", TEntry::Folder, "not a regular file"},
                       TTargetCase{"Device", TEntry::Device, "not a regular file"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A disk that fills up after the first few bytes.
 ssize_t FullDiskWrite(int fd, const void* data, size_t size) {

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TTargetCase{"Private", "http://192.168.0.1/a.jpg", false, "loopback or private"},
                       TTargetCase{"MetadataService", "http://169.254.169.254/latest", false, "loopback or private"},
                       TTargetCase{"NoLocation", "", true, "without a Location"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(RedirectTest, TheSizeCapHoldsAtTheEndOfTheChain) {
   target_ = "/big";

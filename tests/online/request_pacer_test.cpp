@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TPaceCase{"LongGapNoWait", {50ms, 50ms}, {1500ms, 0ms}, {}},
                       // A slow request does not shorten the pause after it.
                       TPaceCase{"SlowRequest", {3000ms, 10ms}, {0ms, 0ms}, {1000ms}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace jz

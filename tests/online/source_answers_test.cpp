@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         TReleasesCase{"BracketsInStrings",
                       "{\"title\":\"" + QByteArray(40, '[') + "\",\"releases\":[" + Release(kA, "100") + "]}", {kA},
                       nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(MusicBrainzAnswerLimitTest, OnlyTheFirstResultsAreLookedAt) {
   QByteArray answer = "{\"releases\":[";

@@ -219,30 +219,30 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, PlaylistTargetTest,
     ::testing::Values(
         TTargetCase{"Fifo",
-                    [](const test::TTempDir&, const QString& t) { return test::MakeFifo(t) ? QString() : "no fifo"; },
+                    [](const test::TTempDir&, const QString& target) { return test::MakeFifo(target) ? QString() : "no fifo"; },
                     "a FIFO"},
         TTargetCase{"CharacterDevice",
-                    [](const test::TTempDir&, const QString& t) { return test::MakeNullDevice(t); }, "a device"},
+                    [](const test::TTempDir&, const QString& target) { return test::MakeNullDevice(target); }, "a device"},
         TTargetCase{"Folder",
-                    [](const test::TTempDir&, const QString& t) { return QDir().mkdir(t) ? QString() : "no mkdir"; },
+                    [](const test::TTempDir&, const QString& target) { return QDir().mkdir(target) ? QString() : "no mkdir"; },
                     "a folder"},
         TTargetCase{"LinkToAFifo",
-                    [](const test::TTempDir& d, const QString& t) {
-                      return test::MakeFifo(d.File("pipe")) && test::MakeSymlink("pipe", t) ? QString() : "no link";
+                    [](const test::TTempDir& d, const QString& target) {
+                      return test::MakeFifo(d.File("pipe")) && test::MakeSymlink("pipe", target) ? QString() : "no link";
                     },
                     "a FIFO"},
         TTargetCase{"DanglingLink",
-                    [](const test::TTempDir&, const QString& t) {
-                      return test::MakeSymlink("elsewhere.m3u", t) ? QString() : "no link";
+                    [](const test::TTempDir&, const QString& target) {
+                      return test::MakeSymlink("elsewhere.m3u", target) ? QString() : "no link";
                     },
                     "symbolic link"},
         TTargetCase{"LinkToARegularFile",
-                    [](const test::TTempDir& d, const QString& t) {
+                    [](const test::TTempDir& d, const QString& target) {
                       d.Write("real.m3u", "old");
-                      return test::MakeSymlink("real.m3u", t) ? QString() : "no link";
+                      return test::MakeSymlink("real.m3u", target) ? QString() : "no link";
                     },
                     nullptr}),
-    [](const ::testing::TestParamInfo<TTargetCase>& info) { return std::string(info.param.Label); });
+    [](const ::testing::TestParamInfo<TTargetCase>& paramInfo) { return std::string(paramInfo.param.Label); });
 
 }  // namespace
 }  // namespace jz

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, BuilderInterop,
                                          TInteropCase{"v23_unsync", 3, 1, true, false, false},
                                          TInteropCase{"v24_utf8_footer", 4, 3, false, true, false},
                                          TInteropCase{"v24_utf16be_ext", 4, 2, false, false, true}),
-                         [](const testing::TestParamInfo<TInteropCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<TInteropCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace jz

@@ -1,6 +1,7 @@
 // Reads the peer library's real-world test files (when the folder exists):
 // nothing may crash, results must be sane, and the known contents are found.
 
+#include "support/corpus.h"
 #include "support/error_capture.h"
 #include "tags/frame_ids.h"
 #include "tags/id3v2_tag.h"
@@ -16,10 +17,8 @@ namespace {
 
 QString CorpusFile(const char* name) { return QDir(QStringLiteral(JZ_CORPUS_DIR)).filePath(QString::fromLatin1(name)); }
 
-bool HaveCorpus() { return QDir(QStringLiteral(JZ_CORPUS_DIR)).exists(); }
-
 TEST(CorpusReadTest, EveryFileReadsSanely) {
-  if (!HaveCorpus()) GTEST_SKIP() << "no corpus at " << JZ_CORPUS_DIR;
+  JZ_SKIP_WITHOUT_CORPUS();
   test::TErrorCapture errors;
   const QFileInfoList files = QDir(QStringLiteral(JZ_CORPUS_DIR)).entryInfoList(QDir::Files, QDir::Name);
   ASSERT_FALSE(files.isEmpty());
@@ -79,7 +78,7 @@ struct TKnownTitle {
 };
 
 TEST(CorpusReadTest, KnownTitles) {
-  if (!HaveCorpus()) GTEST_SKIP() << "no corpus at " << JZ_CORPUS_DIR;
+  JZ_SKIP_WITHOUT_CORPUS();
   const TKnownTitle cases[] = {
       {"005411.id3", 4, u"Sunshine Superman"},        // v2.4 with plain 32-bit frame sizes
       {"unsynch.id3", 3, u"My babe just cares for me"},  // tag-level unsynchronisation
@@ -95,7 +94,7 @@ TEST(CorpusReadTest, KnownTitles) {
 }
 
 TEST(CorpusReadTest, NonSyncsafeSizesFindEveryFrame) {
-  if (!HaveCorpus()) GTEST_SKIP();
+  JZ_SKIP_WITHOUT_CORPUS();
   TID3v2Tag tag;
   ASSERT_EQ(tag.ReadFromFile(CorpusFile("005411.id3")), 0);
   const auto pictures = tag.GetAllPictureFrames();
@@ -109,7 +108,7 @@ TEST(CorpusReadTest, NonSyncsafeSizesFindEveryFrame) {
 }
 
 TEST(CorpusReadTest, ExtendedHeaderFile) {
-  if (!HaveCorpus()) GTEST_SKIP();
+  JZ_SKIP_WITHOUT_CORPUS();
   TID3v2Tag tag;
   ASSERT_EQ(tag.ReadFromFile(CorpusFile("extended-header.mp3")), 0);
   EXPECT_TRUE(tag.ExtendedHeader);
@@ -119,7 +118,7 @@ TEST(CorpusReadTest, ExtendedHeaderFile) {
 }
 
 TEST(CorpusReadTest, V22PictureFromITunes) {
-  if (!HaveCorpus()) GTEST_SKIP();
+  JZ_SKIP_WITHOUT_CORPUS();
   TID3v2Tag tag;
   ASSERT_EQ(tag.ReadFromFile(CorpusFile("itunes10.mp3")), 0);
   EXPECT_EQ(tag.Version, 2);
@@ -138,7 +137,7 @@ TEST(CorpusReadTest, V22PictureFromITunes) {
 }
 
 TEST(CorpusReadTest, HostileRealFiles) {
-  if (!HaveCorpus()) GTEST_SKIP();
+  JZ_SKIP_WITHOUT_CORPUS();
   test::TErrorCapture errors;
   {
     // The first frame's size (1) is smaller than its data length indicator.

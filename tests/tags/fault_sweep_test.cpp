@@ -492,7 +492,7 @@ TEST_P(FaultSweep, DiskFullAfterEveryNumberOfBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, FaultSweep, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.Name); });
 
 // ---- another process changes the file during the write ----
 

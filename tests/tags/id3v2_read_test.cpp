@@ -93,6 +93,8 @@ TEST(ID3v2ReadTest, HeaderResults) {
   const Case cases[] = {
       {"empty file", QByteArray(), 9, false, 0, 3},
       {"9 bytes", QByteArray("ID3\x03\x00\x00\x00\x00\x00", 9), 6, false, 0, 3},
+      {"6 bytes of text", QByteArray("notes\n"), 9, false, 0, 3},
+      {"2 bytes of a cut header", QByteArray("ID"), 6, false, 0, 3},
       {"lower case id3", QByteArray("id3\x03\x00\x00\x00\x00\x00\x00", 10), 9, false, 0, 3},
       {"other bytes", QByteArray(10, 'x'), 9, false, 0, 3},
       {"version 5", QByteArray("ID3\x05\x00\x00\x00\x00\x00\x00", 10), 10, false, 0, 3},

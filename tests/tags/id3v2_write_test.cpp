@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRewriteCase{"large_cluster", 1000000, false, true, 65536, 47848, 1048448},
         // Fewer than 128 bytes in the whole file: no ID3v1 check, no allowance.
         TRewriteCase{"tiny_file", 20, false, true, 4096, 3476, 4096}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.Name); });
 
 TEST(ClusterPadding, IsBetweenOneByteAndOneCluster) {
   TFixedClusterSize cluster(4096);
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, InPlace,
                                          TInPlaceCase{"31_bytes_spare", 4065, true},
                                          TInPlaceCase{"30_bytes_spare", 4066, false},
                                          TInPlaceCase{"larger", 5000, false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.Name); });
 
 // The decision alone: in place only with more than 30 bytes to spare and at
 // most 64 KiB plus 1% of the rest left as padding; larger leftovers are given back.
@@ -433,7 +433,7 @@ TEST_P(RoundTrip, RepeatedWritesAreAFixedPoint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RoundTrip, testing::ValuesIn(test::RoundTripCases()),
-                         [](const auto& info) { return test::RoundTripName(info.param); });
+                         [](const auto& paramInfo) { return test::RoundTripName(paramInfo.param); });
 
 // ---- sizes that a field cannot hold ----
 

@@ -6,6 +6,7 @@
 #include "tags/id3v2_tag.h"
 #include "tags/mpeg_info.h"
 
+#include "support/corpus.h"
 #include "support/error_capture.h"
 
 #include <QDir>
@@ -21,7 +22,7 @@ namespace {
 
 TEST(MpegCorpus, EveryFileScansSanelyAndAgreesWithTagLib) {
   const QDir corpus(QStringLiteral(JZ_CORPUS_DIR));
-  if (!corpus.exists()) GTEST_SKIP() << "no corpus at " << JZ_CORPUS_DIR;
+  JZ_SKIP_WITHOUT_CORPUS();
   test::TErrorCapture errors;
   int compared = 0;
   for (const QString& name : corpus.entryList(QDir::Files, QDir::Name)) {

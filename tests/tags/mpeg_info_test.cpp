@@ -134,8 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                       THeaderCase{"mpeg2.5 layer3", {0xFF, 0xE3, 0x80, 0xC0}, true, 3, 3},
                       THeaderCase{"free format without padding", {0xFF, 0xFB, 0x00, 0x64}, false, 0, 0},
                       THeaderCase{"free format with padding", {0xFF, 0xFB, 0x02, 0x64}, true, 1, 3}),
-    [](const auto& info) {
-      std::string n = info.param.name;
+    [](const auto& paramInfo) {
+      std::string n = paramInfo.param.name;
       for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return n;
     });
@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Table, XingAverageTest,
                                            TXingCase{"mpeg2", 2, 22050, 10000, 2000000, 61, 262},
                                            // 44.1 * 100000 / (1000 * 144) = 30.6 -> 30; 800000 / 30000 = 26.6 -> 26
                                            TXingCase{"small", 1, 44100, 1000, 100000, 30, 26}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A first frame whose info header gives no usable average is skipped; the
 // frame after it starts a constant-bitrate stream.

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TRefusalCase{"garbage_after_frames", &GarbageAfterFrames, TReadMode::FromFile, rc::Success},
                     TRefusalCase{"unsynchronised_garbage", &UnsyncGarbageInPadding, TReadMode::FromFile,
                                  rc::Success}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.Name); });
 
 TEST(Refusal, FilesWithoutTagOrWithUnsupportedVersionAreWritten) {
   TTempDir dir;

@@ -2,6 +2,7 @@
 // see the same texts and pictures, the ID3v1 tag still in place, and no
 // damage behind the tag.
 
+#include "support/corpus.h"
 #include "support/error_capture.h"
 #include "support/id3_builder.h"
 #include "support/tag_write_fixture.h"
@@ -95,7 +96,7 @@ TEST_P(Interop, TagLibReadsTheWrittenTag) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Interop, testing::ValuesIn(test::RoundTripCases()),
-                         [](const auto& info) { return test::RoundTripName(info.param); });
+                         [](const auto& paramInfo) { return test::RoundTripName(paramInfo.param); });
 
 TEST(Interop, NewTagInAFileWithoutOneAsTheEmbedCommandWritesIt) {
   TTempDir dir;
@@ -147,7 +148,7 @@ TEST(Interop, TagWithAllPicturesRemovedKeepsItsTextsForTagLib) {
 // its tag kept and the new picture visible to TagLib, or refused untouched.
 TEST(Interop, CorpusFilesAreWrittenOrRefusedWithoutDamage) {
   const QDir corpus(QStringLiteral(JZ_CORPUS_DIR));
-  if (!corpus.exists()) GTEST_SKIP() << "no corpus";
+  JZ_SKIP_WITHOUT_CORPUS();
   const QStringList names = corpus.entryList({"*.mp3", "*.id3"}, QDir::Files);
   ASSERT_FALSE(names.isEmpty());
   int written = 0;

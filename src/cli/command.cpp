@@ -1,0 +1,27 @@
+#include "cli/command.h"
+
+#include "base/file_names.h"
+#include "cli/cli_output.h"
+
+namespace jz::cli {
+
+QString TCommand::Help() const {
+  QString text = QStringLiteral("usage: jacketizer-cli ") + QString::fromUtf8(Synopsis()) + u'\n';
+  const QString summary = QString::fromUtf8(Summary());
+  if (!summary.isEmpty()) text += u'\n' + summary + u'\n';
+  return text;
+}
+
+int UsageError(const TCommand& command, const QString& error) {
+  WriteErr("jacketizer-cli " + QByteArray(command.Name()) + ": " + DisplayFileName(error).toUtf8() +
+           "\nusage: jacketizer-cli " + QByteArray(command.Synopsis()) + "\nRun 'jacketizer-cli help " +
+           QByteArray(command.Name()) + "' for its options.\n");
+  return kExitUsage;
+}
+
+int PrintHelp(const TCommand& command) {
+  WriteOut(command.Help().toUtf8());
+  return kExitOk;
+}
+
+}  // namespace jz::cli
