@@ -130,6 +130,8 @@ QByteArray Id3v2Tag(int index, int version, qint32 padding, bool frontCover) {
   return tag;
 }
 
+}  // namespace
+
 // MPEG-1 Layer III, 128 kbit/s, 44.1 kHz, joint stereo: 417 or 418 bytes per
 // frame, padded like an encoder does to keep the exact bitrate.
 QByteArray AudioStream(qint64 bytes, bool infoFrame, quint32 seed) {
@@ -165,8 +167,6 @@ QByteArray AudioStream(qint64 bytes, bool infoFrame, quint32 seed) {
   }
   return out;
 }
-
-}  // namespace
 
 QByteArray AlbumFileBytes(int index, const TAlbumOptions& options, TAlbumFile* description) {
   TAlbumFile d;

@@ -46,6 +46,11 @@ QByteArray AlbumFileBytes(int index, const TAlbumOptions& options, TAlbumFile* d
 // Writes the album's files into folder (which must exist); false on a write failure.
 bool WriteAlbum(const QString& folder, const TAlbumOptions& options, std::vector<TAlbumFile>* files = nullptr);
 
+// An MPEG-1 Layer III stream of about bytes bytes (128 kbit/s, 44.1 kHz,
+// pseudo-random frame bodies from seed), with a LAME-style "Info" first frame
+// when infoFrame is set.
+QByteArray AudioStream(qint64 bytes, bool infoFrame, quint32 seed);
+
 // A deterministic picture: a smooth gradient with shapes and fine noise, so
 // that it compresses like a photo rather than like a flat colour.
 QByteArray PictureRgb(int width, int height, quint32 seed);

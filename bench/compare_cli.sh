@@ -5,7 +5,7 @@
 #   bench/compare_cli.sh            # BUILD_DIR (default build-bench) must hold the bench targets
 #
 # - list: `jacketizer-cli list ALBUM` vs `taglib_list ALBUM` (tags and
-#   playing time of the 101 files), target ours >= 1.5x faster; and both on
+#   playing time of the 101 files), target ours >= 2x faster; and both on
 #   an empty folder, which is what starting the process costs;
 # - embed of a prepared 300 x 300 JPEG into every file of a fresh copy:
 #   `jacketizer-cli embed COPY --cover prepared-300.jpg --size original` vs
@@ -71,7 +71,7 @@ def row(job, ours, peer, target, goal):
           f"ratio {ratio:5.2f}   target {target:<18} {'' if goal is None else 'met' if ratio >= goal else 'NOT MET'}")
 l, e = means("list"), means("embed")
 print()
-row("list (process)", l["ours"], l["taglib"], "ours >= 1.5x", 1.5)
+row("list (process)", l["ours"], l["taglib"], "ours >= 2x", 2)
 row("start (empty folder)", l["ours-start"], l["taglib-start"], "(figure only)", None)
 row("embed (process)", e["ours"], e["taglib"], "(figure only)", None)
 print(f"{'embed + preparing':<22} ours {e['ours-preparing'][0]:8.1f} ms ± {e['ours-preparing'][1]:5.1f}")
