@@ -458,6 +458,13 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
         result = write.Fd < 0 ? rc::CannotOpenForWrite : CommitInPlace(std::move(write), writeProblem_);
       }
     } else if (result == rc::Success) {
+      // A tag without padding that comes out the same size is rewritten only
+      // when its bytes differ: a second embed of the same cover writes nothing.
+      QByteArray oldTag;
+      if (prepared.Tag.size() == prepared.OldSize && ReadRange(file, 0, prepared.OldSize, oldTag) &&
+          oldTag == prepared.Tag) {
+        return rc::NothingToDo;
+      }
       result = RewriteFile(file, fileName, prepared);
     }
   } catch (const TWriteFailure& failure) {

@@ -255,9 +255,10 @@ TEST_F(LibraryRunTest, SummaryAndFolderLines) {
       {{"embed", "-v", Album("Beta/X")},
        prefix + "embed: " + Album("Beta/X") + ": 2 file(s): 2 changed, 0 unchanged, 0 failed, 0 skipped\n" + prefix +
            "embed: 1 folder(s), 2 file(s): 2 changed, 0 unchanged, 0 failed, 0 skipped\n"},
+      // Beta/X holds the cover from the run before: its two files are unchanged.
       {{"embed", "-r", "-j", "3", root_},
        prefix + "embed: " + root_ + "/Bare/: the folder has no cover picture; choose one with --cover PATH\n" + prefix +
-           "embed: 5 folder(s) (1 with failures), 9 file(s): 8 changed, 0 unchanged, 0 failed, 1 skipped\n"},
+           "embed: 5 folder(s) (1 with failures), 9 file(s): 6 changed, 2 unchanged, 0 failed, 1 skipped\n"},
       {{"strip", "-q", "-r", root_}, ""},
       {{"strip", Album("Beta/X")}, ""},
   };
@@ -340,7 +341,10 @@ TEST(FileLimitTest, MoreThan101FilesAreNamedOrAllTaken) {
     ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
     const QJsonObject root = run.Json().object();
     const char* key = root.contains("rows") ? "rows" : root.contains("files") ? "files" : "changed";
-    EXPECT_EQ(root[key].toArray().size(), c.Files);
+    // A file that already holds the cover is unchanged, not written again.
+    const qsizetype handled =
+        root[key].toArray().size() + (QLatin1String(key) == "changed" ? root["unchanged"].toArray().size() : 0);
+    EXPECT_EQ(handled, c.Files);
     if (c.Warning.isEmpty()) {
       EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
     } else {

@@ -432,6 +432,45 @@ TEST_P(RoundTrip, RepeatedWritesAreAFixedPoint) {
   }
 }
 
+// A tag that is rewritten rather than written in place (no padding, or a
+// cluster padding within the in-place slack) is not rewritten again when the
+// new tag region is the same bytes: a second run changes nothing.
+TEST(RewrittenTag, TheSameBytesAgainAreNotRewritten) {
+  TFixedClusterSize cluster(4096);
+  const QByteArray audio = test::RoundTripAudio();
+  for (int padding : {0, 10, 100}) {
+    SCOPED_TRACE(padding);
+    TTempDir dir;
+    TID3Builder builder(3);
+    builder.Text("TIT2", "Title").Frame("APIC", test::PictureContent(3, "image/jpeg", 3, "", QByteArray(500, 'j')));
+    if (padding > 0) builder.Padding(padding);
+    const QString path = dir.Write("a.mp3", builder.Build() + audio);
+    {
+      // The first write may change the padding; what it wrote is the fixed point.
+      TID3v2Tag first;
+      ASSERT_EQ(first.ReadFromFile(path), rc::Success);
+      const TResultCode code = first.WriteToFile(path);
+      ASSERT_TRUE(code == rc::Success || code == rc::NothingToDo) << int(code);
+    }
+    const QByteArray before = TTempDir::Read(path);
+    const QDateTime old = QDateTime::fromSecsSinceEpoch(1000000000);
+    {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    TID3v2Tag tag;
+    ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
+    EXPECT_EQ(tag.WriteToFile(path), rc::NothingToDo);
+    EXPECT_EQ(TTempDir::Read(path), before);
+    EXPECT_EQ(QFileInfo(path).lastModified(), old);
+    // A change is still written.
+    tag.SetTitle("Other");
+    EXPECT_EQ(tag.WriteToFile(path), rc::Success);
+    EXPECT_NE(TTempDir::Read(path), before);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, RoundTrip, testing::ValuesIn(test::RoundTripCases()),
                          [](const auto& paramInfo) { return test::RoundTripName(paramInfo.param); });
 
