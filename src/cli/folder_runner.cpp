@@ -12,6 +12,10 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -20,6 +24,17 @@
 
 namespace jz::cli {
 namespace {
+
+// The cores this process may run on (taskset, cgroup cpusets), as nproc
+// counts them; the machine's count where the platform cannot tell.
+int AvailableCores() {
+#ifdef __linux__
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return qMax(1, CPU_COUNT(&set));
+#endif
+  return static_cast<int>(qMax(1u, std::thread::hardware_concurrency()));
+}
 
 bool NameBefore(const QString& a, const QString& b) {
   const int folded = QString::compare(a, b, Qt::CaseInsensitive);
@@ -125,7 +140,7 @@ bool ReadFolderRunOptions(const TParsedArgs& parsed, TFolderRunOptions& out, QSt
     error = QStringLiteral("--quiet and --verbose exclude each other");
     return false;
   }
-  out.Jobs = static_cast<int>(qMax(1u, std::thread::hardware_concurrency()));
+  out.Jobs = AvailableCores();
   if (parsed.Values.contains(QStringLiteral("jobs"))) {
     bool ok = false;
     const QString text = parsed.Value(QStringLiteral("jobs"));
