@@ -3,6 +3,7 @@
 // is the child's maximum resident set size.
 
 #include "support/id3_builder.h"
+#include "support/memory_limits.h"
 #include "support/temp_dir.h"
 
 #include <QFile>
@@ -17,17 +18,7 @@
 namespace jz {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using test::kSanitized;
 
 constexpr qint64 kMiB = 1 << 20;
 

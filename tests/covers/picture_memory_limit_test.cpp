@@ -4,6 +4,7 @@
 
 #include "covers/picture_file.h"
 #include "picture_fixtures.h"
+#include "support/memory_limits.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -17,31 +18,12 @@
 namespace jz {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// The process's current address-space size in bytes, 0 when unknown.
-unsigned long long AddressSpaceBytes() {
-  unsigned long long pages = 0;
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return 0;
-  if (std::fscanf(f, "%llu", &pages) != 1) pages = 0;
-  std::fclose(f);
-  return pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
-}
+using test::AddressSpaceBytes;
+using test::kSanitized;
 
 TEST(PictureMemoryLimit, SmallPictureLoadsFarBelowTheSizeCap) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than any limit here";
-  const unsigned long long now = AddressSpaceBytes();
+  const unsigned long long now = static_cast<unsigned long long>(AddressSpaceBytes());
   if (now == 0) GTEST_SKIP() << "no /proc/self/statm";
   test::TTempDir dir;
   const QString jpeg = dir.Write("cover.jpg", test::JpegBytes(test::MakePattern(64, 48)));

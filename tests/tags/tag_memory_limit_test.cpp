@@ -5,6 +5,7 @@
 #include "support/child_process.h"
 #include "support/error_capture.h"
 #include "support/id3_builder.h"
+#include "support/memory_limits.h"
 #include "support/temp_dir.h"
 #include "tags/id3v2_tag.h"
 
@@ -20,31 +21,12 @@
 namespace jz {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using test::AddressSpaceBytes;
+using test::kSanitized;
 
 constexpr qint64 kMiB = 1 << 20;
 constexpr int kPictures = 8;
 constexpr qint64 kPictureBytes = 16 * kMiB;
-
-// The process's current address-space size in bytes, 0 when unknown.
-qint64 AddressSpaceBytes() {
-  unsigned long long pages = 0;
-  FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f) return 0;
-  if (std::fscanf(f, "%llu", &pages) != 1) pages = 0;
-  std::fclose(f);
-  return qint64(pages) * ::sysconf(_SC_PAGESIZE);
-}
 
 enum class TLayout { Plain23, Unsynchronised23, FrameUnsynchronised24 };
 
