@@ -1,5 +1,7 @@
-// Picture decode of untrusted bytes as a picture frame would hand them over.
-#include "covers/picture_file.h"
+// The PNG decoder on untrusted bytes, called directly: the picture loaders pick
+// a decoder by the bytes' signature, so through them the fuzzer would wander
+// off into the other formats' decoders (and slow down tenfold).
+#include "covers/png_codec.h"
 #include "picture_size_peek.h"
 
 #include <cstdint>
@@ -7,9 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (jz::fuzz::ClaimedPixels(data, size) > jz::fuzz::kFuzzMaxPixels) return 0;
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  jz::TPicture picture;
-  if (jz::LoadPictureFromStream(bytes, "image/png", picture) && !picture.IsEmpty()) {
-    if (picture.Pixels.size() != picture.Stride() * static_cast<std::size_t>(picture.Height)) __builtin_trap();
+  const jz::TResult<jz::TPicture> picture = jz::DecodePng(bytes);
+  if (picture && !picture.Value().IsEmpty()) {
+    const jz::TPicture& p = picture.Value();
+    if (p.Pixels.size() != p.Stride() * static_cast<std::size_t>(p.Height)) __builtin_trap();
   }
   return 0;
 }
