@@ -3,7 +3,7 @@
 #include "app/core_texts.h"
 #include "covers/jpeg_codec.h"
 #include "support/http_server.h"
-#include "support/special_files.h"
+#include "support/unusual_files.h"
 #include "support/scoped_env.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "gui_fixture.h"
 
 #include "covers/cover_candidates.h"
-#include "support/special_files.h"
+#include "support/unusual_files.h"
 
 #include <QDir>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 // Cover candidates of a folder and the preferred one.
 #include "covers/cover_candidates.h"
 #include "base/file_names.h"
-#include "support/special_files.h"
+#include "support/unusual_files.h"
 #include "support/temp_dir.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "playlist/playlist_writer.h"
 
 #include "base/file_names.h"
-#include "support/special_files.h"
+#include "support/unusual_files.h"
 #include "support/temp_dir.h"
 
 #include <QDir>

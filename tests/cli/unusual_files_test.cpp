@@ -7,7 +7,7 @@
 #include "support/audio_fixture.h"
 #include "support/cli_run.h"
 #include "support/id3_builder.h"
-#include "support/special_files.h"
+#include "support/unusual_files.h"
 #include "support/temp_dir.h"
 
 #include <QDir>

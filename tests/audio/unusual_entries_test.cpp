@@ -7,7 +7,7 @@
 #include "base/file_names.h"
 #include "support/audio_fixture.h"
 #include "support/id3_builder.h"
-#include "support/special_files.h"
+#include "support/unusual_files.h"
 #include "support/temp_dir.h"
 
 #include <QDir>
@@ -40,9 +40,9 @@ struct TEntryCase {
   const char* Title;
 };
 
-class SpecialEntryTest : public ::testing::TestWithParam<TEntryCase> {};
+class UnusualEntryTest : public ::testing::TestWithParam<TEntryCase> {};
 
-TEST_P(SpecialEntryTest, ListedReadWithoutBlockingAndTheOthersStillRead) {
+TEST_P(UnusualEntryTest, ListedReadWithoutBlockingAndTheOthersStillRead) {
   const TEntryCase& c = GetParam();
   TTempDir dir;
   dir.Write("a.mp3", Song("First"));
@@ -66,7 +66,7 @@ TEST_P(SpecialEntryTest, ListedReadWithoutBlockingAndTheOthersStillRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Kinds, SpecialEntryTest,
+    Kinds, UnusualEntryTest,
     ::testing::Values(
         TEntryCase{"Fifo", "m.mp3",
                    [](const TTempDir& d) { return test::MakeFifo(d.File("m.mp3")) ? QString() : QString("no mkfifo"); },
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "", "Linked"}),
     [](const ::testing::TestParamInfo<TEntryCase>& paramInfo) { return std::string(paramInfo.param.Label); });
 
-TEST(SpecialEntries, NamesThatAreNotUtf8AreListedReadAndKeptByTheirBytes) {
+TEST(UnusualEntries, NamesThatAreNotUtf8AreListedReadAndKeptByTheirBytes) {
   TTempDir dir;
   test::TRawNames raw;
   dir.Write("b.mp3", Song("Plain"));
@@ -120,7 +120,7 @@ TEST(SpecialEntries, NamesThatAreNotUtf8AreListedReadAndKeptByTheirBytes) {
   EXPECT_TRUE(files[2]->LoadFailure.isEmpty());
 }
 
-TEST(SpecialEntries, ListFolderNamesKeepsEveryNameAndSortsThem) {
+TEST(UnusualEntries, ListFolderNamesKeepsEveryNameAndSortsThem) {
   TTempDir dir;
   test::TRawNames raw;
   raw.Write(dir.Path(), "caf\xe9", "");
