@@ -26,16 +26,6 @@ struct TFilePlan {
   int Pictures = -1;  // strip: the pictures that would go
 };
 
-std::vector<std::size_t> Chosen(const TAudioFileList& files, const TRecordChoice& choice) {
-  std::vector<std::size_t> indices;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!choice || std::find(choice->begin(), choice->end(), static_cast<int>(i)) != choice->end()) {
-      indices.push_back(i);
-    }
-  }
-  return indices;
-}
-
 QString Field(QString text) {
   for (QChar& c : text) {
     if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
@@ -95,7 +85,7 @@ int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverS
   LoadPictureFromStream(picture.Bytes, picture.MimeType, raster);
 
   std::vector<TFilePlan> plans;
-  for (std::size_t i : Chosen(state.AudioFiles(), choice)) {
+  for (std::size_t i : ChosenIndices(state.AudioFiles(), choice)) {
     const TAudioFile& record = *state.AudioFiles()[i];
     TFilePlan plan{record.FileName, QStringLiteral("add"), {}};
     TID3v2Tag tag;
@@ -160,7 +150,7 @@ int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverS
 
 TRecordChoice WithoutFrontCover(const TAudioFileList& files, const TRecordChoice& choice, QStringList& holding) {
   std::vector<int> indices;
-  for (std::size_t i : Chosen(files, choice)) {
+  for (std::size_t i : ChosenIndices(files, choice)) {
     TID3v2Tag tag;
     bool front = false;
     if (tag.ReadFromFile(files[i]->FileName) == rc::Success) {
@@ -187,7 +177,7 @@ TRecordChoice WithoutFrontCover(const TAudioFileList& files, const TRecordChoice
 int DryRunStrip(const TFolderState& state, const TRecordChoice& choice, bool json) {
   const QString folder = DisplayFileName(state.CurrentFolder());
   std::vector<TFilePlan> plans;
-  for (std::size_t i : Chosen(state.AudioFiles(), choice)) {
+  for (std::size_t i : ChosenIndices(state.AudioFiles(), choice)) {
     const TAudioFile& record = *state.AudioFiles()[i];
     TFilePlan plan{record.FileName, QStringLiteral("keep"), {}};
     TID3v2Tag tag;

@@ -12,20 +12,6 @@
 namespace jz {
 namespace {
 
-// The chosen indices, in list order, each once.
-std::vector<std::size_t> ChosenIndices(const TAudioFileList& files, const TRecordChoice& choice) {
-  std::vector<std::size_t> indices;
-  if (!choice) {
-    for (std::size_t i = 0; i < files.size(); ++i) indices.push_back(i);
-    return indices;
-  }
-  for (int i : *choice) {
-    if (i >= 0 && static_cast<std::size_t>(i) < files.size()) indices.push_back(static_cast<std::size_t>(i));
-  }
-  std::sort(indices.begin(), indices.end());
-  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-  return indices;
-}
 
 void AddOutcome(TFileJobReport& report, const QString& path, const TFileOutcome& outcome, bool noTagIsUnchanged) {
   if (outcome.Code == rc::Success) {
@@ -112,6 +98,20 @@ TFileJobReport RunWriteJob(const TAudioFileList& files, const TRecordChoice& cho
 }
 
 }  // namespace
+
+std::vector<std::size_t> ChosenIndices(const TAudioFileList& files, const TRecordChoice& choice) {
+  std::vector<std::size_t> indices;
+  if (!choice) {
+    for (std::size_t i = 0; i < files.size(); ++i) indices.push_back(i);
+    return indices;
+  }
+  for (int i : *choice) {
+    if (i >= 0 && static_cast<std::size_t>(i) < files.size()) indices.push_back(static_cast<std::size_t>(i));
+  }
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  return indices;
+}
 
 TResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString& coverPath, int coverSizeIndex,
                                       const TRecordChoice& choice, const TJobProgress* progress) {

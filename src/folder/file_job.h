@@ -34,6 +34,9 @@ struct TFileJobReport {
 // in the set (out-of-range indices are ignored; the order is always the list's).
 using TRecordChoice = std::optional<std::vector<int>>;
 
+// The chosen records' indices, in list order, each once.
+std::vector<std::size_t> ChosenIndices(const TAudioFileList& files, const TRecordChoice& choice);
+
 // Reads and decodes the cover once, prepares it from those bytes (PrepareCover
 // with the cover size index: 0 original, 1 300, 2 240, 3 128, 4 64, any other
 // 128) and embeds it into every chosen record's file, going on after a file
