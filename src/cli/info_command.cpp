@@ -197,11 +197,11 @@ void WriteMpeg(TJsonWriter& w, const TFileReport& r) {
   w.FieldBool(u"valid", m.Valid);
   w.FieldInt(u"fileSize", m.FileSize);
   w.FieldInt(u"firstHeaderPosition", m.FirstHeaderPosition);
-  w.FieldInt(u"version", m.Version);
-  w.FieldInt(u"layer", m.Layer);
+  w.FieldInt(u"version", m.Header.Version);
+  w.FieldInt(u"layer", m.Header.Layer);
   w.FieldUInt(u"bitrate", m.Bitrate);
-  w.FieldInt(u"sampleRate", m.SampleRate);
-  w.FieldUInt(u"channelMode", m.ChannelMode);
+  w.FieldInt(u"sampleRate", m.Header.SampleRate);
+  w.FieldUInt(u"channelMode", m.Header.ChannelMode);
   w.FieldUInt(u"frameCount", m.FrameCount);
   w.FieldInt(u"duration", m.Duration);
   w.FieldBool(u"vbr", m.VBR);
@@ -317,12 +317,12 @@ void WriteText(QString& out, const TFileReport& r) {
   out += QStringLiteral("  MPEG    %1").arg(Result(r.mpegResult));
   if (m.Valid) {
     out += QStringLiteral(", MPEG-%1 Layer %2, %3 kbit/s %4, %5 Hz, %6, %7 frames, %8:%9 (%10 s), first frame at %11 of %12 bytes")
-               .arg(m.Version == 3 ? QStringLiteral("2.5") : QString::number(m.Version))
-               .arg(m.Layer)
+               .arg(m.Header.Version == 3 ? QStringLiteral("2.5") : QString::number(m.Header.Version))
+               .arg(m.Header.Layer)
                .arg(m.Bitrate)
                .arg(m.VBR ? QStringLiteral("(VBR average)") : QStringLiteral("(CBR)"))
-               .arg(m.SampleRate)
-               .arg(ChannelModeName(m.ChannelMode))
+               .arg(m.Header.SampleRate)
+               .arg(ChannelModeName(m.Header.ChannelMode))
                .arg(m.FrameCount)
                .arg(m.Duration / 60)
                .arg(m.Duration % 60, 2, 10, QChar(u'0'))
