@@ -243,7 +243,7 @@ TEST(MpegScan, ConstantBitrateFourMillionBytes) {
   QByteArray audio = MpegFrames(frameFormat, 9592);
   audio += Zeros(4000000 - audio.size());
   for (const TScan& s : {ScanBuffer(audio), ScanFile(audio)}) {
-    ASSERT_EQ(s.result, 0);
+    ASSERT_EQ(s.result, rc::Success);
     EXPECT_TRUE(s.info.Valid);
     EXPECT_EQ(s.info.FirstHeaderPosition, 0);
     EXPECT_EQ(s.info.FileSize, 4000000);
@@ -266,7 +266,7 @@ TEST(MpegScan, CopiesTheFirstHeadersFields) {
   frameFormat.original = false;
   frameFormat.emphasis = 3;
   const TScan s = ScanBuffer(MpegFrames(frameFormat, 5));
-  ASSERT_EQ(s.result, 0);
+  ASSERT_EQ(s.result, rc::Success);
   EXPECT_EQ(s.info.Header.Version, 2);
   EXPECT_EQ(s.info.Header.Layer, 2);
   EXPECT_TRUE(s.info.Header.Protection);
@@ -299,7 +299,7 @@ TEST_P(XingAverageTest, AverageBitrateAndDuration) {
   data += MpegFrames(frameFormat, int(c.behind / frameLength));
   data += Zeros(c.behind - (data.size() - frameLength));
   const TScan s = ScanBuffer(data);
-  ASSERT_EQ(s.result, 0);
+  ASSERT_EQ(s.result, rc::Success);
   EXPECT_EQ(s.info.FirstHeaderPosition, 0);
   EXPECT_TRUE(s.info.VBR);
   EXPECT_EQ(s.info.Bitrate, c.bitrate);
@@ -336,7 +336,7 @@ TEST(MpegScan, UnusableXingFramesAreSkipped) {
   };
   for (const auto& c : cases) {
     const TScan s = ScanBuffer(c.first + run);
-    ASSERT_EQ(s.result, 0) << c.name;
+    ASSERT_EQ(s.result, rc::Success) << c.name;
     EXPECT_EQ(s.info.FirstHeaderPosition, 417) << c.name;
     EXPECT_FALSE(s.info.VBR) << c.name;
     EXPECT_EQ(s.info.Bitrate, 128) << c.name;
@@ -347,7 +347,7 @@ TEST(MpegScan, UnusableXingFramesAreSkipped) {
 TEST(MpegScan, InfoTagIsMeasuredAsConstantBitrate) {
   const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
   const TScan s = ScanBuffer(XingFrame(frameFormat, 100, std::nullopt, "Info") + MpegFrames(frameFormat, 99));
-  ASSERT_EQ(s.result, 0);
+  ASSERT_EQ(s.result, rc::Success);
   EXPECT_EQ(s.info.FirstHeaderPosition, 0);
   EXPECT_FALSE(s.info.VBR);
   EXPECT_EQ(s.info.FrameCount, 100u);
@@ -358,12 +358,12 @@ TEST(MpegScan, ExactlyTwoFramesNeedAVbriHeader) {
   EXPECT_EQ(ScanBuffer(MpegFrames(frameFormat, 2)).result, rc::NoMpegFrame);
   EXPECT_EQ(ScanBuffer(XingFrame(frameFormat, 2) + MpegFrame(frameFormat)).result, rc::NoMpegFrame);
   const TScan three = ScanBuffer(MpegFrames(frameFormat, 3));
-  EXPECT_EQ(three.result, 0);
+  EXPECT_EQ(three.result, rc::Success);
   EXPECT_EQ(three.info.FirstHeaderPosition, 0);
 
   // 44.1 * 417 / (2 * 144) = 63.8 -> 63 kbit/s; 417 / 125 / 63 = 0 s.
   const TScan vbri = ScanBuffer(VbriFrame(frameFormat, 2) + MpegFrame(frameFormat));
-  ASSERT_EQ(vbri.result, 0);
+  ASSERT_EQ(vbri.result, rc::Success);
   EXPECT_TRUE(vbri.info.VBR);
   EXPECT_EQ(vbri.info.FirstHeaderPosition, 0);
   EXPECT_EQ(vbri.info.Bitrate, 63);
@@ -375,7 +375,7 @@ TEST(MpegScan, VbriNeedsNoConfirmation) {
   // The VBRI frame is followed by junk and a few bytes: still accepted.
   QByteArray data = VbriFrame(frameFormat, 500) + QByteArray(5000, 'x');
   const TScan s = ScanBuffer(data);
-  ASSERT_EQ(s.result, 0);
+  ASSERT_EQ(s.result, rc::Success);
   EXPECT_TRUE(s.info.VBR);
   EXPECT_EQ(s.info.FrameCount, 500u);
   // 44.1 * 5000 / (500 * 144) = 3.06 -> 3 kbit/s
@@ -400,7 +400,7 @@ TEST(MpegScan, HeaderWithoutValidSuccessorIsSkipped) {
   // then a real run further on.
   QByteArray data = MpegFrame(frameFormat) + Zeros(700) + MpegFrames(frameFormat, 5);
   const TScan s = ScanBuffer(data);
-  ASSERT_EQ(s.result, 0);
+  ASSERT_EQ(s.result, rc::Success);
   EXPECT_EQ(s.info.FirstHeaderPosition, 417 + 700);
   // Successor valid but no sync at the third position.
   QByteArray two = MpegFrames(frameFormat, 2) + Zeros(600) + MpegFrames(frameFormat, 4);
@@ -412,7 +412,7 @@ TEST(MpegScan, OnlyTheSyncBitsAreTestedAtTheThirdFrame) {
   QByteArray data = MpegFrames(frameFormat, 2);
   data += QByteArray::fromHex("FFE0000000");  // not a valid header, but sync bits
   const TScan s = ScanBuffer(data);
-  EXPECT_EQ(s.result, 0);
+  EXPECT_EQ(s.result, rc::Success);
   EXPECT_EQ(s.info.FirstHeaderPosition, 0);
 }
 
@@ -423,7 +423,7 @@ TEST(MpegScan, NothingFoundKeepsDuration) {
   QBuffer ok;
   ok.setData(MpegFrames(frameFormat, 9592) + Zeros(136));
   ASSERT_TRUE(ok.open(QIODevice::ReadOnly));
-  ASSERT_EQ(info.LoadFromStream(ok), 0);
+  ASSERT_EQ(info.LoadFromStream(ok), rc::Success);
   ASSERT_EQ(info.Duration, 250);
   QBuffer bad;
   bad.setData(text);
@@ -472,7 +472,7 @@ TEST(MpegScan, ByteCountsIncludeAnId3v1TagAtTheEnd) {
   const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
   QByteArray data = MpegFrames(frameFormat, 100) + QByteArray("TAG") + Zeros(125);
   const TScan s = ScanBuffer(data);
-  ASSERT_EQ(s.result, 0);
+  ASSERT_EQ(s.result, rc::Success);
   EXPECT_EQ(s.info.FrameCount, quint32((100 * 417 + 128) / 417));
   EXPECT_EQ(s.info.FileSize, data.size());
 }
@@ -491,7 +491,7 @@ TEST(MpegScan, FramesAcrossReadBlockEdges) {
       if (at < 0) continue;
       QByteArray data = Zeros(at) + run;
       const TScan b = ScanBuffer(data);
-      ASSERT_EQ(b.result, 0) << at;
+      ASSERT_EQ(b.result, rc::Success) << at;
       EXPECT_EQ(b.info.FirstHeaderPosition, at);
       EXPECT_EQ(b.info.FrameCount, 4u);
       // A near miss just before: a header whose successor is missing.
