@@ -5,12 +5,9 @@
 #include "folder/folder_state.h"
 #include "support/audio_fixture.h"
 #include "support/id3_builder.h"
+#include "support/taglib_pictures.h"
 #include "support/temp_dir.h"
 #include "tags/id3v2_tag.h"
-
-#include <taglib/attachedpictureframe.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mpegfile.h>
 
 #include <QFile>
 
@@ -32,24 +29,13 @@ using test::TID3Builder;
 
 // The bytes of the first front cover that TagLib finds, or nothing.
 QByteArray FrontCoverBytes(const QString& path, QByteArray* mime = nullptr) {
-  TagLib::MPEG::File file(path.toUtf8().constData(), false);
-  TagLib::ID3v2::Tag* tag = file.ID3v2Tag(false);
-  if (tag == nullptr) return {};
-  for (TagLib::ID3v2::Frame* frame : tag->frameList("APIC")) {
-    auto* pic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
-    if (pic != nullptr && pic->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover) {
-      if (mime) *mime = QByteArray::fromStdString(pic->mimeType().to8Bit());
-      return QByteArray(pic->picture().data(), static_cast<qsizetype>(pic->picture().size()));
-    }
-  }
-  return {};
+  const std::optional<test::TTagLibPicture> front = test::TagLibFrontCover(path);
+  if (!front) return {};
+  if (mime) *mime = front->Mime;
+  return front->Bytes;
 }
 
-int PictureCount(const QString& path) {
-  TagLib::MPEG::File file(path.toUtf8().constData(), false);
-  TagLib::ID3v2::Tag* tag = file.ID3v2Tag(false);
-  return tag == nullptr ? 0 : static_cast<int>(tag->frameList("APIC").size());
-}
+int PictureCount(const QString& path) { return static_cast<int>(test::TagLibPictures(path).size()); }
 
 QByteArray PngOf(int width, int height) {
   TPicture picture;
