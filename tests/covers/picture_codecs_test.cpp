@@ -5,6 +5,7 @@
 #include "covers/jpeg_codec.h"
 #include "covers/picture_fixtures.h"
 #include "covers/png_codec.h"
+#include "support/jpeg_writer.h"
 
 #include <png.h>
 
@@ -12,8 +13,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-
-#include <jpeglib.h>
 
 namespace jz {
 namespace {
@@ -70,27 +69,9 @@ TEST(JpegCodec, ProgressiveDecodesButEndlessScansAreRefused) {
 
 TEST(JpegCodec, GreyscaleBecomesRgb) {
   // A 1-component JPEG written directly.
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = 8, c.image_height = 8, c.input_components = 1, c.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 100, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::uint8_t row[8];
-  std::fill(std::begin(row), std::end(row), 77);
-  while (c.next_scanline < 8) {
-    JSAMPROW r = row;
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  const QByteArray bytes(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
-  std::free(buffer);
+  TJpegLayout grey(8, 8, 1);
+  grey.Quality = 100;
+  const QByteArray bytes = LibjpegBytes(grey, std::vector<std::uint8_t>(8 * 8, 77));
   const TResult<TPicture> p = DecodeJpeg(bytes);
   ASSERT_TRUE(p.Ok()) << p.Error().toStdString();
   const auto px = PixelAt(p.Value(), 3, 3);
@@ -102,30 +83,16 @@ TEST(JpegCodec, GreyscaleBecomesRgb) {
 TEST(JpegCodec, AdobeCmykBecomesRgb) {
   // libjpeg writes CMYK with an Adobe marker; Adobe files store inverted
   // ink, so (0, 255, 255, 255) is full cyan and nothing else.
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = 16, c.image_height = 8, c.input_components = 4, c.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 100, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<std::uint8_t> row(16 * 4);
-  for (int x = 0; x < 16; ++x) {
-    const bool cyan = x < 8;
-    row[4 * x + 0] = cyan ? 0 : 255, row[4 * x + 1] = 255, row[4 * x + 2] = 255, row[4 * x + 3] = cyan ? 255 : 128;
+  std::vector<std::uint8_t> samples;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const bool cyan = x < 8;
+      samples.insert(samples.end(), {quint8(cyan ? 0 : 255), 255, 255, quint8(cyan ? 255 : 128)});
+    }
   }
-  while (c.next_scanline < 8) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  const QByteArray bytes(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
-  std::free(buffer);
+  TJpegLayout cmyk(16, 8, 4);
+  cmyk.Quality = 100;
+  const QByteArray bytes = LibjpegBytes(cmyk, samples);
   const TResult<TPicture> p = DecodeJpeg(bytes);
   ASSERT_TRUE(p.Ok()) << p.Error().toStdString();
   const auto cyan = PixelAt(p.Value(), 2, 4), grey = PixelAt(p.Value(), 13, 4);
