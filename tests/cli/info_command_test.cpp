@@ -4,6 +4,7 @@
 #include "support/id3_builder.h"
 #include "support/mpeg_builder.h"
 #include "support/temp_dir.h"
+#include "tags/result_codes.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -99,7 +100,7 @@ TEST(InfoCommand, JsonKeysOrderAndValues) {
   EXPECT_EQ(o["file"].toString(), path);
   const QJsonObject v2 = o["id3v2"].toObject();
   EXPECT_EQ(v2.size(), kId3v2Keys.size() + kId3v2Properties.size());
-  EXPECT_EQ(v2["result"].toInt(), 0);
+  EXPECT_EQ(v2["result"].toInt(), rc::Success);
   EXPECT_TRUE(v2["exists"].toBool());
   EXPECT_EQ(v2["version"].toInt(), 3);
   EXPECT_EQ(v2["tagSize"].toInt(), 4096);
@@ -128,7 +129,7 @@ TEST(InfoCommand, JsonKeysOrderAndValues) {
 
   const QJsonObject m = o["mpeg"].toObject();
   EXPECT_EQ(m.size(), kMpegKeys.size());
-  EXPECT_EQ(m["result"].toInt(), 0);
+  EXPECT_EQ(m["result"].toInt(), rc::Success);
   EXPECT_TRUE(m["valid"].toBool());
   EXPECT_EQ(m["fileSize"].toInteger(), 4096 + 4000000);
   EXPECT_EQ(m["firstHeaderPosition"].toInteger(), 4096);
@@ -163,8 +164,8 @@ TEST(InfoCommand, ScanStartsBehindTheId3v2Tag) {
   ASSERT_EQ(all.size(), 2);
   EXPECT_EQ(all[0]["mpeg"]["firstHeaderPosition"].toInteger(), tag.size() + 50);
   EXPECT_EQ(all[1]["mpeg"]["firstHeaderPosition"].toInteger(), 50);
-  EXPECT_EQ(all[1]["id3v2"]["result"].toInt(), 9);
-  EXPECT_EQ(all[1]["id3v1"]["result"].toInt(), 9);
+  EXPECT_EQ(all[1]["id3v2"]["result"].toInt(), rc::NoTag);
+  EXPECT_EQ(all[1]["id3v1"]["result"].toInt(), rc::NoTag);
   EXPECT_FALSE(all[1]["id3v1"]["exists"].toBool());
 }
 
@@ -179,15 +180,15 @@ TEST(InfoCommand, MissingAndUnopenableFiles) {
   ASSERT_EQ(all.size(), 3);
   const QJsonObject m = all[0].toObject();
   EXPECT_EQ(m["file"].toString(), missing);
-  EXPECT_EQ(m["id3v2"]["result"].toInt(), 1);
+  EXPECT_EQ(m["id3v2"]["result"].toInt(), rc::FileNotFound);
   EXPECT_FALSE(m["id3v2"]["exists"].toBool());
   EXPECT_EQ(m["id3v2"].toObject().size(), kId3v2Keys.size() + kId3v2Properties.size());
   EXPECT_TRUE(m["id3v1"].isNull());
   EXPECT_TRUE(m["mpeg"].isNull());
   EXPECT_TRUE(m["record"].isNull());
-  EXPECT_EQ(all[1]["mpeg"]["result"].toInt(), 0);
+  EXPECT_EQ(all[1]["mpeg"]["result"].toInt(), rc::Success);
   // A folder is not opened as a file: not a regular file (17).
-  EXPECT_EQ(all[2]["id3v2"]["result"].toInt(), 17);
+  EXPECT_EQ(all[2]["id3v2"]["result"].toInt(), rc::NotRegularFile);
   EXPECT_TRUE(all[2]["mpeg"].isNull());
 
   EXPECT_EQ(RunInfo({"--json", good}).exit, 0);
@@ -212,9 +213,9 @@ TEST(InfoCommand, UsageErrors) {
   const QJsonArray all = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
   ASSERT_EQ(all.size(), 1);
   EXPECT_EQ(all[0]["file"].toString(), "-x.mp3");
-  EXPECT_EQ(all[0]["mpeg"]["result"].toInt(), 13);
+  EXPECT_EQ(all[0]["mpeg"]["result"].toInt(), rc::NoMpegFrame);
   EXPECT_EQ(all[0]["mpeg"]["firstHeaderPosition"].toInteger(), -1);
-  EXPECT_EQ(all[0]["id3v1"]["result"].toInt(), 6);
+  EXPECT_EQ(all[0]["id3v1"]["result"].toInt(), rc::ReadError);
 }
 
 // Control characters come out as \u00XX, an unpaired surrogate as U+FFFD,
@@ -335,10 +336,10 @@ TEST(InfoCommand, RealEncoderAndTaggerFiles) {
     const QJsonObject o = all[qsizetype(i)].toObject();
     const QJsonObject v2 = o["id3v2"].toObject();
     if (e.id3v2Version == 0) {
-      EXPECT_EQ(v2["result"].toInt(), 9);
+      EXPECT_EQ(v2["result"].toInt(), rc::NoTag);
       EXPECT_FALSE(v2["exists"].toBool());
     } else {
-      EXPECT_EQ(v2["result"].toInt(), 0);
+      EXPECT_EQ(v2["result"].toInt(), rc::Success);
       EXPECT_EQ(v2["version"].toInt(), e.id3v2Version);
       QStringList ids;
       for (const QJsonValue fr : v2["frames"].toArray()) {
@@ -360,7 +361,7 @@ TEST(InfoCommand, RealEncoderAndTaggerFiles) {
       EXPECT_EQ(v1["genre"].toString(), e.v1Genre);
     }
     const QJsonObject m = o["mpeg"].toObject();
-    EXPECT_EQ(m["result"].toInt(), 0);
+    EXPECT_EQ(m["result"].toInt(), rc::Success);
     EXPECT_EQ(m["firstHeaderPosition"].toInteger(), e.id3v2Version == 0 ? 0 : v2["tagSize"].toInteger());
     EXPECT_EQ(m["version"].toInt(), e.version);
     EXPECT_EQ(m["layer"].toInt(), 3);
