@@ -1,6 +1,7 @@
 // jacketizer-cli info, run as a program: the JSON format, exit statuses and
 // what it reports for real encoder and tagger output.
 
+#include "support/cli_run.h"
 #include "support/id3_builder.h"
 #include "support/mpeg_builder.h"
 #include "support/temp_dir.h"
@@ -21,23 +22,14 @@ namespace {
 
 using test::TTempDir;
 
-struct TRun {
-  int exit = -1;
-  QByteArray out;
-  QString err;
-};
+using TRun = test::TCliRun;
 
-TRun RunInfo(const QStringList& args) {
-  QProcess p;
-  p.start(QStringLiteral(JZ_CLI_PATH), QStringList{QStringLiteral("info")} + args);
-  EXPECT_TRUE(p.waitForFinished(60000));
-  return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
-}
+TRun RunInfo(const QStringList& args) { return test::RunCli(QStringLiteral(JZ_CLI_PATH), QStringList{"info"} + args); }
 
 QJsonArray ParseArray(const TRun& run) {
   QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(run.out, &error);
-  EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << run.out.toStdString();
+  const QJsonDocument doc = QJsonDocument::fromJson(run.Out, &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << run.Out.toStdString();
   EXPECT_TRUE(doc.isArray());
   return doc.array();
 }
@@ -87,11 +79,11 @@ TEST(InfoCommand, JsonKeysOrderAndValues) {
   const QString path = dir.Write("built.mp3", tag + audio);
 
   const TRun run = RunInfo({"--json", path});
-  ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+  ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
   QStringList order = {"file", "id3v2"};
   order << kId3v2Keys << "id" << "size" << "statusFlags" << "formatFlags" << "readable" << "text" << kId3v2Properties
         << "id3v1" << kId3v1Keys << "mpeg" << kMpegKeys << "record" << kRecordKeys;
-  ExpectKeyOrder(run.out, order);
+  ExpectKeyOrder(run.Out, order);
 
   const QJsonArray all = ParseArray(run);
   ASSERT_EQ(all.size(), 1);
@@ -174,8 +166,8 @@ TEST(InfoCommand, MissingAndUnopenableFiles) {
   const QString good = dir.Write("good.mp3", test::MpegFrames(test::MpegFrameFormat(1, 3, 128, 44100), 5));
   const QString missing = dir.File("missing.mp3");
   const TRun run = RunInfo({"--json", missing, good, dir.Path()});
-  EXPECT_EQ(run.exit, 1);
-  EXPECT_TRUE(run.err.contains("missing.mp3")) << run.err.toStdString();
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_TRUE(run.Err.contains("missing.mp3")) << run.Err.toStdString();
   const QJsonArray all = ParseArray(run);
   ASSERT_EQ(all.size(), 3);
   const QJsonObject m = all[0].toObject();
@@ -191,17 +183,17 @@ TEST(InfoCommand, MissingAndUnopenableFiles) {
   EXPECT_EQ(all[2]["id3v2"]["result"].toInt(), rc::NotRegularFile);
   EXPECT_TRUE(all[2]["mpeg"].isNull());
 
-  EXPECT_EQ(RunInfo({"--json", good}).exit, 0);
-  EXPECT_EQ(RunInfo({good}).exit, 0);
-  EXPECT_EQ(RunInfo({missing}).exit, 1);
+  EXPECT_EQ(RunInfo({"--json", good}).Exit, 0);
+  EXPECT_EQ(RunInfo({good}).Exit, 0);
+  EXPECT_EQ(RunInfo({missing}).Exit, 1);
 }
 
 TEST(InfoCommand, UsageErrors) {
-  EXPECT_EQ(RunInfo({}).exit, 2);
-  EXPECT_EQ(RunInfo({"--json"}).exit, 2);
+  EXPECT_EQ(RunInfo({}).Exit, 2);
+  EXPECT_EQ(RunInfo({"--json"}).Exit, 2);
   const TRun bad = RunInfo({"--bogus", Data("sample.mp3")});
-  EXPECT_EQ(bad.exit, 2);
-  EXPECT_TRUE(bad.out.isEmpty());
+  EXPECT_EQ(bad.Exit, 2);
+  EXPECT_TRUE(bad.Out.isEmpty());
   // After "--" a name that starts with '-' is a file.
   TTempDir dir;
   dir.Write("-x.mp3", QByteArray(10, 'a'));
@@ -228,16 +220,16 @@ TEST(InfoCommand, JsonEscaping) {
   const QByteArray v1 = Id3v1Record("Qu\"ote\\ \x81\x7F \xE9", "1999", 1, 1);
   const QString path = dir.Write("esc \"q\".mp3", tag + test::MpegFrames(test::MpegFrameFormat(1, 3, 128, 44100), 3) + v1);
   const TRun run = RunInfo({"--json", path});
-  ASSERT_EQ(run.exit, 0);
-  EXPECT_TRUE(run.out.contains("\"text\": \"A\xEF\xBF\xBD" "B\xF0\x9F\x98\x80\xEF\xBF\xBD\"")) << run.out.toStdString();
-  EXPECT_TRUE(run.out.contains("\"Tab\\u0009here\\u0001!\"")) << run.out.toStdString();
-  EXPECT_TRUE(run.out.contains("\"Qu\\\"ote\\\\ \\u0081\\u007f \xC3\xA9\""));
-  EXPECT_TRUE(run.out.contains("esc \\\"q\\\".mp3"));
+  ASSERT_EQ(run.Exit, 0);
+  EXPECT_TRUE(run.Out.contains("\"text\": \"A\xEF\xBF\xBD" "B\xF0\x9F\x98\x80\xEF\xBF\xBD\"")) << run.Out.toStdString();
+  EXPECT_TRUE(run.Out.contains("\"Tab\\u0009here\\u0001!\"")) << run.Out.toStdString();
+  EXPECT_TRUE(run.Out.contains("\"Qu\\\"ote\\\\ \\u0081\\u007f \xC3\xA9\""));
+  EXPECT_TRUE(run.Out.contains("esc \\\"q\\\".mp3"));
   const QJsonArray all = ParseArray(run);
   ASSERT_EQ(all.size(), 1);
   EXPECT_EQ(all[0]["file"].toString(), path);
   EXPECT_EQ(all[0]["id3v1"]["title"].toString(), QString::fromUtf8("Qu\"ote\\ \u0081\u007f é"));
-  for (char c : run.out) EXPECT_FALSE(c >= 0 && c < 0x20 && c != '\n') << int(c);
+  for (char c : run.Out) EXPECT_FALSE(c >= 0 && c < 0x20 && c != '\n') << int(c);
 }
 
 TEST(InfoCommand, PictureFrames) {
@@ -249,8 +241,8 @@ TEST(InfoCommand, PictureFrames) {
                              .Build();
   const QString path = dir.Write("p.mp3", tag + test::MpegFrames(test::MpegFrameFormat(1, 3, 128, 44100), 3));
   const TRun run = RunInfo({"--json", path});
-  ASSERT_EQ(run.exit, 0);
-  ExpectKeyOrder(run.out, {"readable", "picture", "ok", "mime", "type", "typeName", "description", "bytes", "sha256"});
+  ASSERT_EQ(run.Exit, 0);
+  ExpectKeyOrder(run.Out, {"readable", "picture", "ok", "mime", "type", "typeName", "description", "bytes", "sha256"});
   const QJsonArray frames = ParseArray(run).at(0)["id3v2"]["frames"].toArray();
   ASSERT_EQ(frames.size(), 2);
   const QJsonObject p0 = frames[0]["picture"].toObject();
@@ -271,8 +263,8 @@ TEST(InfoCommand, PictureFrames) {
 
 TEST(InfoCommand, HumanReadableOutput) {
   const TRun run = RunInfo({Data("sample.mp3")});
-  ASSERT_EQ(run.exit, 0) << run.err.toStdString();
-  const QString text = QString::fromUtf8(run.out);
+  ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+  const QString text = QString::fromUtf8(run.Out);
   EXPECT_TRUE(text.contains("ID3v2   result 0 (ok), version 2.3.0")) << text.toStdString();
   EXPECT_TRUE(text.contains("APIC")) << text.toStdString();
   EXPECT_TRUE(text.contains("ID3v1   result 0 (ok), version 1.1")) << text.toStdString();
@@ -327,7 +319,7 @@ TEST(InfoCommand, RealEncoderAndTaggerFiles) {
   QStringList paths;
   for (const auto& f : kRealFiles) paths << Data(f.name);
   const TRun run = RunInfo(QStringList{"--json"} + paths);
-  ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+  ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
   const QJsonArray all = ParseArray(run);
   ASSERT_EQ(all.size(), qsizetype(std::size(kRealFiles)));
   for (size_t i = 0; i < std::size(kRealFiles); ++i) {
@@ -380,7 +372,7 @@ TEST(InfoCommand, RealEncoderAndTaggerFiles) {
 
 TEST(InfoCommand, SampleCoverPicture) {
   const TRun run = RunInfo({"--json", Data("sample.mp3")});
-  ASSERT_EQ(run.exit, 0);
+  ASSERT_EQ(run.Exit, 0);
   const QJsonArray frames = ParseArray(run).at(0)["id3v2"]["frames"].toArray();
   ASSERT_FALSE(frames.isEmpty());
   const QJsonObject pic = frames.last()["picture"].toObject();

@@ -1,6 +1,7 @@
 // jacketizer-cli pictures, run as a program: the listing, extraction by MIME
 // type, never overwriting, and the exit statuses.
 
+#include "support/cli_run.h"
 #include "support/id3_builder.h"
 #include "support/temp_dir.h"
 
@@ -16,25 +17,10 @@ using test::PictureContent;
 using test::TID3Builder;
 using test::TTempDir;
 
-struct TRun {
-  int Exit = -1;
-  QByteArray Out;
-  QByteArray Err;
-};
+using TRun = test::TCliRun;
 
 TRun RunPictures(const QStringList& args) {
-  QProcess p;
-  p.start(QStringLiteral(JZ_CLI_PATH), QStringList{"pictures"} + args);
-  TRun r;
-  if (!p.waitForFinished(20000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.Out = p.readAllStandardOutput();
-  r.Err = p.readAllStandardError();
-  return r;
+  return test::RunCli(QStringLiteral(JZ_CLI_PATH), QStringList{"pictures"} + args);
 }
 
 const QByteArray kJpeg = QByteArray("\xFF\xD8\xFF\xE0jpeg-bytes", 14);
