@@ -318,22 +318,6 @@ class OnlineSearchTest : public TWindowFixture {
     });
   }
 
-  // Records the status text each time the status bar's panel is painted.
-  class TPaintRecorder : public QObject {
-   public:
-    explicit TPaintRecorder(QLabel* label) : label_(label) { label->installEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-      if (watched == label_ && event->type() == QEvent::Paint) {
-        if (Painted.isEmpty() || Painted.last() != label_->text()) Painted << label_->text();
-      }
-      return false;
-    }
-    QStringList Painted;
-
-   private:
-    QLabel* label_;
-  };
-
   QLabel* StatusPanel() const { return Find<QLabel>("StatusPanel"); }
 
   THttpServer server_;

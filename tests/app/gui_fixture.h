@@ -123,6 +123,23 @@ inline void KeyClick(QWidget* widget, int key, Qt::KeyboardModifiers modifiers =
   QApplication::sendEvent(widget, &release);
 }
 
+// Records a label's text each time the label is painted (a text that is
+// set and replaced before a paint is never seen).
+class TPaintRecorder : public QObject {
+ public:
+  explicit TPaintRecorder(QLabel* label) : label_(label) { label->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == label_ && event->type() == QEvent::Paint) {
+      if (Painted.isEmpty() || Painted.last() != label_->text()) Painted << label_->text();
+    }
+    return false;
+  }
+  QStringList Painted;
+
+ private:
+  QLabel* label_;
+};
+
 // ---- the window ----
 
 // A main window on scripted dialogs, shown (which runs FormShow).

@@ -31,22 +31,6 @@ class KeylessWindowSearchTest : public TWindowFixture {
     services_.ArchivePicture = JpegBytes(120, 100);
   }
 
-  // Records the status text each time the status bar's panel is painted.
-  class TPaintRecorder : public QObject {
-   public:
-    explicit TPaintRecorder(QLabel* label) : label_(label) { label->installEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-      if (watched == label_ && event->type() == QEvent::Paint) {
-        if (Painted.isEmpty() || Painted.last() != label_->text()) Painted << label_->text();
-      }
-      return false;
-    }
-    QStringList Painted;
-
-   private:
-    QLabel* label_;
-  };
-
   TFakeCoverServices services_;
   TTempDir home_;
   std::deque<QByteArray> names_;  // TScopedEnv keeps a pointer to its name
