@@ -58,18 +58,27 @@ class TScanWindow {
     }
     const qint64 length = std::min(std::max(block_, need), size_ - pos);
     block_ = std::min(block_ * 4, kMaxBlockSize);
-    buffer_.resize(length);
-    start_ = pos;
-    // A seek is a system call; the first block, and a block that follows
-    // the previous one, start where the stream already is.
-    if (pos != streamPos_ && !stream_.seek(pos)) {
+    // The new block starts at pos. Bytes from pos on that are at hand move to
+    // its front, and the stream goes on from where the last read ended: a
+    // candidate near the end of a block costs neither a seek back nor a
+    // second read of those bytes. Otherwise the stream seeks, unless it
+    // already stands at pos (the first block, or one right behind the last).
+    const qint64 end = start_ + buffer_.size();
+    qint64 kept = 0;
+    if (pos >= start_ && pos < end && end == streamPos_) {
+      kept = end - pos;
+      std::memmove(buffer_.data(), buffer_.constData() + (pos - start_), size_t(kept));
+    } else if (pos != streamPos_ && !stream_.seek(pos)) {
       buffer_.clear();
+      streamPos_ = -1;
       return nullptr;
     }
-    const qint64 got = ReadFully(stream_, buffer_.data(), length);
-    buffer_.resize(std::max<qint64>(got, 0));
-    streamPos_ = pos + buffer_.size();
-    if (got < want) return nullptr;
+    buffer_.resize(length);
+    start_ = pos;
+    const qint64 got = ReadFully(stream_, buffer_.data() + kept, length - kept);
+    buffer_.resize(kept + std::max<qint64>(got, 0));
+    streamPos_ = start_ + buffer_.size();
+    if (buffer_.size() < want) return nullptr;
     return reinterpret_cast<const quint8*>(buffer_.constData());
   }
 

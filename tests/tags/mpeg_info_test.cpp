@@ -480,11 +480,14 @@ TEST(MpegScan, ByteCountsIncludeAnId3v1TagAtTheEnd) {
 // ---------------------------------------------------------------- read blocks
 
 // A frame run placed so that its headers, its frames and its third sync land
-// on every side of the scan's read-block edges (512 and 64 KiB multiples).
+// on every side of read-block edges: 512 and 64 KiB multiples, and the ends
+// of the first three blocks of a scan over zeros from 0 (8, 40 and 168 KiB),
+// where a candidate needs bytes of the next block. A file scan, which seeks
+// and reads a real stream, agrees with the memory scan.
 TEST(MpegScan, FramesAcrossReadBlockEdges) {
   const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
   const QByteArray run = MpegFrames(frameFormat, 4);
-  const qint64 edges[] = {512, 1024, 65536, 131072};
+  const qint64 edges[] = {512, 1024, 8192, 40960, 65536, 131072, 172032};
   for (qint64 edge : edges) {
     for (qint64 delta : {-834, -417, -418, -100, -5, -4, -3, -2, -1, 0, 1}) {
       const qint64 at = edge + delta;
@@ -494,6 +497,9 @@ TEST(MpegScan, FramesAcrossReadBlockEdges) {
       ASSERT_EQ(b.result, rc::Success) << at;
       EXPECT_EQ(b.info.FirstHeaderPosition, at);
       EXPECT_EQ(b.info.FrameCount, 4u);
+      const TScan f = ScanFile(data);
+      EXPECT_EQ(f.result, rc::Success) << at;
+      EXPECT_EQ(f.info.FirstHeaderPosition, at);
       // A near miss just before: a header whose successor is missing.
       QByteArray trap = Zeros(at) + MpegFrame(frameFormat) + Zeros(420) + run;
       EXPECT_EQ(ScanBuffer(trap).info.FirstHeaderPosition, at + 417 + 420) << at;
