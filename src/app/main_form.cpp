@@ -62,7 +62,7 @@ QString Text(const char* utf8) {
 // The text after the last path delimiter, as shown: bytes of the name that
 // are not UTF-8 as U+FFFD.
 QString NamePart(const QString& path) {
-  return DisplayFileName(path.mid(path.lastIndexOf(u'/') + 1));
+  return DisplayFileName(FileNamePart(path));
 }
 
 // Up to and including the last path delimiter.

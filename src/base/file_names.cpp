@@ -1,5 +1,6 @@
 #include "base/file_names.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace jz {
@@ -117,6 +118,19 @@ QString DisplayFileName(const QString& path) {
     if (QChar::isSurrogate(u)) out[i] = QChar::ReplacementCharacter;
   }
   return out;
+}
+
+QChar PathDelimiter() { return QDir::separator(); }
+
+QString FileNamePart(const QString& path) {
+  const qsizetype delimiter = qMax(path.lastIndexOf(PathDelimiter()), path.lastIndexOf(u'/'));
+  return path.mid(delimiter + 1);
+}
+
+QString FileExtension(const QString& path) {
+  const QString name = FileNamePart(path);
+  const qsizetype dot = name.lastIndexOf(u'.');
+  return dot < 0 ? QString() : name.mid(dot);
 }
 
 }  // namespace jz

@@ -1,5 +1,7 @@
 #include "cli/cli_output.h"
 
+#include "base/file_names.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -39,6 +41,20 @@ void WriteErr(const QByteArray& bytes) {
   } else {
     Write(stderr, bytes);
   }
+}
+
+void WriteOutLine(const QString& line) { WriteOut(line.toUtf8() + '\n'); }
+
+void WriteOutLine(const QByteArray& line) { WriteOut(line + '\n'); }
+
+void WriteErrLine(const QString& line) { WriteErr(line.toUtf8() + '\n'); }
+
+QString LineField(const QString& text) {
+  QString out = DisplayFileName(text);
+  for (QChar& c : out) {
+    if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
+  }
+  return out;
 }
 
 void Complain(const char* command, const QString& message) {

@@ -16,6 +16,15 @@ namespace jz::cli {
 void WriteOut(const QByteArray& bytes);
 // Messages.
 void WriteErr(const QByteArray& bytes);
+// The text (or the bytes, a JSON document) and a line break, on stdout; the
+// text and a line break on stderr.
+void WriteOutLine(const QString& line);
+void WriteOutLine(const QByteArray& line);
+void WriteErrLine(const QString& line);
+// A text as one field of a tab-separated output line: bytes of a name that
+// are not UTF-8 as U+FFFD (DisplayFileName), tabs and line breaks as blanks,
+// which would break the line format.
+QString LineField(const QString& text);
 // "jacketizer-cli <command>: <message>" on stderr.
 void Complain(const char* command, const QString& message);
 // The label of this thread's capture (the folder it works on), or empty.

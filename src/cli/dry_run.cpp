@@ -26,18 +26,11 @@ struct TFilePlan {
   int Pictures = -1;  // strip: the pictures that would go
 };
 
-QString Field(QString text) {
-  for (QChar& c : text) {
-    if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
-  }
-  return text;
-}
-
 void WriteFilesText(const std::vector<TFilePlan>& plans, QString& out) {
   for (const TFilePlan& plan : plans) {
-    out += plan.Action + u'\t' + Field(DisplayFileName(plan.Path));
+    out += plan.Action + u'\t' + LineField(plan.Path);
     if (plan.Pictures > 0) out += u'\t' + QStringLiteral("%1 picture(s)").arg(plan.Pictures);
-    if (!plan.Reason.isEmpty()) out += u'\t' + Field(plan.Reason);
+    if (!plan.Reason.isEmpty()) out += u'\t' + LineField(plan.Reason);
     out += u'\n';
   }
 }
@@ -132,10 +125,10 @@ int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverS
     w.EndObject();
     WriteFilesJson(plans, w);
     w.EndObject();
-    WriteOut(w.Data() + '\n');
+    WriteOutLine(w.Data());
   } else {
-    QString out = QStringLiteral("folder\t") + Field(folder) + u'\n';
-    out += QStringLiteral("cover\t") + Field(DisplayFileName(cover.Path)) + u'\t' + cover.Reason + u'\n';
+    QString out = QStringLiteral("folder\t") + LineField(folder) + u'\n';
+    out += QStringLiteral("cover\t") + LineField(cover.Path) + u'\t' + cover.Reason + u'\n';
     out += QStringLiteral("picture\t%1\t%2x%3\t%4 bytes\tsize %5\n")
                .arg(QString::fromLatin1(picture.MimeType))
                .arg(raster.Width)
@@ -204,9 +197,9 @@ int DryRunStrip(const TFolderState& state, const TRecordChoice& choice, bool jso
     w.FieldBool(u"dryRun", true);
     WriteFilesJson(plans, w);
     w.EndObject();
-    WriteOut(w.Data() + '\n');
+    WriteOutLine(w.Data());
   } else {
-    QString out = QStringLiteral("folder\t") + Field(folder) + u'\n';
+    QString out = QStringLiteral("folder\t") + LineField(folder) + u'\n';
     WriteFilesText(plans, out);
     WriteOut(out.toUtf8());
   }

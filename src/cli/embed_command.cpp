@@ -130,7 +130,7 @@ class TEmbedCommand : public TCommand {
         ComplainAbout("embed", shown,
                       QStringLiteral("no front cover picture, only pictures of other sides such as %1; choose "
                                      "one with --cover PATH")
-                          .arg(DisplayFileName(chosen.Path.mid(chosen.Path.lastIndexOf(u'/') + 1))));
+                          .arg(DisplayFileName(FileNamePart(chosen.Path))));
         return failFolder();
       }
       if (!givenCover) chosen.Reason = ReasonFor(chosen.Path);

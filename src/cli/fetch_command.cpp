@@ -20,8 +20,6 @@
 namespace jz::cli {
 namespace {
 
-void PrintLine(void (*write)(const QByteArray&), const QString& text) { write(text.toUtf8() + '\n'); }
-
 // Asks on the terminal; a closed or non-interactive standard input is a no.
 bool AskYesNo(const QString& question) {
   if (!::isatty(STDIN_FILENO)) return false;
@@ -120,10 +118,10 @@ class TFetchCommand : public TCommand {
 
     TOnlineSearchHandlers handlers;
     handlers.ShowStatus = [](const QString& text) {
-      if (!text.isEmpty()) PrintLine(WriteErr, text);
+      if (!text.isEmpty()) WriteErrLine(text);
     };
-    handlers.ShowWarning = [](const QString& text) { PrintLine(WriteErr, QStringLiteral("warning: ") + text); };
-    handlers.ShowInformation = [](const QString& text) { PrintLine(WriteErr, text); };
+    handlers.ShowWarning = [](const QString& text) { WriteErrLine(QStringLiteral("warning: ") + text); };
+    handlers.ShowInformation = [](const QString& text) { WriteErrLine(text); };
 
     if (list) return List(state, identity, handlers, settings, json);
 
@@ -132,7 +130,7 @@ class TFetchCommand : public TCommand {
       const bool confirmed = AskYesNo(QStringLiteral("Download the cover from %1 (%2)?")
                                           .arg(TCoverLookup::DisplayName(c.Source), c.Address));
       if (!confirmed) {
-        PrintLine(WriteErr, QStringLiteral("not downloaded: not confirmed (without a terminal, pass --yes)"));
+        WriteErrLine(QStringLiteral("not downloaded: not confirmed (without a terminal, pass --yes)"));
       }
       return confirmed;
     };
@@ -143,18 +141,18 @@ class TFetchCommand : public TCommand {
                                 : QFileInfo(output).absoluteFilePath();
       }
       if (const QString refused = CheckReplaceableTarget(name, true); !refused.isEmpty()) {
-        PrintLine(WriteErr, QStringLiteral("not written: %1: %2; left as it is").arg(DisplayFileName(name), refused));
+        WriteErrLine(QStringLiteral("not written: %1: %2; left as it is").arg(DisplayFileName(name), refused));
         name.clear();
       } else if (EntryExists(name) && !yes &&
                  !AskYesNo(QStringLiteral("Replace the existing file \"%1\"?").arg(DisplayFileName(name)))) {
-        PrintLine(WriteErr, QStringLiteral("not replaced: ") + DisplayFileName(name));
+        WriteErrLine(QStringLiteral("not replaced: ") + DisplayFileName(name));
         name.clear();
       }
     };
 
     const TOnlineSearchResult result = RunOnlineSearch(identity, state.CurrentFolder(), handlers, settings);
     if (result.Outcome != TOnlineSearchOutcome::Saved) return kExitFailed;
-    PrintLine(WriteOut, DisplayFileName(result.SavedFileName));
+    WriteOutLine(DisplayFileName(result.SavedFileName));
     return kExitOk;
   }
 
@@ -185,7 +183,7 @@ class TFetchCommand : public TCommand {
       }
       w.EndArray();
       w.EndObject();
-      WriteOut(w.Data() + '\n');
+      WriteOutLine(w.Data());
     } else {
       QString out;
       for (const TCoverCandidate& c : found) out += c.Source + u'\t' + c.Address + u'\t' + SizeText(c) + u'\n';

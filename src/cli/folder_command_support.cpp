@@ -160,7 +160,7 @@ void WriteDocument(const TFileJobReport& report) {
   w.EndArray();
   paths(u"unchanged", report.Unchanged);
   w.EndObject();
-  WriteOut(w.Data() + '\n');
+  WriteOutLine(w.Data());
 }
 
 // The events of one folder in list order: each file is in exactly one of the

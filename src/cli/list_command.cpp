@@ -22,18 +22,6 @@
 namespace jz::cli {
 namespace {
 
-// Tabs and line breaks inside a field would break the line format; bytes of
-// a name that are not UTF-8 have no text and show as U+FFFD.
-QString Field(const QString& text) {
-  QString out = DisplayFileName(text);
-  for (QChar& c : out) {
-    if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
-  }
-  return out;
-}
-
-QString NamePart(const QString& path) { return path.mid(path.lastIndexOf(PathDelimiter()) + 1); }
-
 class TListCommand : public TCommand {
  public:
   const char* Name() const override { return "list"; }
@@ -72,14 +60,14 @@ class TListCommand : public TCommand {
       if (json) {
         WriteJson(state, identity);
       } else {
-        if (several) WriteOut((QStringLiteral("folder\t") + Field(state.CurrentFolder()) + u'\n').toUtf8());
+        if (several) WriteOutLine(QStringLiteral("folder\t") + LineField(state.CurrentFolder()));
         WriteText(state, identity);
       }
       // A listed entry that could not be read is named with its reason.
       int status = kExitOk;
       for (const auto& record : state.AudioFiles()) {
         if (record->LoadFailure.isEmpty()) continue;
-        Complain("list", Field(record->FileName) + QStringLiteral(": ") + record->LoadFailure);
+        Complain("list", LineField(record->FileName) + QStringLiteral(": ") + record->LoadFailure);
         status = kExitFailed;
       }
       return status;
@@ -115,24 +103,24 @@ class TListCommand : public TCommand {
     w.FieldString(u"album", identity.Album);
     w.Key(u"covers");
     w.BeginArray();
-    for (const QString& candidate : state.Candidates()) w.String(DisplayFileName(NamePart(candidate)));
+    for (const QString& candidate : state.Candidates()) w.String(DisplayFileName(FileNamePart(candidate)));
     w.EndArray();
     w.FieldInt(u"preferredCover", state.ChosenCandidate());
     w.EndObject();
-    WriteOut(w.Data() + '\n');
+    WriteOutLine(w.Data());
   }
 
   static void WriteText(const TFolderState& state, const TAlbumIdentity& identity) {
     QString out = QStringLiteral("Artist\tTitle\tAlbum\tFile\tDuration\n");
     for (const auto& record : state.AudioFiles()) {
-      out += Field(record->Artist) + u'\t' + Field(record->Title) + u'\t' + Field(record->Album) + u'\t' +
-             Field(record->FileNamePart()) + u'\t' + DurationText(record->Duration) + u'\n';
+      out += LineField(record->Artist) + u'\t' + LineField(record->Title) + u'\t' + LineField(record->Album) + u'\t' +
+             LineField(record->FileNamePart()) + u'\t' + DurationText(record->Duration) + u'\n';
     }
-    out += QStringLiteral("albumArtist\t") + Field(identity.Artist) + u'\n';
-    out += QStringLiteral("album\t") + Field(identity.Album) + u'\n';
+    out += QStringLiteral("albumArtist\t") + LineField(identity.Artist) + u'\n';
+    out += QStringLiteral("album\t") + LineField(identity.Album) + u'\n';
     for (qsizetype i = 0; i < state.Candidates().size(); ++i) {
       out += QStringLiteral("cover\t") + (i == state.ChosenCandidate() ? u'*' : u' ') + u'\t' +
-             Field(NamePart(state.Candidates()[i])) + u'\n';
+             LineField(FileNamePart(state.Candidates()[i])) + u'\n';
     }
     WriteOut(out.toUtf8());
   }

@@ -30,6 +30,36 @@ TEST(FileNamesTest, EveryByteNameRoundTrips) {
   EXPECT_EQ(DisplayFileName(QStringLiteral("\U0001F3B5")), QStringLiteral("\U0001F3B5"));
 }
 
+// The file name part and the extension of a path: after the last '/' or the
+// platform's delimiter (a backslash is part of a name on Linux); a name's
+// bytes that are not UTF-8 stay as they are.
+TEST(FileNamesTest, NamePartAndExtensionAfterTheLastDelimiter) {
+  const bool backslash = PathDelimiter() == u'\\';
+  struct TCase {
+    QString Path;
+    QString Name;
+    QString Extension;
+  } cases[] = {
+      {QStringLiteral("/a/b/cover.JPG"), QStringLiteral("cover.JPG"), QStringLiteral(".JPG")},
+      {QStringLiteral("/a/b/cover.jpg.txt"), QStringLiteral("cover.jpg.txt"), QStringLiteral(".txt")},
+      {QStringLiteral("/a/b/.png"), QStringLiteral(".png"), QStringLiteral(".png")},
+      {QStringLiteral("/a.d/noext"), QStringLiteral("noext"), QString()},
+      {QStringLiteral("name."), QStringLiteral("name."), QStringLiteral(".")},
+      {QStringLiteral("song.mp3"), QStringLiteral("song.mp3"), QStringLiteral(".mp3")},
+      {QStringLiteral("/music/album/"), QString(), QString()},
+      {QString(), QString(), QString()},
+      {QStringLiteral("/m/a.b\\c"), backslash ? QStringLiteral("c") : QStringLiteral("a.b\\c"),
+       backslash ? QString() : QStringLiteral(".b\\c")},
+      {QStringLiteral("C:/m\\x.mp3"), backslash ? QStringLiteral("x.mp3") : QStringLiteral("m\\x.mp3"),
+       QStringLiteral(".mp3")},
+      {DecodeFileName("/m/caf\xe9.MP3"), DecodeFileName("caf\xe9.MP3"), QStringLiteral(".MP3")},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(FileNamePart(c.Path), c.Name) << c.Path.toStdString();
+    EXPECT_EQ(FileExtension(c.Path), c.Extension) << c.Path.toStdString();
+  }
+}
+
 TEST(RegularFileTest, OnlyRegularFilesOpenAndNothingBlocks) {
   test::TTempDir dir;
   const QString regular = dir.Write(QStringLiteral("a.mp3"), "data");
