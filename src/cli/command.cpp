@@ -24,4 +24,12 @@ int PrintHelp(const TCommand& command) {
   return kExitOk;
 }
 
+std::optional<int> ParseCommandArgs(const TCommand& command, const std::vector<TOption>& options,
+                                    const QStringList& args, TParsedArgs& parsed) {
+  QString error;
+  if (!ParseOptions(options, args, parsed, error)) return UsageError(command, error);
+  if (parsed.Help) return PrintHelp(command);
+  return std::nullopt;
+}
+
 }  // namespace jz::cli

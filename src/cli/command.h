@@ -1,8 +1,12 @@
 #pragma once
 
+#include "cli/option_parser.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <vector>
 
 namespace jz::cli {
 
@@ -35,5 +39,11 @@ class TCommand {
 int UsageError(const TCommand& command, const QString& error);
 // The command's help on stdout. Returns kExitOk.
 int PrintHelp(const TCommand& command);
+
+// Parses the command's arguments by its options (ParseOptions). The exit
+// status when the command ends here, a usage error (UsageError) or its help
+// (PrintHelp); else std::nullopt.
+std::optional<int> ParseCommandArgs(const TCommand& command, const std::vector<TOption>& options,
+                                    const QStringList& args, TParsedArgs& parsed);
 
 }  // namespace jz::cli

@@ -30,18 +30,14 @@ const QStringList& SizeNames() {
 }
 
 const std::vector<TOption>& Options() {
-  static const std::vector<TOption> options = [] {
-    std::vector<TOption> list{
-        {"cover", 0, "PATH", "the cover picture for every folder (default: each folder's preferred picture)"},
-        {"size", 0, "SIZE", "the cover's size: original, 300 (default), 240, 128 or 64 pixels", SizeNames()},
-        {"only", 0, "NAME", "only the listed files of these names (file names or full paths)", {}, true},
-        {"if-missing", 0, {}, "only files that hold no front cover yet"},
-        {"dry-run", 'n', {}, "say what would change (which files, which cover, which size); write nothing"},
-        {"json", 0, {}, "print the outcome as JSON on stdout"},
-        AllFilesOption()};
-    for (TOption& option : FolderRunOptions()) list.push_back(std::move(option));
-    return list;
-  }();
+  static const std::vector<TOption> options = WithFolderRunOptions({
+      {"cover", 0, "PATH", "the cover picture for every folder (default: each folder's preferred picture)"},
+      {"size", 0, "SIZE", "the cover's size: original, 300 (default), 240, 128 or 64 pixels", SizeNames()},
+      {"only", 0, "NAME", "only the listed files of these names (file names or full paths)", {}, true},
+      {"if-missing", 0, {}, "only files that hold no front cover yet"},
+      {"dry-run", 'n', {}, "say what would change (which files, which cover, which size); write nothing"},
+      {"json", 0, {}, "print the outcome as JSON on stdout"},
+      AllFilesOption()});
   return options;
 }
 
@@ -84,12 +80,10 @@ class TEmbedCommand : public TCommand {
 
   int Run(const QStringList& args) override {
     TParsedArgs parsed;
-    QString error;
-    if (!ParseOptions(Options(), args, parsed, error)) return UsageError(*this, error);
-    if (parsed.Help) return PrintHelp(*this);
-    if (parsed.Positionals.isEmpty()) return UsageError(*this, QStringLiteral("no FOLDER given"));
     TFolderRunOptions run;
-    if (!ReadFolderRunOptions(parsed, run, error)) return UsageError(*this, error);
+    if (const std::optional<int> done =
+            ParseFolderCommandArgs(*this, Options(), args, 1, QStringLiteral("no FOLDER given"), parsed, run))
+      return *done;
     const QString sizeName = parsed.Value("size", "300");
     const int sizeIndex = static_cast<int>(SizeNames().indexOf(sizeName));
     const bool json = parsed.Has("json");
@@ -100,21 +94,11 @@ class TEmbedCommand : public TCommand {
     const QString cover = parsed.Value("cover");
     TOnlyNames only(parsed.Names, IsSeveralFolders(parsed.Positionals, run.Recursive));
 
-    const auto work = [&](const QString& folder) -> int {
-      // Interrupted writes are finished or undone before anything else is
-      // written (a dry run writes nothing, so it leaves them to a real run).
-      if (!dryRun) {
-        for (const QString& line : DescribeRecovery(RecoverInterruptedJobs(folder))) Complain("embed", line);
-      }
+    return RunWriteCommand("embed", parsed.Positionals, run, json, dryRun, only, [&](const QString& folder) -> int {
       TFolderState state;
-      LoadAlbumFolder("embed", folder, allFiles, "handled", state);
-      const QString shown = DisplayFileName(state.CurrentFolder());
       TRecordChoice choice;
-      QString onlyError;
-      if (!only.Choose(state.AudioFiles(), choice, onlyError)) {
-        Complain("embed", onlyError);
-        return kExitUsage;
-      }
+      if (!LoadFolderToWrite("embed", folder, allFiles, dryRun, only, state, choice)) return kExitUsage;
+      const QString shown = DisplayFileName(state.CurrentFolder());
       TCoverChoice chosen{givenCover ? cover : state.ChosenCandidatePath(),
                           givenCover ? QStringLiteral("given with --cover") : QString()};
       // A folder that fails before its job leaves its chosen files skipped.
@@ -146,10 +130,7 @@ class TEmbedCommand : public TCommand {
       }
       if (!holding.isEmpty()) AddUnchanged(state.AudioFiles(), holding, report.Value());
       return ReportJob(state.CurrentFolder(), state.AudioFiles(), report.Value(), json);
-    };
-    int status = RunOverFolders("embed", parsed.Positionals, run, json, !dryRun, work);
-    if (!only.ReportUnmatched("embed")) status = qMax(status, int(kExitFailed));
-    return status;
+    });
   }
 };
 

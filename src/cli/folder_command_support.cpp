@@ -117,6 +117,35 @@ bool TOnlyNames::ReportUnmatched(const char* command) const {
   return all;
 }
 
+std::optional<int> ParseFolderCommandArgs(const TCommand& command, const std::vector<TOption>& options,
+                                          const QStringList& args, qsizetype minPositionals, const QString& missing,
+                                          TParsedArgs& parsed, TFolderRunOptions& run) {
+  if (const std::optional<int> done = ParseCommandArgs(command, options, args, parsed)) return done;
+  if (parsed.Positionals.size() < minPositionals) return UsageError(command, missing);
+  QString error;
+  if (!ReadFolderRunOptions(parsed, run, error)) return UsageError(command, error);
+  return std::nullopt;
+}
+
+bool LoadFolderToWrite(const char* command, const QString& folder, bool allFiles, bool dryRun, TOnlyNames& only,
+                       TFolderState& state, TRecordChoice& choice) {
+  if (!dryRun) {
+    for (const QString& line : DescribeRecovery(RecoverInterruptedJobs(folder))) Complain(command, line);
+  }
+  LoadAlbumFolder(command, folder, allFiles, "handled", state);
+  QString error;
+  if (only.Choose(state.AudioFiles(), choice, error)) return true;
+  Complain(command, error);
+  return false;
+}
+
+int RunWriteCommand(const char* command, const QStringList& positionals, const TFolderRunOptions& run, bool json,
+                    bool dryRun, const TOnlyNames& only, const std::function<int(const QString& folder)>& work) {
+  int status = RunOverFolders(command, positionals, run, json, !dryRun, work);
+  if (!only.ReportUnmatched(command)) status = qMax(status, int(kExitFailed));
+  return status;
+}
+
 bool IsSeveralFolders(const QStringList& positionals, bool recursive) { return recursive || positionals.size() > 1; }
 
 int RunOverFolders(const char* command, const QStringList& positionals, const TFolderRunOptions& run, bool json,

@@ -132,6 +132,11 @@ std::vector<TOption> FolderRunOptions() {
           {QStringLiteral("verbose"), 'v', {}, QStringLiteral("a summary line per folder and one at the end")}};
 }
 
+std::vector<TOption> WithFolderRunOptions(std::vector<TOption> options) {
+  for (TOption& option : FolderRunOptions()) options.push_back(std::move(option));
+  return options;
+}
+
 bool ReadFolderRunOptions(const TParsedArgs& parsed, TFolderRunOptions& out, QString& error) {
   out.Recursive = parsed.Has(QStringLiteral("recursive"));
   out.Quiet = parsed.Has(QStringLiteral("quiet"));

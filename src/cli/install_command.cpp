@@ -65,9 +65,7 @@ class TInstallCommand : public TCommand {
 
   int Run(const QStringList& args) override {
     TParsedArgs parsed;
-    QString error;
-    if (!ParseOptions(Options(), args, parsed, error)) return UsageError(*this, error);
-    if (parsed.Help) return PrintHelp(*this);
+    if (const std::optional<int> done = ParseCommandArgs(*this, Options(), args, parsed)) return *done;
     if (!parsed.Positionals.isEmpty())
       return UsageError(*this, QStringLiteral("unexpected argument '%1'").arg(parsed.Positionals.first()));
     const QString program = FindWindowProgram(parsed.Value("program"));

@@ -33,23 +33,17 @@ class TListCommand : public TCommand {
   QString Help() const override { return TCommand::Help() + u'\n' + OptionsHelp(Options()); }
 
   static const std::vector<TOption>& Options() {
-    static const std::vector<TOption> options = [] {
-      std::vector<TOption> list{{"json", 0, {}, "print JSON (one line per folder with several folders or -r)"},
-                                AllFilesOption()};
-      for (TOption& option : FolderRunOptions()) list.push_back(std::move(option));
-      return list;
-    }();
+    static const std::vector<TOption> options = WithFolderRunOptions(
+        {{"json", 0, {}, "print JSON (one line per folder with several folders or -r)"}, AllFilesOption()});
     return options;
   }
 
   int Run(const QStringList& args) override {
     TParsedArgs parsed;
-    QString error;
-    if (!ParseOptions(Options(), args, parsed, error)) return UsageError(*this, error);
-    if (parsed.Help) return PrintHelp(*this);
-    if (parsed.Positionals.isEmpty()) return UsageError(*this, QStringLiteral("no FOLDER given"));
     TFolderRunOptions run;
-    if (!ReadFolderRunOptions(parsed, run, error)) return UsageError(*this, error);
+    if (const std::optional<int> done =
+            ParseFolderCommandArgs(*this, Options(), args, 1, QStringLiteral("no FOLDER given"), parsed, run))
+      return *done;
     const bool json = parsed.Has("json");
     const bool several = IsSeveralFolders(parsed.Positionals, run.Recursive);
     // With several folders each text block starts with a "folder" line.

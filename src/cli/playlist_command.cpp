@@ -34,22 +34,16 @@ class TPlaylistCommand : public TCommand {
   }
 
   static const std::vector<TOption>& Options() {
-    static const std::vector<TOption> options = [] {
-      std::vector<TOption> list{AllFilesOption()};
-      for (TOption& option : FolderRunOptions()) list.push_back(std::move(option));
-      return list;
-    }();
+    static const std::vector<TOption> options = WithFolderRunOptions({AllFilesOption()});
     return options;
   }
 
   int Run(const QStringList& args) override {
     TParsedArgs parsed;
-    QString error;
-    if (!ParseOptions(Options(), args, parsed, error)) return UsageError(*this, error);
-    if (parsed.Help) return PrintHelp(*this);
-    if (parsed.Positionals.size() < 2) return UsageError(*this, QStringLiteral("FOLDER and OUT are needed"));
     TFolderRunOptions run;
-    if (!ReadFolderRunOptions(parsed, run, error)) return UsageError(*this, error);
+    if (const std::optional<int> done = ParseFolderCommandArgs(
+            *this, Options(), args, 2, QStringLiteral("FOLDER and OUT are needed"), parsed, run))
+      return *done;
     const QString given = parsed.Positionals.takeLast();
     const QString out = AbsolutePath(given);
     if (PlaylistEncodingFor(out) == TPlaylistEncoding::Unsupported) {
