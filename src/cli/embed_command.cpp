@@ -81,9 +81,7 @@ class TEmbedCommand : public TCommand {
   int Run(const QStringList& args) override {
     TParsedArgs parsed;
     TFolderRunOptions run;
-    if (const std::optional<int> done =
-            ParseFolderCommandArgs(*this, Options(), args, 1, QStringLiteral("no FOLDER given"), parsed, run))
-      return *done;
+    if (const std::optional<int> done = ParseFolderCommandArgs(*this, Options(), args, parsed, run)) return *done;
     const QString sizeName = parsed.Value("size", "300");
     const int sizeIndex = static_cast<int>(SizeNames().indexOf(sizeName));
     const bool json = parsed.Has("json");

@@ -118,8 +118,8 @@ bool TOnlyNames::ReportUnmatched(const char* command) const {
 }
 
 std::optional<int> ParseFolderCommandArgs(const TCommand& command, const std::vector<TOption>& options,
-                                          const QStringList& args, qsizetype minPositionals, const QString& missing,
-                                          TParsedArgs& parsed, TFolderRunOptions& run) {
+                                          const QStringList& args, TParsedArgs& parsed, TFolderRunOptions& run,
+                                          qsizetype minPositionals, const QString& missing) {
   if (const std::optional<int> done = ParseCommandArgs(command, options, args, parsed)) return done;
   if (parsed.Positionals.size() < minPositionals) return UsageError(command, missing);
   QString error;

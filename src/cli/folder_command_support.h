@@ -67,8 +67,9 @@ class TOnlyNames {
 // the folder run options read (ReadFolderRunOptions). The exit status when
 // the command ends here (a usage error or its help), else std::nullopt.
 std::optional<int> ParseFolderCommandArgs(const TCommand& command, const std::vector<TOption>& options,
-                                          const QStringList& args, qsizetype minPositionals, const QString& missing,
-                                          TParsedArgs& parsed, TFolderRunOptions& run);
+                                          const QStringList& args, TParsedArgs& parsed, TFolderRunOptions& run,
+                                          qsizetype minPositionals = 1,
+                                          const QString& missing = QStringLiteral("no FOLDER given"));
 
 // The common frame of list, strip, embed and playlist: the folders of the
 // arguments (CollectAlbumFolders), JSON Lines when the run may cover more

@@ -41,9 +41,7 @@ class TListCommand : public TCommand {
   int Run(const QStringList& args) override {
     TParsedArgs parsed;
     TFolderRunOptions run;
-    if (const std::optional<int> done =
-            ParseFolderCommandArgs(*this, Options(), args, 1, QStringLiteral("no FOLDER given"), parsed, run))
-      return *done;
+    if (const std::optional<int> done = ParseFolderCommandArgs(*this, Options(), args, parsed, run)) return *done;
     const bool json = parsed.Has("json");
     const bool several = IsSeveralFolders(parsed.Positionals, run.Recursive);
     // With several folders each text block starts with a "folder" line.

@@ -41,8 +41,8 @@ class TPlaylistCommand : public TCommand {
   int Run(const QStringList& args) override {
     TParsedArgs parsed;
     TFolderRunOptions run;
-    if (const std::optional<int> done = ParseFolderCommandArgs(
-            *this, Options(), args, 2, QStringLiteral("FOLDER and OUT are needed"), parsed, run))
+    if (const std::optional<int> done =
+            ParseFolderCommandArgs(*this, Options(), args, parsed, run, 2, QStringLiteral("FOLDER and OUT are needed")))
       return *done;
     const QString given = parsed.Positionals.takeLast();
     const QString out = AbsolutePath(given);

@@ -42,9 +42,7 @@ class TStripCommand : public TCommand {
   int Run(const QStringList& args) override {
     TParsedArgs parsed;
     TFolderRunOptions run;
-    if (const std::optional<int> done =
-            ParseFolderCommandArgs(*this, Options(), args, 1, QStringLiteral("no FOLDER given"), parsed, run))
-      return *done;
+    if (const std::optional<int> done = ParseFolderCommandArgs(*this, Options(), args, parsed, run)) return *done;
     const bool json = parsed.Has("json");
     const bool dryRun = parsed.Has("dry-run");
     const bool allFiles = parsed.Has("all");
