@@ -40,6 +40,22 @@ int ValidSequenceLength(const unsigned char* s, qsizetype i, qsizetype n) {
   return len;
 }
 
+// The index of the first surrogate at or after from that is not half of a
+// valid pair, or -1.
+qsizetype NextLoneSurrogate(const QString& text, qsizetype from) {
+  const qsizetype n = text.size();
+  for (qsizetype i = from; i < n; ++i) {
+    const char16_t u = text[i].unicode();
+    if (!QChar::isSurrogate(u)) continue;
+    if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+      ++i;
+      continue;
+    }
+    return i;
+  }
+  return -1;
+}
+
 }  // namespace
 
 #ifdef Q_OS_WIN
@@ -88,34 +104,16 @@ QString DecodeFileName(QByteArrayView bytes) {
 #endif
 
 bool HasEscapedBytes(const QString& path) {
-  for (QChar c : path) {
-    if (c.isLowSurrogate() || c.isHighSurrogate()) {
-      // Only a quick pre-check; valid pairs are sorted out below.
-      const qsizetype n = path.size();
-      for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = path[i].unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(path[i + 1].unicode())) {
-          ++i;
-          continue;
-        }
-        if (IsEscape(u)) return true;
-      }
-      return false;
-    }
+  for (qsizetype i = NextLoneSurrogate(path, 0); i >= 0; i = NextLoneSurrogate(path, i + 1)) {
+    if (IsEscape(path[i].unicode())) return true;
   }
   return false;
 }
 
 QString DisplayFileName(const QString& path) {
   QString out = path;
-  const qsizetype n = out.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const char16_t u = out[i].unicode();
-    if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(out[i + 1].unicode())) {
-      ++i;
-      continue;
-    }
-    if (QChar::isSurrogate(u)) out[i] = QChar::ReplacementCharacter;
+  for (qsizetype i = NextLoneSurrogate(path, 0); i >= 0; i = NextLoneSurrogate(path, i + 1)) {
+    out[i] = QChar::ReplacementCharacter;
   }
   return out;
 }
