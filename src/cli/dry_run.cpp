@@ -102,9 +102,7 @@ int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverS
     if (decoded) prepared = PrepareCover(cover.Path, coverSizeIndex);
   }
   if (!prepared) {
-    ComplainAbout("embed", folder,
-                  QStringLiteral("cannot use the cover %1: %2")
-                      .arg(DisplayFileName(cover.Path), DescribeCoverProblem(cover.Path)));
+    ComplainAbout("embed", folder, CannotUseCoverText(cover.Path));
     return kExitFailed;
   }
   const TPreparedCover& picture = prepared.Value();

@@ -121,9 +121,7 @@ class TEmbedCommand : public TCommand {
       if (ifMissing) choice = WithoutFrontCover(state.AudioFiles(), choice, holding);
       TResult<TFileJobReport> report = EmbedCoverJob(state.AudioFiles(), chosen.Path, sizeIndex, choice);
       if (!report) {
-        ComplainAbout("embed", shown,
-                      QStringLiteral("cannot use the cover %1: %2")
-                          .arg(DisplayFileName(chosen.Path), DescribeCoverProblem(chosen.Path)));
+        ComplainAbout("embed", shown, CannotUseCoverText(chosen.Path));
         return failFolder();
       }
       if (!holding.isEmpty()) AddUnchanged(state.AudioFiles(), holding, report.Value());
