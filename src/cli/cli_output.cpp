@@ -57,6 +57,13 @@ QString LineField(const QString& text) {
   return out;
 }
 
+QString AskOnTerminal(const QString& question) {
+  WriteErr(question.toUtf8() + " [y/N] ");
+  char line[64] = {};
+  if (!std::fgets(line, sizeof line, stdin)) return QString();
+  return QString::fromUtf8(line).trimmed().toLower();
+}
+
 void Complain(const char* command, const QString& message) {
   WriteErr("jacketizer-cli " + QByteArray(command) + ": " + message.toUtf8() + '\n');
 }

@@ -25,6 +25,9 @@ void WriteErrLine(const QString& line);
 // are not UTF-8 as U+FFFD (DisplayFileName), tabs and line breaks as blanks,
 // which would break the line format.
 QString LineField(const QString& text);
+// Asks "<question> [y/N] " on stderr and reads one line of standard input:
+// the answer trimmed and in lower case, empty when the input is closed.
+QString AskOnTerminal(const QString& question);
 // "jacketizer-cli <command>: <message>" on stderr.
 void Complain(const char* command, const QString& message);
 // The label of this thread's capture (the folder it works on), or empty.

@@ -3,6 +3,7 @@
 #include "cli/cli_output.h"
 #include "cli/command.h"
 #include "cli/commands.h"
+#include "cli/folder_runner.h"
 #include "cli/json_writer.h"
 #include "folder/folder_state.h"
 #include "folder/online_search.h"
@@ -11,8 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <cstdio>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,10 +22,7 @@ namespace {
 // Asks on the terminal; a closed or non-interactive standard input is a no.
 bool AskYesNo(const QString& question) {
   if (!::isatty(STDIN_FILENO)) return false;
-  WriteErr(question.toUtf8() + " [y/N] ");
-  char line[64] = {};
-  if (!std::fgets(line, sizeof line, stdin)) return false;
-  const QString answer = QString::fromUtf8(line).trimmed().toLower();
+  const QString answer = AskOnTerminal(question);
   return answer == QLatin1String("y") || answer == QLatin1String("yes") || answer == QLatin1String("j") ||
          answer == QLatin1String("ja");
 }
@@ -35,11 +31,6 @@ bool AskYesNo(const QString& question) {
 bool EntryExists(const QString& path) {
   struct stat st {};
   return ::lstat(EncodeFileName(path).constData(), &st) == 0;
-}
-
-bool IsFolder(const QString& path) {
-  struct stat st {};
-  return ::stat(EncodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 QString SizeText(const TCoverCandidate& c) {

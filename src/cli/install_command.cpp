@@ -1,14 +1,13 @@
 #include "cli/cli_output.h"
 #include "cli/command.h"
 #include "cli/commands.h"
+#include "cli/context_menu_entry.h"
 #include "cli/option_parser.h"
 #include "shell/file_type_registration.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-
-#include <cstdio>
 
 #include <unistd.h>
 
@@ -31,10 +30,7 @@ QString FindWindowProgram(const QString& given) {
 
 // Asks on the terminal; a closed input or anything but yes is a no.
 bool ConfirmOnTerminal(const QString& question) {
-  WriteErr(question.toUtf8() + " [y/N] ");
-  char line[64] = {};
-  if (!std::fgets(line, sizeof line, stdin)) return false;
-  const QString answer = QString::fromUtf8(line).trimmed().toLower();
+  const QString answer = AskOnTerminal(question);
   return answer == QLatin1String("y") || answer == QLatin1String("yes");
 }
 
@@ -79,16 +75,12 @@ class TInstallCommand : public TCommand {
       return kExitFailed;
     }
     TFileTypeRegistration registration;
-    if (registration.DataHome().isEmpty()) {
-      Complain("install", QStringLiteral("no user data folder (set HOME or XDG_DATA_HOME)"));
-      return kExitFailed;
-    }
-    const QString verb = QString::fromLatin1(kFolderVerb);
+    if (!HasUserDataFolder("install", registration)) return kExitFailed;
+    const QString verb = FolderVerb();
 #ifdef Q_OS_WIN
     const QString targets = QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes\\directory\\shell\\") + verb;
 #else
-    const QString targets =
-        registration.DesktopEntryPath(verb) + QStringLiteral("\n  ") + registration.ServiceMenuPath(verb);
+    const QString targets = EntryFiles(registration).join(QStringLiteral("\n  "));
 #endif
     if (!parsed.Has("yes")) {
       if (!::isatty(STDIN_FILENO)) {
@@ -109,7 +101,7 @@ class TInstallCommand : public TCommand {
       return kExitFailed;
     }
 #ifndef Q_OS_WIN
-    WriteOut((registration.DesktopEntryPath(verb) + u'\n' + registration.ServiceMenuPath(verb) + u'\n').toUtf8());
+    for (const QString& file : EntryFiles(registration)) WriteOutLine(file);
 #endif
     return kExitOk;
   }
