@@ -72,19 +72,25 @@ void ComplainAbout(const char* command, const QString& folder, const QString& me
   Complain(command, folder + QStringLiteral(": ") + message);
 }
 
+void TFileCounts::Add(const TFileCounts& other) {
+  Files += other.Files;
+  Changed += other.Changed;
+  Unchanged += other.Unchanged;
+  Failed += other.Failed;
+  Skipped += other.Skipped;
+}
+
 void CountFiles(int files) {
-  if (tCapture != nullptr) tCapture->Files += files;
+  if (tCapture != nullptr) tCapture->Counts.Files += files;
 }
 
 void CountOutcome(int changed, int unchanged, int failed) {
   if (tCapture == nullptr) return;
-  tCapture->Changed += changed;
-  tCapture->Unchanged += unchanged;
-  tCapture->Failed += failed;
+  tCapture->Counts.Add({0, changed, unchanged, failed, 0});
 }
 
 void CountSkipped(int files) {
-  if (tCapture != nullptr) tCapture->Skipped += files;
+  if (tCapture != nullptr) tCapture->Counts.Skipped += files;
 }
 
 QString CaptureLabel() { return tCapture != nullptr ? tCapture->Label : QString(); }

@@ -41,9 +41,21 @@ bool ErrIsTerminal();
 // folder of a run over several always names it.
 void ComplainAbout(const char* command, const QString& folder, const QString& message);
 
+// The counts of a folder's job or of a whole run: the files a folder lists,
+// the outcome of a job over them, the files not handled because the folder
+// failed.
+struct TFileCounts {
+  int Files = 0;
+  int Changed = 0;
+  int Unchanged = 0;
+  int Failed = 0;
+  int Skipped = 0;
+
+  void Add(const TFileCounts& other);
+};
+
 // Counts for the run's progress and summary, added to this thread's capture
-// (nothing without one): the files a folder lists, the outcome of a job over
-// them, the files not handled because the folder failed.
+// (nothing without one).
 void CountFiles(int files);
 void CountOutcome(int changed, int unchanged, int failed);
 void CountSkipped(int files);
@@ -63,11 +75,7 @@ class TOutputCapture {
   QByteArray Err;
   const QString Label;
   // What the folder's job counted (CountFiles, CountOutcome, CountSkipped).
-  int Files = 0;
-  int Changed = 0;
-  int Unchanged = 0;
-  int Failed = 0;
-  int Skipped = 0;
+  TFileCounts Counts;
 
  private:
   TOutputCapture* previous_;
