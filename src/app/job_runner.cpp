@@ -19,10 +19,6 @@
 namespace jz {
 namespace {
 
-QString Text(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
 // The progress dialog: closing it (Escape, the close box) asks to cancel,
 // as "Abbrechen" does; the job's end hides it.
 class TProgressDialog : public QDialog {

@@ -56,10 +56,6 @@
 namespace jz {
 namespace {
 
-QString Text(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
 // The text after the last path delimiter, as shown: bytes of the name that
 // are not UTF-8 as U+FFFD.
 QString NamePart(const QString& path) {
