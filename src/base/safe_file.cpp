@@ -53,7 +53,7 @@ QByteArray TempPrefix(const QString& target) {
   QByteArray prefix = FolderOf(target);
   if (!prefix.endsWith('/')) prefix += '/';
   prefix += '.';
-  prefix += TruncateUtf8(EncodeFileName(QFileInfo(target).fileName()), kMaxBaseNameBytes);
+  prefix += TruncateUtf8(EncodeFileName(FileNamePart(target)), kMaxBaseNameBytes);
   prefix += ".jz-";
   return prefix;
 }

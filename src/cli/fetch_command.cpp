@@ -128,7 +128,7 @@ class TFetchCommand : public TCommand {
     handlers.AskFileName = [&](quint8, QString& name) {
       if (!output.isEmpty()) {
         // An existing folder receives the proposed name.
-        name = IsFolder(output) ? QDir(QFileInfo(output).absoluteFilePath()).filePath(QFileInfo(name).fileName())
+        name = IsFolder(output) ? QDir(QFileInfo(output).absoluteFilePath()).filePath(FileNamePart(name))
                                 : QFileInfo(output).absoluteFilePath();
       }
       if (const QString refused = CheckReplaceableTarget(name, true); !refused.isEmpty()) {
