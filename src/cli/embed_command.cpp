@@ -17,8 +17,6 @@
 #include "covers/cover_candidates.h"
 #include "folder/cover_name_setting.h"
 
-#include <QHash>
-
 #include <algorithm>
 
 namespace jz::cli {
@@ -52,8 +50,7 @@ QString ReasonFor(const QString& cover) {
 // among the others.
 void AddUnchanged(const TAudioFileList& files, const QStringList& paths, TFileJobReport& report) {
   report.Unchanged += paths;
-  QHash<QString, std::size_t> order;
-  for (std::size_t i = 0; i < files.size(); ++i) order.insert(files[i]->FileName, i);
+  const QHash<QString, std::size_t> order = ListingOrder(files);
   std::stable_sort(report.Unchanged.begin(), report.Unchanged.end(),
                    [&order](const QString& a, const QString& b) { return order.value(a) < order.value(b); });
 }

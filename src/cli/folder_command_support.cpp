@@ -204,8 +204,7 @@ void WriteLines(const QString& folder, const TAudioFileList& files, const TFileJ
   for (const QString& path : report.Changed) events.push_back({path, u"changed", nullptr});
   for (const QString& path : report.Unchanged) events.push_back({path, u"unchanged", nullptr});
   for (const TFileFailure& failure : report.Failed) events.push_back({failure.Path, u"failed", &failure});
-  QHash<QString, std::size_t> order;
-  for (std::size_t i = 0; i < files.size(); ++i) order.insert(files[i]->FileName, i);
+  const QHash<QString, std::size_t> order = ListingOrder(files);
   std::stable_sort(events.begin(), events.end(),
                    [&order](const TEvent& a, const TEvent& b) { return order.value(a.Path) < order.value(b.Path); });
   QByteArray out;
@@ -237,6 +236,12 @@ void WriteLines(const QString& folder, const TAudioFileList& files, const TFileJ
 }
 
 }  // namespace
+
+QHash<QString, std::size_t> ListingOrder(const TAudioFileList& files) {
+  QHash<QString, std::size_t> order;
+  for (std::size_t i = 0; i < files.size(); ++i) order.insert(files[i]->FileName, i);
+  return order;
+}
 
 int ReportJob(const QString& folder, const TAudioFileList& files, const TFileJobReport& report, bool json) {
   CountOutcome(static_cast<int>(report.Changed.size()), static_cast<int>(report.Unchanged.size()),

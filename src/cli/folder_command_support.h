@@ -11,6 +11,7 @@
 #include "folder/folder_state.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -96,6 +97,10 @@ bool LoadFolderToWrite(const char* command, const QString& folder, bool allFiles
 // of --only that no folder had, which make the status at least 1.
 int RunWriteCommand(const char* command, const QStringList& positionals, const TFolderRunOptions& run, bool json,
                     bool dryRun, const TOnlyNames& only, const std::function<int(const QString& folder)>& work);
+
+// Each listed file's path with its place in the listing, to sort paths in
+// listing order.
+QHash<QString, std::size_t> ListingOrder(const TAudioFileList& files);
 
 // One "<path>: <reason>" line on stderr per file that failed; with json the
 // summary {"changed", "unchanged", "failed"} on stdout, or in JSON Lines mode
