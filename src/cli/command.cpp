@@ -12,6 +12,12 @@ QString TCommand::Help() const {
   return text;
 }
 
+QString TDeclaredCommand::Help() const {
+  QString text = TCommand::Help() + u'\n';
+  if (!details_.isEmpty()) text += details_ + QStringLiteral("\n\n");
+  return text + OptionsHelp(options_);
+}
+
 int UsageError(const TCommand& command, const QString& error) {
   WriteErr("jacketizer-cli " + QByteArray(command.Name()) + ": " + DisplayFileName(error).toUtf8() +
            "\nusage: jacketizer-cli " + QByteArray(command.Synopsis()) + "\nRun 'jacketizer-cli help " +

@@ -27,18 +27,6 @@ const QStringList& SizeNames() {
   return sizes;
 }
 
-const std::vector<TOption>& Options() {
-  static const std::vector<TOption> options = WithFolderRunOptions({
-      {"cover", 0, "PATH", "the cover picture for every folder (default: each folder's preferred picture)"},
-      {"size", 0, "SIZE", "the cover's size: original, 300 (default), 240, 128 or 64 pixels", SizeNames()},
-      {"only", 0, "NAME", "only the listed files of these names (file names or full paths)", {}, true},
-      {"if-missing", 0, {}, "only files that hold no front cover yet"},
-      {"dry-run", 'n', {}, "say what would change (which files, which cover, which size); write nothing"},
-      {"json", 0, {}, "print the outcome as JSON on stdout"},
-      AllFilesOption()});
-  return options;
-}
-
 QString ReasonFor(const QString& cover) {
   const QStringList words = CoverPreferenceWordsSetting();
   const QString word = CoverPreferenceWord(cover, words);
@@ -55,25 +43,27 @@ void AddUnchanged(const TAudioFileList& files, const QStringList& paths, TFileJo
                    [&order](const QString& a, const QString& b) { return order.value(a) < order.value(b); });
 }
 
-class TEmbedCommand : public TCommand {
+class TEmbedCommand : public TDeclaredCommand {
  public:
-  const char* Name() const override { return "embed"; }
-  const char* Synopsis() const override {
-    return "embed [-r] [-j N] [-q|-v] [-n] [--cover PATH] [--size SIZE] [--only NAME...] [--if-missing] [--all] "
-           "[--json] FOLDER...";
-  }
-  const char* Summary() const override { return "put a cover into the MP3 files of folders as their front cover"; }
-  bool ParsesEqualsForm() const override { return true; }
-  QString Help() const override {
-    return TCommand::Help() +
-           QStringLiteral(
-               "\nEach FOLDER (with -r every folder below it that holds MP3 files) is an album of\n"
-               "its own: its cover is --cover or else its preferred picture, chosen by the\n"
-               "picture's file name (front, _a, folder, cover; never back, rear, inlay, cd,\n"
-               "disc, booklet). Exit status 0 when every file was done, 1 when a file or\n"
-               "folder failed, 2 for a usage error.\n\n") +
-           OptionsHelp(Options());
-  }
+  TEmbedCommand()
+      : TDeclaredCommand(
+            "embed",
+            "embed [-r] [-j N] [-q|-v] [-n] [--cover PATH] [--size SIZE] [--only NAME...] [--if-missing] [--all] "
+            "[--json] FOLDER...",
+            "put a cover into the MP3 files of folders as their front cover",
+            WithFolderRunOptions(
+                {{"cover", 0, "PATH", "the cover picture for every folder (default: each folder's preferred picture)"},
+                 {"size", 0, "SIZE", "the cover's size: original, 300 (default), 240, 128 or 64 pixels", SizeNames()},
+                 {"only", 0, "NAME", "only the listed files of these names (file names or full paths)", {}, true},
+                 {"if-missing", 0, {}, "only files that hold no front cover yet"},
+                 {"dry-run", 'n', {}, "say what would change (which files, which cover, which size); write nothing"},
+                 {"json", 0, {}, "print the outcome as JSON on stdout"},
+                 AllFilesOption()}),
+            QStringLiteral("Each FOLDER (with -r every folder below it that holds MP3 files) is an album of\n"
+                           "its own: its cover is --cover or else its preferred picture, chosen by the\n"
+                           "picture's file name (front, _a, folder, cover; never back, rear, inlay, cd,\n"
+                           "disc, booklet). Exit status 0 when every file was done, 1 when a file or\n"
+                           "folder failed, 2 for a usage error.")) {}
 
   int Run(const QStringList& args) override {
     TParsedArgs parsed;

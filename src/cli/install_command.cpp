@@ -34,30 +34,21 @@ bool ConfirmOnTerminal(const QString& question) {
   return answer == QLatin1String("y") || answer == QLatin1String("yes");
 }
 
-const std::vector<TOption>& Options() {
-  static const std::vector<TOption> options{
-      {"program", 0, "PATH", "the jacketizer program that the entry starts (default: the one beside this program)"},
-      {"yes", 'y', {}, "write without asking"}};
-  return options;
-}
-
 // Adds the folder context-menu entry. It writes into the user's home, so it
 // says what it will write and asks first, unless --yes; on an input that is
 // no terminal it does not ask and refuses.
-class TInstallCommand : public TCommand {
+class TInstallCommand : public TDeclaredCommand {
  public:
-  const char* Name() const override { return "install"; }
-  const char* Synopsis() const override { return "install [--yes] [--program PATH]"; }
-  const char* Summary() const override { return "add the folder context-menu entry that opens a folder in the window"; }
-  bool ParsesEqualsForm() const override { return true; }
-  QString Help() const override {
-    return TCommand::Help() +
-           QStringLiteral(
-               "\nWrites two desktop entries into the user's data folder ($XDG_DATA_HOME, else\n"
-               "~/.local/share): applications/jacketize.desktop and\n"
-               "kio/servicemenus/jacketize.desktop. Asks first unless --yes.\n\n") +
-           OptionsHelp(Options());
-  }
+  TInstallCommand()
+      : TDeclaredCommand(
+            "install", "install [--yes] [--program PATH]",
+            "add the folder context-menu entry that opens a folder in the window",
+            {{"program", 0, "PATH",
+              "the jacketizer program that the entry starts (default: the one beside this program)"},
+             {"yes", 'y', {}, "write without asking"}},
+            QStringLiteral("Writes two desktop entries into the user's data folder ($XDG_DATA_HOME, else\n"
+                           "~/.local/share): applications/jacketize.desktop and\n"
+                           "kio/servicemenus/jacketize.desktop. Asks first unless --yes.")) {}
 
   int Run(const QStringList& args) override {
     TParsedArgs parsed;

@@ -22,21 +22,14 @@
 namespace jz::cli {
 namespace {
 
-class TListCommand : public TCommand {
+class TListCommand : public TDeclaredCommand {
  public:
-  const char* Name() const override { return "list"; }
-  const char* Synopsis() const override { return "list [-r] [-j N] [-q|-v] [--all] [--json] FOLDER..."; }
-  const char* Summary() const override {
-    return "list folders as the window does: files, album guess, cover candidates";
-  }
-  bool ParsesEqualsForm() const override { return true; }
-  QString Help() const override { return TCommand::Help() + u'\n' + OptionsHelp(Options()); }
-
-  static const std::vector<TOption>& Options() {
-    static const std::vector<TOption> options = WithFolderRunOptions(
-        {{"json", 0, {}, "print JSON (one line per folder with several folders or -r)"}, AllFilesOption()});
-    return options;
-  }
+  TListCommand()
+      : TDeclaredCommand(
+            "list", "list [-r] [-j N] [-q|-v] [--all] [--json] FOLDER...",
+            "list folders as the window does: files, album guess, cover candidates",
+            WithFolderRunOptions(
+                {{"json", 0, {}, "print JSON (one line per folder with several folders or -r)"}, AllFilesOption()})) {}
 
   int Run(const QStringList& args) override {
     TParsedArgs parsed;

@@ -13,31 +13,20 @@
 namespace jz::cli {
 namespace {
 
-const std::vector<TOption>& Options() {
-  static const std::vector<TOption> options = WithFolderRunOptions({
-      {"only", 0, "NAME", "only the listed files of these names (file names or full paths)", {}, true},
-      {"dry-run", 'n', {}, "say which files would lose which pictures; write nothing"},
-      {"json", 0, {}, "print the outcome as JSON on stdout"},
-      AllFilesOption()});
-  return options;
-}
-
-class TStripCommand : public TCommand {
+class TStripCommand : public TDeclaredCommand {
  public:
-  const char* Name() const override { return "strip"; }
-  const char* Synopsis() const override {
-    return "strip [-r] [-j N] [-q|-v] [-n] [--only NAME...] [--all] [--json] FOLDER...";
-  }
-  const char* Summary() const override { return "remove every picture from the MP3 files of folders"; }
-  bool ParsesEqualsForm() const override { return true; }
-  QString Help() const override {
-    return TCommand::Help() +
-           QStringLiteral(
-               "\nEvery picture frame goes, of every type. Files without an ID3v2 tag are left\n"
-               "as they are. Exit status 0 when every file was done, 1 when a file or folder\n"
-               "failed, 2 for a usage error.\n\n") +
-           OptionsHelp(Options());
-  }
+  TStripCommand()
+      : TDeclaredCommand(
+            "strip", "strip [-r] [-j N] [-q|-v] [-n] [--only NAME...] [--all] [--json] FOLDER...",
+            "remove every picture from the MP3 files of folders",
+            WithFolderRunOptions(
+                {{"only", 0, "NAME", "only the listed files of these names (file names or full paths)", {}, true},
+                 {"dry-run", 'n', {}, "say which files would lose which pictures; write nothing"},
+                 {"json", 0, {}, "print the outcome as JSON on stdout"},
+                 AllFilesOption()}),
+            QStringLiteral("Every picture frame goes, of every type. Files without an ID3v2 tag are left\n"
+                           "as they are. Exit status 0 when every file was done, 1 when a file or folder\n"
+                           "failed, 2 for a usage error.")) {}
 
   int Run(const QStringList& args) override {
     TParsedArgs parsed;
