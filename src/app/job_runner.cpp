@@ -1,12 +1,12 @@
 #include "app/job_runner.h"
 
 #include "app/app_texts.h"
+#include "base/file_names.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,10 +18,6 @@
 
 namespace jz {
 namespace {
-
-QString Text(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
 
 // The progress dialog: closing it (Escape, the close box) asks to cancel,
 // as "Abbrechen" does; the job's end hides it.
@@ -217,7 +213,7 @@ void TJobRunner::UpdateDialog() {
     bar_->setRange(0, 0);
   }
   // The name only: the folder is the window's.
-  const QString name = QFileInfo(file).fileName();
+  const QString name = FileNamePart(file);
   file_->setText(file_->fontMetrics().elidedText(name, Qt::ElideMiddle, std::max(file_->width(), file_->minimumWidth())));
   cancelButton_->setEnabled(!cancel_);
 }

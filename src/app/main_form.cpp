@@ -14,6 +14,7 @@
 #include "app/job_runner.h"
 #include "app/playlist_file_name.h"
 #include "base/safe_file.h"
+#include "covers/cover_candidates.h"
 #include "covers/jpeg_codec.h"
 #include "covers/picture_file.h"
 #include "folder/file_job.h"
@@ -55,27 +56,15 @@
 namespace jz {
 namespace {
 
-QString Text(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
 // The text after the last path delimiter, as shown: bytes of the name that
 // are not UTF-8 as U+FFFD.
 QString NamePart(const QString& path) {
-  return DisplayFileName(path.mid(path.lastIndexOf(u'/') + 1));
+  return DisplayFileName(FileNamePart(path));
 }
 
 // Up to and including the last path delimiter.
 QString FolderPart(const QString& path) {
   return path.left(path.lastIndexOf(u'/') + 1);
-}
-
-bool IsPictureFileName(const QString& path) {
-  const QString extension = QFileInfo(path).suffix().toLower();
-  for (const char* known : {"jpg", "jpeg", "jfif", "png", "bmp"}) {
-    if (extension == QLatin1String(known)) return true;
-  }
-  return false;
 }
 
 // The clipboard's image as an RGB raster, transparent parts on white (a JPEG
@@ -756,7 +745,7 @@ QString TMainForm::DroppablePath(const QMimeData* data) {
     QString path = url.toLocalFile();
     const QFileInfo info(path);
     if (info.isDir()) return path;
-    if (info.isFile() && IsPictureFileName(path)) return path;
+    if (info.isFile() && IsPictureExtension(FileExtension(path))) return path;
   }
   return {};
 }
@@ -767,7 +756,7 @@ bool TMainForm::OpenDroppedPath(const QString& path) {
     LoadFolder(path);
     return true;
   }
-  if (info.isFile() && IsPictureFileName(path)) {
+  if (info.isFile() && IsPictureExtension(FileExtension(path))) {
     AddCoverCandidate(info.absoluteFilePath());
     return true;
   }

@@ -63,4 +63,8 @@ QString DescribeCoverProblem(const QString& path) {
   return QStringLiteral("the picture cannot be prepared for embedding");
 }
 
+QString CannotUseCoverText(const QString& path) {
+  return QStringLiteral("cannot use the cover %1: %2").arg(DisplayFileName(path), DescribeCoverProblem(path));
+}
+
 }  // namespace jz::cli

@@ -1,5 +1,6 @@
 #include "covers/cover_preparation.h"
 
+#include "base/file_names.h"
 #include "covers/jpeg_codec.h"
 #include "covers/picture_file.h"
 

@@ -1,5 +1,6 @@
 #include "covers/picture_file.h"
 
+#include "base/file_names.h"
 #include "base/regular_file.h"
 #include "covers/bmp_reader.h"
 #include "covers/jpeg_codec.h"
@@ -88,13 +89,6 @@ TStatus Encode(const TPicture& picture, bool png, QByteArray& out) {
 }
 
 }  // namespace
-
-QString FileExtension(const QString& path) {
-  const qsizetype slash = path.lastIndexOf(u'/');
-  const qsizetype dot = path.lastIndexOf(u'.');
-  if (dot < 0 || dot < slash) return {};
-  return path.mid(dot);
-}
 
 TPictureFormat PictureFormatOfContent(const QByteArray& bytes) {
   const auto at = [&bytes](qsizetype i) { return static_cast<quint8>(bytes[i]); };

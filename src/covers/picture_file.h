@@ -14,10 +14,6 @@ inline constexpr int kCoverJpegQuality = 90;
 // about 300 MB).
 inline constexpr qint64 kMaxPictureFileBytes = 512ll << 20;
 
-// The text from the last dot of the path's file name to its end (dot
-// included), or the empty text when the name has no dot.
-QString FileExtension(const QString& path);
-
 // The picture formats the program decodes.
 enum class TPictureFormat { None, Jpeg, Png, Bmp };
 

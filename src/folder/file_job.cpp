@@ -2,16 +2,15 @@
 
 #include "audio/cover_embedding.h"
 #include "base/file_names.h"
-#include "covers/cover_preparation.h"
 #include "base/stop_signals.h"
 #include "base/write_journal.h"
+#include "covers/cover_preparation.h"
 
 #include <algorithm>
 #include <functional>
 
 namespace jz {
 namespace {
-
 
 void AddOutcome(TFileJobReport& report, const QString& path, const TFileOutcome& outcome, bool noTagIsUnchanged) {
   if (outcome.Code == rc::Success) {

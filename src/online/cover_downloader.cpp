@@ -18,14 +18,6 @@ const QLatin1String kExtraLargeMarker("<image size=\"extralarge\">");
 const QLatin1String kLargeMarker("<image size=\"large\">");
 const QLatin1String kImageEnd("</image>");
 
-THttpClient::TOptions ClientOptions(const TOnlineSettings& s) {
-  THttpClient::TOptions o;
-  o.ConnectTimeoutMs = s.ConnectTimeoutMs;
-  o.ReadTimeoutMs = s.ReadTimeoutMs;
-  o.DeadlineMs = s.DeadlineMs;
-  return o;
-}
-
 }  // namespace
 
 QString LastFmAlbumInfoAddress(const TOnlineSettings& settings, const QString& artist, const QString& album) {
@@ -62,7 +54,7 @@ quint8 PictureTypeOfAddress(const QString& address) {
 TCoverDownloader::TCoverDownloader() : TCoverDownloader(LoadOnlineSettings()) {}
 
 TCoverDownloader::TCoverDownloader(const TOnlineSettings& settings)
-    : settings_(settings), masker_(settings.ApiKey), http_(std::make_unique<THttpClient>(ClientOptions(settings))) {}
+    : settings_(settings), masker_(settings.ApiKey), http_(std::make_unique<THttpClient>(HttpClientOptions(settings))) {}
 
 TCoverDownloader::~TCoverDownloader() = default;
 

@@ -15,15 +15,6 @@ constexpr int kMaxReleasesAsked = 5;
 // The size that LargeArtworkAddress asks iTunes for.
 constexpr int kItunesLargeSize = 1200;
 
-THttpClient::TOptions ClientOptions(const TOnlineSettings& s, const QByteArray& userAgent) {
-  THttpClient::TOptions o;
-  o.ConnectTimeoutMs = s.ConnectTimeoutMs;
-  o.ReadTimeoutMs = s.ReadTimeoutMs;
-  o.DeadlineMs = s.DeadlineMs;
-  if (!userAgent.isEmpty()) o.UserAgent = userAgent;
-  return o;
-}
-
 // The album as the keyless sources search it: without the " ... " that marks a shared beginning.
 QString SearchAlbum(QString album) {
   const QLatin1String marker(" ... ");
@@ -53,13 +44,13 @@ TCoverLookup::TCoverLookup(const TOnlineSettings& settings, TAlbumMatcher matche
       masker_(settings.ApiKey),
       pacer_(std::make_unique<TRequestPacer>(std::chrono::milliseconds(settings.MusicBrainzIntervalMs))) {
   const QByteArray userAgent = MusicBrainzUserAgent(settings).toLatin1();
-  lastFm_ = std::make_unique<THttpClient>(ClientOptions(settings, {}));
-  THttpClient::TOptions mb = ClientOptions(settings, userAgent);
+  lastFm_ = std::make_unique<THttpClient>(HttpClientOptions(settings));
+  THttpClient::TOptions mb = HttpClientOptions(settings, userAgent);
   // Every request of this source goes to MusicBrainz or the archive (or where the archive sends it): paced.
   mb.BeforeRequest = [this](const QString&) { pacer_->BeforeRequest(); };
   mb.AfterRequest = [this](const QString&) { pacer_->AfterRequest(); };
   musicBrainz_ = std::make_unique<THttpClient>(mb);
-  itunes_ = std::make_unique<THttpClient>(ClientOptions(settings, userAgent));
+  itunes_ = std::make_unique<THttpClient>(HttpClientOptions(settings, userAgent));
 }
 
 TCoverLookup::~TCoverLookup() = default;

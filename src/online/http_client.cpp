@@ -1,6 +1,7 @@
 #include "online/http_client.h"
 
 #include "online/curl_loader.h"
+#include "online/url_encode.h"
 
 #include <QList>
 #include <QUrl>
@@ -216,7 +217,6 @@ bool IsLocalIpv6(const unsigned char* a) {
 }  // namespace
 
 QString QuoteAddress(const QString& address) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   QString shown = address;
   // User information may be a password: never repeat it.
   const QStringView authority = Authority(address);
@@ -236,9 +236,7 @@ QString QuoteAddress(const QString& address) {
     if (b >= 0x21 && b <= 0x7E) {
       out.append(QLatin1Char(c));
     } else {
-      out.append(QLatin1Char('%'));
-      out.append(QLatin1Char(kHex[b >> 4]));
-      out.append(QLatin1Char(kHex[b & 0x0F]));
+      out.append(UrlEncode(QByteArrayView(&c, 1)));
     }
   }
   return out;

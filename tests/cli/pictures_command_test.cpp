@@ -50,6 +50,20 @@ TEST(PicturesCommand, ListsOneTabSeparatedLinePerPictureFrame) {
             "3\t[Other] Gif\timage/gif\t6\n");
 }
 
+// A UTF-16 description with a lone surrogate has no UTF-8 form: it shows as
+// U+FFFD, as names do, and a line break inside it as a blank.
+TEST(PicturesCommand, DescriptionsWithoutAUtf8FormShowReplacementCharacters) {
+  TTempDir dir;
+  const QString description = QStringLiteral("a") + QChar(char16_t(0xD800)) + QStringLiteral("\nb");
+  const QString path = dir.Write("a.mp3", TID3Builder(3)
+                                               .Frame("APIC", PictureContent(3, "image/png", 3, description, kPng, 1))
+                                               .Build() +
+                                           test::FakeAudio());
+  const TRun r = RunPictures({path});
+  EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+  EXPECT_EQ(r.Out, "0\t[Cover (front)] a\xEF\xBF\xBD b\timage/png\t12\n");
+}
+
 TEST(PicturesCommand, ExtractsByMimeTypeAndNeverOverwrites) {
   TTempDir dir;
   const QString path = dir.Write("a.mp3", FourPictures());

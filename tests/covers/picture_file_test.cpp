@@ -216,14 +216,6 @@ TEST(LoadPictureFile, NonRegularFilesAreRefusedWithoutReading) {
 }
 #endif
 
-TEST(FileExtension, FromTheLastDotOfTheName) {
-  EXPECT_EQ(FileExtension(QStringLiteral("/a/b/cover.JPG")), QStringLiteral(".JPG"));
-  EXPECT_EQ(FileExtension(QStringLiteral("/a/b/cover.jpg.txt")), QStringLiteral(".txt"));
-  EXPECT_EQ(FileExtension(QStringLiteral("/a/b/.png")), QStringLiteral(".png"));
-  EXPECT_EQ(FileExtension(QStringLiteral("/a.d/noext")), QString());
-  EXPECT_EQ(FileExtension(QStringLiteral("name.")), QStringLiteral("."));
-}
-
 TEST(CoverFileToStream, BytesUnchangedWithMimeTypeElseJpegOfTheWholePicture) {
   TTempDir dir;
   const TPicture source = MakePattern(33, 21);
