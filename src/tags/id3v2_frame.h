@@ -37,6 +37,24 @@ enum class TFrameReadStatus { Ok, ShortContent, Malformed };
 // pictures without reading them. A tag read so is never written back.
 enum class TReadMode { Full, SkipPictureBodies };
 
+// The fields of a picture frame (APIC, or PIC in version 2.2).
+struct TPictureFields {
+  bool Ok = false;         // the content holds every field and at least one picture byte
+  QByteArray Mime;         // the MIME type (version 2.2: the three-letter image format)
+  quint8 Type = 0;         // 0 as well when the content ends before the type byte
+  QString Description;     // decoded, control characters trimmed
+  // The picture bytes as a view into the frame's data: valid while the frame
+  // lives unchanged. Empty unless Ok, and after a read that skipped them.
+  QByteArrayView Bytes;
+};
+
+// The fields of a frame with language, description and text (COMM, USLT).
+struct TLanguageText {
+  QByteArray Language;
+  QString Description;
+  QString Text;
+};
+
 // One frame of an ID3v2 tag: identifier, raw header (size and flag bytes) and
 // content bytes.
 class TID3v2Frame {
@@ -88,15 +106,13 @@ class TID3v2Frame {
   static bool NeedsUnicode(const QString& text);
   QString GetText() const;
   void SetText(const QString& text);
-  void GetLanguageText(QByteArray& language, QString& description, QString& text) const;
+  // Empty fields for an unreadable frame or one shorter than 5 bytes.
+  TLanguageText LanguageText() const;
   void SetLanguageText(const QByteArray& language, const QString& description, const QString& text);
 
-  // Pictures. The picture bytes are appended to sink.
-  bool GetPicture(QByteArray& mimeType, quint8& pictureType, QByteArray& sink, QString& description) const;
-  // The same with the picture bytes as a view into Data (valid while Data is
-  // unchanged): no copy of a picture only looked at.
-  bool GetPictureView(QByteArray& mimeType, quint8& pictureType, QByteArrayView& picture,
-                      QString& description) const;
+  // Pictures: the fields, and the picture type alone (no description decoded).
+  TPictureFields PictureFields() const;
+  quint8 PictureType() const;
   void SetPicture(const QByteArray& mimeType, quint8 pictureType, const QByteArray& source, const QString& description);
   // APIC, or PIC in version 2.2.
   bool IsPictureFrame() const;
@@ -114,6 +130,8 @@ class TID3v2Frame {
   TCodePage CodePage;
 
  private:
+  // Readable and long enough for the fields of a picture.
+  bool MayHoldPicture() const;
   // The leading fields of a picture frame in SkipPictureBodies mode.
   TFrameReadStatus ReadPictureFields(QIODevice& stream, qint64 size);
 

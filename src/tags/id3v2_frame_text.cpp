@@ -105,17 +105,16 @@ void TID3v2Frame::SetText(const QString& text) {
   SetDataSize(-1);
 }
 
-void TID3v2Frame::GetLanguageText(QByteArray& language, QString& description, QString& text) const {
-  language.clear();
-  description.clear();
-  text.clear();
-  if (!Readable || Data.size() < 5) return;
+TLanguageText TID3v2Frame::LanguageText() const {
+  TLanguageText fields;
+  if (!Readable || Data.size() < 5) return fields;
   const auto encoding = quint8(Data[0]);
-  language = Data.mid(1, 3);
+  fields.Language = Data.mid(1, 3);
   const qsizetype term = FindTerminator(Data, 4, encoding);
-  description = DecodeText(4, term, encoding);
+  fields.Description = DecodeText(4, term, encoding);
   const qsizetype textStart = term + ((encoding == 1 || encoding == 2) ? 2 : 1);
-  text = DecodeText(textStart, Data.size() - 1, encoding);
+  fields.Text = DecodeText(textStart, Data.size() - 1, encoding);
+  return fields;
 }
 
 void TID3v2Frame::SetLanguageText(const QByteArray& language, const QString& description, const QString& text) {
@@ -134,14 +133,6 @@ void TID3v2Frame::SetLanguageText(const QByteArray& language, const QString& des
 }
 
 // ---- pictures ----
-
-bool TID3v2Frame::GetPicture(QByteArray& mimeType, quint8& pictureType, QByteArray& sink,
-                             QString& description) const {
-  QByteArrayView picture;
-  if (!GetPictureView(mimeType, pictureType, picture, description)) return false;
-  sink.append(picture);
-  return true;
-}
 
 namespace {
 
@@ -189,27 +180,31 @@ qsizetype PictureFieldsEnd(const QByteArray& data, quint8 version) {
   return l.HasType && l.Terminated ? l.PictureStart : -1;
 }
 
-bool TID3v2Frame::GetPictureView(QByteArray& mimeType, quint8& pictureType, QByteArrayView& picture,
-                                 QString& description) const {
-  mimeType.clear();
-  description.clear();
-  picture = QByteArrayView();
-  // A read that skipped the picture bytes counts them as if they were there.
-  const qint64 fullSize = Data.size() + SkippedPictureBytes_;
-  if (!Readable || fullSize <= (Version() == 2 ? 6 : 4)) {
-    pictureType = 0;
-    return false;
-  }
+// A read that skipped the picture bytes counts them as if they were there.
+bool TID3v2Frame::MayHoldPicture() const {
+  return Readable && Data.size() + SkippedPictureBytes_ > (Version() == 2 ? 6 : 4);
+}
+
+TPictureFields TID3v2Frame::PictureFields() const {
+  TPictureFields fields;
+  if (!MayHoldPicture()) return fields;
   const TPictureLayout l = PictureLayout(Data, Version());
-  mimeType = Data.mid(l.MimeStart, l.MimeLength);
-  if (!l.HasType) return false;  // no picture type byte
-  pictureType = quint8(Data[l.TypeAt]);
-  description = DecodeText(l.DescriptionStart, l.DescriptionEnd, l.Encoding);
-  if (l.PictureStart >= fullSize) return false;
+  fields.Mime = Data.mid(l.MimeStart, l.MimeLength);
+  if (!l.HasType) return fields;
+  fields.Type = quint8(Data[l.TypeAt]);
+  fields.Description = DecodeText(l.DescriptionStart, l.DescriptionEnd, l.Encoding);
+  if (l.PictureStart >= Data.size() + SkippedPictureBytes_) return fields;
+  fields.Ok = true;
   if (l.PictureStart < Data.size()) {
-    picture = QByteArrayView(Data.constData() + l.PictureStart, Data.size() - l.PictureStart);
+    fields.Bytes = QByteArrayView(Data.constData() + l.PictureStart, Data.size() - l.PictureStart);
   }
-  return true;
+  return fields;
+}
+
+quint8 TID3v2Frame::PictureType() const {
+  if (!MayHoldPicture()) return 0;
+  const TPictureLayout l = PictureLayout(Data, Version());
+  return l.HasType ? quint8(Data[l.TypeAt]) : 0;
 }
 
 bool TID3v2Frame::IsPictureFrame() const { return FrameID == (Version() == 2 ? "PIC" : "APIC"); }

@@ -29,12 +29,13 @@ struct TPictureSeen {
 };
 
 TPictureSeen See(const TID3v2Frame& frame) {
+  const TPictureFields fields = frame.PictureFields();
   TPictureSeen seen;
-  QByteArrayView picture;
-  quint8 type = 99;
-  seen.Ok = frame.GetPictureView(seen.Mime, type, picture, seen.Description);
-  seen.Type = type;
-  seen.Size = picture.size() + frame.SkippedPictureBytes();
+  seen.Ok = fields.Ok;
+  seen.Mime = fields.Mime;
+  seen.Type = fields.Type;
+  seen.Description = fields.Description;
+  seen.Size = fields.Bytes.size() + frame.SkippedPictureBytes();
   return seen;
 }
 
@@ -124,12 +125,11 @@ TEST(SkipPictureBodies, PictureBytesAreNotInMemory) {
   const TID3v2Frame& frame = *tag.Frames[0];
   EXPECT_EQ(frame.Data.size(), PictureContent(3, "image/jpeg", 3, "Front", {}).size());
   EXPECT_EQ(frame.SkippedPictureBytes(), 1 << 20);
-  QByteArray sink;
-  QByteArray mime;
-  QString description;
-  quint8 type = 0;
-  EXPECT_TRUE(frame.GetPicture(mime, type, sink, description));
-  EXPECT_TRUE(sink.isEmpty());
+  const TPictureFields fields = frame.PictureFields();
+  EXPECT_TRUE(fields.Ok);
+  EXPECT_EQ(fields.Description, QStringLiteral("Front"));
+  EXPECT_TRUE(fields.Bytes.isEmpty());
+  EXPECT_EQ(frame.PictureType(), 3);
 }
 
 TEST(SkipPictureBodies, TagReadSoIsNeverWritten) {
