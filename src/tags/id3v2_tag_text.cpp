@@ -17,15 +17,15 @@ bool TID3v2Tag::IsTextFrameID(QByteArrayView id) {
 
 int TID3v2Tag::IndexOfFrame(int row) const {
   const QByteArray id = FrameIDFor(row);
-  for (size_t i = 0; i < Frames.size(); ++i) {
-    if (Frames[i]->FrameID == id) return int(i);
+  for (size_t i = 0; i < frames_.size(); ++i) {
+    if (frames_[i]->FrameID() == id) return int(i);
   }
   return -1;
 }
 
 QString TID3v2Tag::GetFrameText(int row) const {
   const int i = IndexOfFrame(row);
-  return i < 0 ? QString() : Frames[size_t(i)]->GetText();
+  return i < 0 ? QString() : frames_[size_t(i)]->GetText();
 }
 
 void TID3v2Tag::SetFrameText(int row, const QString& text) {
@@ -34,26 +34,21 @@ void TID3v2Tag::SetFrameText(int row, const QString& text) {
   const int i = IndexOfFrame(row);
   if (i >= 0) {
     if (text.isEmpty()) {
-      Frames.erase(Frames.begin() + i);
+      frames_.erase(frames_.begin() + i);
     } else {
-      Frames[size_t(i)]->SetText(text);
+      frames_[size_t(i)]->SetText(text);
     }
     return;
   }
   if (text.isEmpty()) return;
-  auto frame = std::make_unique<TID3v2Frame>(id, Version);
-  frame->AlwaysWriteUnicode = AlwaysWriteUnicode;
-  frame->CodePage = CodePage;
-  frame->UseCodePage = UseCodePage_;
-  frame->SetText(text);
-  Frames.push_back(std::move(frame));
+  NewFrame(id).SetText(text);
 }
 
 int TID3v2Tag::IndexOfLanguageFrame(int row, const QByteArray& language, const QString& description) const {
   const QByteArray id = FrameIDFor(row);
-  for (size_t i = 0; i < Frames.size(); ++i) {
-    if (Frames[i]->FrameID != id) continue;
-    const TLanguageText fields = Frames[i]->LanguageText();
+  for (size_t i = 0; i < frames_.size(); ++i) {
+    if (frames_[i]->FrameID() != id) continue;
+    const TLanguageText fields = frames_[i]->LanguageText();
     if (LanguageMatches(language, fields.Language) &&
         (description == QLatin1String("*") || description == fields.Description)) {
       return int(i);
@@ -64,7 +59,7 @@ int TID3v2Tag::IndexOfLanguageFrame(int row, const QByteArray& language, const Q
 
 QString TID3v2Tag::GetLanguageFrameText(int row, const QByteArray& language, const QString& description) const {
   const int i = IndexOfLanguageFrame(row, language, description);
-  return i < 0 ? QString() : Frames[size_t(i)]->LanguageText().Text;
+  return i < 0 ? QString() : frames_[size_t(i)]->LanguageText().Text;
 }
 
 void TID3v2Tag::SetLanguageFrameText(int row, const QByteArray& language, const QString& description,
@@ -77,19 +72,14 @@ void TID3v2Tag::SetLanguageFrameText(int row, const QByteArray& language, const 
   const int i = IndexOfLanguageFrame(row, lang, description);
   if (i >= 0) {
     if (text.isEmpty()) {
-      Frames.erase(Frames.begin() + i);
+      frames_.erase(frames_.begin() + i);
     } else {
-      Frames[size_t(i)]->SetLanguageText(written, description, text);
+      frames_[size_t(i)]->SetLanguageText(written, description, text);
     }
     return;
   }
   if (text.isEmpty()) return;
-  auto frame = std::make_unique<TID3v2Frame>(id, Version);
-  frame->AlwaysWriteUnicode = AlwaysWriteUnicode;
-  frame->CodePage = CodePage;
-  frame->UseCodePage = UseCodePage_;
-  frame->SetLanguageText(written, description, text);
-  Frames.push_back(std::move(frame));
+  NewFrame(id).SetLanguageText(written, description, text);
 }
 
 QString TID3v2Tag::Title() const { return GetFrameText(frTitle); }

@@ -85,15 +85,15 @@ qint64 FrameHeaderSize(quint8 version) {
 
 // The bytes stored after the frame header when written without unsynchronisation.
 qint64 PlainStoredSize(const TID3v2Frame& frame) {
-  qint64 n = frame.Data.size();
-  if (frame.Readable && frame.HasGroupID()) ++n;
+  qint64 n = frame.Data().size();
+  if (frame.Readable() && frame.HasGroupID()) ++n;
   return n;
 }
 
 [[noreturn]] void RefuseFrameSize(const TID3v2Frame& frame, qint64 size) {
   ReportError(QStringLiteral("The frame %1 holds %2 bytes, more than the %3 bytes that the size field of a "
                              "version 2.%4 frame can hold. The tag was not written.")
-                  .arg(QString::fromLatin1(frame.FrameID))
+                  .arg(QString::fromLatin1(frame.FrameID()))
                   .arg(size)
                   .arg(MaxFrameSize(frame.Version()))
                   .arg(frame.Version()));
@@ -179,12 +179,12 @@ struct TID3v2Tag::TPreparedWrite {
 };
 
 TResultCode TID3v2Tag::PrepareWrite(QIODevice& stream, TPreparedWrite& out) {
-  if (Frames.empty()) SetTitle(QStringLiteral(" "));
+  if (frames_.empty()) SetTitle(QStringLiteral(" "));
 
   // Refuse sizes that their fields cannot hold before anything is rendered.
-  const qint64 headerSize = FrameHeaderSize(Version);
+  const qint64 headerSize = FrameHeaderSize(version_);
   qint64 plainFrames = 0;
-  for (const auto& frame : Frames) {
+  for (const auto& frame : frames_) {
     const qint64 stored = PlainStoredSize(*frame);
     if (stored > MaxFrameSize(frame->Version())) RefuseFrameSize(*frame, stored);
     plainFrames += headerSize + stored;
@@ -195,11 +195,11 @@ TResultCode TID3v2Tag::PrepareWrite(QIODevice& stream, TPreparedWrite& out) {
   QByteArray& tag = out.Tag;
   tag.reserve(static_cast<qsizetype>(kTagHeaderSize + plainFrames));
   tag.append("ID3", 3);
-  tag.append(static_cast<char>(Version));
-  tag.append(static_cast<char>(Revision));
+  tag.append(static_cast<char>(version_));
+  tag.append(static_cast<char>(revision_));
   tag.append('\0');
   tag.append(4, '\0');
-  for (const auto& frame : Frames) tag += frame->Render();
+  for (const auto& frame : frames_) tag += frame->Render();
   if (tag.size() - kTagHeaderSize > kMaxSyncsafe) RefuseTagSize(tag.size());
 
   // The size of the tag now in the stream; what lies behind it is kept.
@@ -208,8 +208,8 @@ TResultCode TID3v2Tag::PrepareWrite(QIODevice& stream, TPreparedWrite& out) {
   {
     TID3v2Tag old;
     const TResultCode header = old.ReadHeader(stream);
-    if (old.Exists) {
-      oldSize = std::clamp<qint64>(old.TagSize, 0, streamSize);
+    if (old.exists_) {
+      oldSize = std::clamp<qint64>(old.tagSize_, 0, streamSize);
     } else if (header == rc::ReadError && streamSize >= kTagHeaderSize) {
       // The header is there but could not be read: taking the file for one
       // without a tag would put the new tag in front of the old one.
@@ -220,8 +220,8 @@ TResultCode TID3v2Tag::PrepareWrite(QIODevice& stream, TPreparedWrite& out) {
   const qint64 written = tag.size();
   out.OldSize = oldSize;
   out.Rest = streamSize - oldSize;
-  out.InPlace = FitsInPlace(UsePadding, oldSize, written, out.Rest);
-  WrittenSize = static_cast<qint32>(written);
+  out.InPlace = FitsInPlace(usePadding_, oldSize, written, out.Rest);
+  writtenSize_ = static_cast<qint32>(written);
 
   qint64 padding = 0;
   if (out.InPlace) {
@@ -235,11 +235,11 @@ TResultCode TID3v2Tag::PrepareWrite(QIODevice& stream, TPreparedWrite& out) {
       if (marker.size() != 3) return rc::AudioCopyShort;
       allowance = marker == "TAG" ? 0 : kId3v1Size;
     }
-    padding = UsePadding ? ClusterPadding(FileName, UseClusterSize, written + out.Rest + allowance) : 0;
+    padding = usePadding_ ? ClusterPadding(fileName_, useClusterSize_, written + out.Rest + allowance) : 0;
   }
   PutHeaderSize(tag, written + padding);
-  Padding = static_cast<qint32>(padding);
-  TagSize = static_cast<qint32>(written + padding);
+  padding_ = static_cast<qint32>(padding);
+  tagSize_ = static_cast<qint32>(written + padding);
   tag.append(static_cast<qsizetype>(padding), '\0');
   return rc::Success;
 }
@@ -251,13 +251,13 @@ TResultCode TID3v2Tag::WriteToStream(QIODevice& stream) {
       ReportError(QStringLiteral("A tag can only be written to a device that can seek."));
       return rc::OtherError;
     }
-    if (LastRead.Mode == TReadMode::SkipPictureBodies) {
+    if (lastRead_.Mode == TReadMode::SkipPictureBodies) {
       writeProblem_ = CleanReadProblem();
       return rc::NotReadCleanly;
     }
     TPreparedWrite prepared;
     if (const TResultCode code = PrepareWrite(stream, prepared); code != rc::Success) return code;
-    Unsynchronised = false;
+    unsynchronised_ = false;
     if (prepared.InPlace) {
       // One write of the whole tag region; the bytes behind it stay untouched.
       if (!stream.seek(0) || !WriteAll(stream, prepared.Tag) || !SyncDevice(stream)) return rc::WriteError;
@@ -305,7 +305,7 @@ TResultCode CommitInPlace(TPendingWrite&& write, QString& problem) {
 
 TResultCode TID3v2Tag::RewriteFile(QFile& file, const QString& fileName, TPreparedWrite& prepared) {
   const int fd = file.handle();
-  const TFileIdentity identity = LastRead.Identity;
+  const TFileIdentity identity = lastRead_.Identity;
   // The complete new file beside the original, renamed over it at the end,
   // when the original's identity can be carried over completely.
   TSafeFile target(fileName);
@@ -396,22 +396,22 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
   } note{batch, writeProblem_};
   struct stat st {};
   if (::lstat(EncodeFileName(fileName).constData(), &st) != 0) return rc::FileNotFound;
-  FileName = fileName;
+  fileName_ = fileName;
 
   // Only a tag read cleanly from this very file, unchanged since, is written
   // back: anything else would drop or zero frames that were never read.
-  if (!LastRead.FromFile || !SamePath(LastRead.Path, fileName)) {
+  if (!lastRead_.FromFile || !SamePath(lastRead_.Path, fileName)) {
     writeProblem_ = QStringLiteral("this tag was not read from this file");
     return rc::NotReadCleanly;
   }
-  const bool cleanResult = LastRead.Result == rc::Success || LastRead.Result == rc::NoTag ||
-                           LastRead.Result == rc::UnsupportedVersion;
-  if (!cleanResult || LastRead.EndBeyondStream || LastRead.PaddingNotZero ||
-      LastRead.Mode == TReadMode::SkipPictureBodies) {
+  const bool cleanResult = lastRead_.Result == rc::Success || lastRead_.Result == rc::NoTag ||
+                           lastRead_.Result == rc::UnsupportedVersion;
+  if (!cleanResult || lastRead_.EndBeyondStream || lastRead_.PaddingNotZero ||
+      lastRead_.Mode == TReadMode::SkipPictureBodies) {
     writeProblem_ = CleanReadProblem();
     if (writeProblem_.isEmpty()) {
       writeProblem_ = cleanResult ? QStringLiteral("the tag was not read cleanly")
-                                  : QStringLiteral("the read ended with code %1").arg(LastRead.Result);
+                                  : QStringLiteral("the read ended with code %1").arg(lastRead_.Result);
     }
     return rc::NotReadCleanly;
   }
@@ -426,7 +426,7 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
     return rc::CannotOpenForWrite;
   }
   // Checked on the open file: it may have been changed or replaced since.
-  if (!TFileIdentity::OfDescriptor(file.handle()).Unchanged(LastRead.Identity)) {
+  if (!TFileIdentity::OfDescriptor(file.handle()).Unchanged(lastRead_.Identity)) {
     writeProblem_ = QStringLiteral("the file changed since it was read");
     return rc::NotReadCleanly;
   }
@@ -436,7 +436,7 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
   try {
     TPreparedWrite prepared;
     result = PrepareWrite(file, prepared);
-    if (result == rc::Success) Unsynchronised = false;
+    if (result == rc::Success) unsynchronised_ = false;
     if (result == rc::Success && prepared.InPlace) {
       TPendingWrite write;
       if (!ReadRange(file, 0, prepared.OldSize, write.OldBytes)) {
@@ -454,7 +454,7 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
         qsizetype end = next.size();
         while (end > first && now[end - 1] == next[end - 1]) --end;
         write.Path = AbsolutePath(fileName);
-        write.Identity = LastRead.Identity;
+        write.Identity = lastRead_.Identity;
         write.Offset = first;
         write.OldBytes = write.OldBytes.mid(first, end - first);
         write.NewBytes = prepared.Tag.mid(first, end - first);
@@ -486,16 +486,16 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
   const bool deferred = batch && batch->TicketCount() > ticketsBefore;
   if (result == rc::Success && !deferred) {
     // The file now holds exactly this tag: a further write needs no new read.
-    LastRead.Identity = TFileIdentity::OfPath(fileName);
-    LastRead.Result = rc::Success;
-    LastRead.FileSize = LastRead.Identity.Size;
-    LastRead.Modified = QFileInfo(fileName).lastModified();
-    LastRead.EndBeyondStream = false;
-    LastRead.PaddingNotZero = false;
+    lastRead_.Identity = TFileIdentity::OfPath(fileName);
+    lastRead_.Result = rc::Success;
+    lastRead_.FileSize = lastRead_.Identity.Size;
+    lastRead_.Modified = QFileInfo(fileName).lastModified();
+    lastRead_.EndBeyondStream = false;
+    lastRead_.PaddingNotZero = false;
   } else if (result != rc::SizeOverflow && result != rc::NothingToDo) {
     // The file may differ from what was read (or will, once the job's batch
     // commits): read it again before writing.
-    LastRead.FromFile = false;
+    lastRead_.FromFile = false;
   }
   return result;
 }

@@ -49,12 +49,12 @@ TFileView ReadView(const QString& path) {
   TFileView v;
   TID3v2Tag tag;
   v.Code = tag.ReadFromFile(path);
-  v.Exists = tag.Exists;
-  if (tag.Exists) v.TagEnd = qMin<qint64>(tag.TagSize, QFileInfo(path).size());
-  for (const auto& frame : tag.Frames) v.Frames.push_back({frame->FrameID, frame->Data});
+  v.Exists = tag.Exists();
+  if (tag.Exists()) v.TagEnd = qMin<qint64>(tag.TagSize(), QFileInfo(path).size());
+  for (const auto& frame : tag.Frames()) v.Frames.push_back({frame->FrameID(), frame->Data()});
   int index = 0;
-  for (const auto& frame : tag.Frames) {
-    if (frame->FrameID == "APIC" || frame->FrameID == "PIC") {
+  for (const auto& frame : tag.Frames()) {
+    if (frame->FrameID() == "APIC" || frame->FrameID() == "PIC") {
       const TPictureFields fields = frame->PictureFields();
       if (fields.Ok && fields.Type == kFrontCoverType) {
         v.FrontCoverIndex = index;
