@@ -18,6 +18,8 @@ class QIODevice;
 
 namespace jz {
 
+class TSafeFile;
+
 // The frames of a tag in order, as pointers that carry the tag's constness:
 // a const tag hands out const frames. A view: valid while the tag's frame
 // list is unchanged.
@@ -246,9 +248,31 @@ class TID3v2Tag {
  private:
   struct TFrameArea;
   struct TPreparedWrite;
-  // Renders the tag and decides in place or rewrite; 0 or the failure's code.
+  // Renders the tag, measures the old one and decides in place or rewrite
+  // (FitsInPlace), with the padding that follows; 0 or the failure's code.
   TResultCode PrepareWrite(QIODevice& stream, TPreparedWrite& out);
+  // Header (its size field still 0) and frames; throws the refusal of a size
+  // that its field cannot hold.
+  QByteArray RenderTag();
+  // The writers, one per way of writing. Into an open device: over the old
+  // tag region, or the whole content rewritten.
+  static TResultCode OverwriteDevice(QIODevice& stream, const TPreparedWrite& prepared);
+  static TResultCode RewriteDevice(QIODevice& stream, const TPreparedWrite& prepared);
+  // Into the file that was read: the changed span of the tag region under
+  // the journal; or, when the tag does not fit, a rewrite that goes through
+  // a temporary file when the file's identity can be carried over, else in
+  // place with the complete new content journaled.
+  TResultCode OverwriteInPlace(QFile& file, const QString& fileName, TPreparedWrite& prepared);
   TResultCode RewriteFile(QFile& file, const QString& fileName, TPreparedWrite& prepared);
+  TResultCode RewriteThroughTemporaryFile(QFile& file, const QString& fileName, const TPreparedWrite& prepared,
+                                          TSafeFile& target);
+  TResultCode RewriteInPlace(QFile& file, const QString& fileName, TPreparedWrite& prepared);
+  // 14 with the reason in writeProblem_ unless the last read allows writing
+  // this file; else 0.
+  TResultCode RefuseUncleanWrite(const QString& fileName);
+  // After a write: a successful one counts as a clean read of what it wrote,
+  // others (but refused sizes and writes of nothing) require a new read.
+  void NoteWriteResult(const QString& fileName, TResultCode result, bool deferred);
   TResultCode ParseFrames(const TFrameArea& area);
   // A frame of this tag's version with its text settings.
   std::unique_ptr<TID3v2Frame> MakeFrame(QByteArrayView frameID) const;

@@ -164,11 +164,43 @@ qint32 TID3v2Tag::ClusterPadding(const QString& fileName, bool useClusterSize, q
   return static_cast<qint32>(cluster - total % cluster);
 }
 
-
 bool TID3v2Tag::FitsInPlace(bool usePadding, qint64 oldSize, qint64 newSize, qint64 restSize) {
   if (!usePadding || oldSize <= newSize + kInPlaceSlack) return false;
   return oldSize - newSize <= kMaxKeptPadding + std::max<qint64>(restSize, 0) / 100;
 }
+
+namespace {
+
+// The size of the tag region now in the stream (0 without a tag); what lies
+// behind it is kept. A header that is there but cannot be read is a failure:
+// taking the file for one without a tag would put the new tag in front of
+// the old one.
+TResultCode OldTagSize(QIODevice& stream, qint64 streamSize, qint64& oldSize) {
+  oldSize = 0;
+  TID3v2Tag old;
+  const TResultCode header = old.ReadHeader(stream);
+  if (old.Exists()) {
+    oldSize = std::clamp<qint64>(old.TagSize(), 0, streamSize);
+  } else if (header == rc::ReadError && streamSize >= kTagHeaderSize) {
+    return rc::AudioCopyShort;
+  }
+  return rc::Success;
+}
+
+// The room a rewrite's padding leaves for an ID3v1 tag that the file lacks:
+// 128 bytes, or 0 when the file ends with one.
+TResultCode Id3v1Allowance(QIODevice& stream, qint64 streamSize, qint64& allowance) {
+  allowance = 0;
+  if (streamSize < kId3v1Size) return rc::Success;
+  // The bytes are there: a failed read is a read error, not "no ID3v1 tag".
+  if (!stream.seek(streamSize - kId3v1Size)) return rc::AudioCopyShort;
+  const QByteArray marker = stream.read(3);
+  if (marker.size() != 3) return rc::AudioCopyShort;
+  allowance = marker == "TAG" ? 0 : kId3v1Size;
+  return rc::Success;
+}
+
+}  // namespace
 
 // What PrepareWrite decided.
 struct TID3v2Tag::TPreparedWrite {
@@ -178,7 +210,7 @@ struct TID3v2Tag::TPreparedWrite {
   bool InPlace = false;
 };
 
-TResultCode TID3v2Tag::PrepareWrite(QIODevice& stream, TPreparedWrite& out) {
+QByteArray TID3v2Tag::RenderTag() {
   if (frames_.empty()) SetTitle(QStringLiteral(" "));
 
   // Refuse sizes that their fields cannot hold before anything is rendered.
@@ -191,8 +223,9 @@ TResultCode TID3v2Tag::PrepareWrite(QIODevice& stream, TPreparedWrite& out) {
   }
   if (plainFrames > kMaxSyncsafe) RefuseTagSize(plainFrames + kTagHeaderSize);
 
-  // Never unsynchronised: flags byte 0, every frame written plain.
-  QByteArray& tag = out.Tag;
+  // Never unsynchronised: flags byte 0, every frame written plain. The size
+  // field follows once the padding is known.
+  QByteArray tag;
   tag.reserve(static_cast<qsizetype>(kTagHeaderSize + plainFrames));
   tag.append("ID3", 3);
   tag.append(static_cast<char>(version_));
@@ -201,46 +234,47 @@ TResultCode TID3v2Tag::PrepareWrite(QIODevice& stream, TPreparedWrite& out) {
   tag.append(4, '\0');
   for (const auto& frame : frames_) tag += frame->Render();
   if (tag.size() - kTagHeaderSize > kMaxSyncsafe) RefuseTagSize(tag.size());
+  return tag;
+}
 
-  // The size of the tag now in the stream; what lies behind it is kept.
+TResultCode TID3v2Tag::PrepareWrite(QIODevice& stream, TPreparedWrite& out) {
+  out.Tag = RenderTag();
   const qint64 streamSize = stream.size();
-  qint64 oldSize = 0;
-  {
-    TID3v2Tag old;
-    const TResultCode header = old.ReadHeader(stream);
-    if (old.exists_) {
-      oldSize = std::clamp<qint64>(old.tagSize_, 0, streamSize);
-    } else if (header == rc::ReadError && streamSize >= kTagHeaderSize) {
-      // The header is there but could not be read: taking the file for one
-      // without a tag would put the new tag in front of the old one.
-      return rc::AudioCopyShort;
-    }
-  }
-
-  const qint64 written = tag.size();
-  out.OldSize = oldSize;
-  out.Rest = streamSize - oldSize;
-  out.InPlace = FitsInPlace(usePadding_, oldSize, written, out.Rest);
+  if (const TResultCode code = OldTagSize(stream, streamSize, out.OldSize); code != rc::Success) return code;
+  const qint64 written = out.Tag.size();
+  out.Rest = streamSize - out.OldSize;
+  out.InPlace = FitsInPlace(usePadding_, out.OldSize, written, out.Rest);
   writtenSize_ = static_cast<qint32>(written);
 
   qint64 padding = 0;
   if (out.InPlace) {
-    padding = oldSize - written;
+    padding = out.OldSize - written;
   } else {
     qint64 allowance = 0;
-    if (streamSize >= kId3v1Size) {
-      // The bytes are there: a failed read is a read error, not "no ID3v1 tag".
-      if (!stream.seek(streamSize - kId3v1Size)) return rc::AudioCopyShort;
-      const QByteArray marker = stream.read(3);
-      if (marker.size() != 3) return rc::AudioCopyShort;
-      allowance = marker == "TAG" ? 0 : kId3v1Size;
-    }
+    if (const TResultCode code = Id3v1Allowance(stream, streamSize, allowance); code != rc::Success) return code;
     padding = usePadding_ ? ClusterPadding(fileName_, useClusterSize_, written + out.Rest + allowance) : 0;
   }
-  PutHeaderSize(tag, written + padding);
+  PutHeaderSize(out.Tag, written + padding);
   padding_ = static_cast<qint32>(padding);
   tagSize_ = static_cast<qint32>(written + padding);
-  tag.append(static_cast<qsizetype>(padding), '\0');
+  out.Tag.append(static_cast<qsizetype>(padding), '\0');
+  return rc::Success;
+}
+
+// ---- writing into an open device ----
+
+TResultCode TID3v2Tag::OverwriteDevice(QIODevice& stream, const TPreparedWrite& prepared) {
+  // One write of the whole tag region; the bytes behind it stay untouched.
+  if (!stream.seek(0) || !WriteAll(stream, prepared.Tag) || !SyncDevice(stream)) return rc::WriteError;
+  return rc::Success;
+}
+
+TResultCode TID3v2Tag::RewriteDevice(QIODevice& stream, const TPreparedWrite& prepared) {
+  QByteArray audio;
+  if (!ReadRange(stream, prepared.OldSize, prepared.Rest, audio)) return rc::AudioCopyShort;
+  if (!stream.seek(0) || !WriteAll(stream, prepared.Tag) || !WriteAll(stream, audio)) return rc::WriteError;
+  TruncateAtPosition(stream);
+  if (!SyncDevice(stream)) return rc::WriteError;
   return rc::Success;
 }
 
@@ -258,17 +292,7 @@ TResultCode TID3v2Tag::WriteToStream(QIODevice& stream) {
     TPreparedWrite prepared;
     if (const TResultCode code = PrepareWrite(stream, prepared); code != rc::Success) return code;
     unsynchronised_ = false;
-    if (prepared.InPlace) {
-      // One write of the whole tag region; the bytes behind it stay untouched.
-      if (!stream.seek(0) || !WriteAll(stream, prepared.Tag) || !SyncDevice(stream)) return rc::WriteError;
-      return rc::Success;
-    }
-    QByteArray audio;
-    if (!ReadRange(stream, prepared.OldSize, prepared.Rest, audio)) return rc::AudioCopyShort;
-    if (!stream.seek(0) || !WriteAll(stream, prepared.Tag) || !WriteAll(stream, audio)) return rc::WriteError;
-    TruncateAtPosition(stream);
-    if (!SyncDevice(stream)) return rc::WriteError;
-    return rc::Success;
+    return prepared.InPlace ? OverwriteDevice(stream, prepared) : RewriteDevice(stream, prepared);
   } catch (const TWriteFailure& failure) {
     return failure.Code;
   } catch (const std::exception& e) {
@@ -279,6 +303,8 @@ TResultCode TID3v2Tag::WriteToStream(QIODevice& stream) {
     return rc::OtherError;
   }
 }
+
+// ---- writing into the file that was read ----
 
 namespace {
 
@@ -303,101 +329,118 @@ TResultCode CommitInPlace(TPendingWrite&& write, QString& problem) {
 
 }  // namespace
 
+TResultCode TID3v2Tag::OverwriteInPlace(QFile& file, const QString& fileName, TPreparedWrite& prepared) {
+  TPendingWrite write;
+  if (!ReadRange(file, 0, prepared.OldSize, write.OldBytes)) return rc::AudioCopyShort;
+  // Exactly what is there already: nothing is written, the file keeps its mtime.
+  if (write.OldBytes == prepared.Tag) return rc::NothingToDo;
+  // Only the bytes that change are journaled and written: the rest of the
+  // region already holds what the write would put there.
+  const QByteArray& now = write.OldBytes;
+  const QByteArray& next = prepared.Tag;
+  qsizetype first = 0;
+  while (first < next.size() && now[first] == next[first]) ++first;
+  qsizetype end = next.size();
+  while (end > first && now[end - 1] == next[end - 1]) --end;
+  write.Path = AbsolutePath(fileName);
+  write.Identity = lastRead_.Identity;
+  write.Offset = first;
+  write.OldBytes = write.OldBytes.mid(first, end - first);
+  write.NewBytes = prepared.Tag.mid(first, end - first);
+  prepared.Tag.clear();
+  write.Fd = ::dup(file.handle());
+  return write.Fd < 0 ? rc::CannotOpenForWrite : CommitInPlace(std::move(write), writeProblem_);
+}
+
 TResultCode TID3v2Tag::RewriteFile(QFile& file, const QString& fileName, TPreparedWrite& prepared) {
-  const int fd = file.handle();
-  const TFileIdentity identity = lastRead_.Identity;
+  // A tag without padding that comes out the same size is rewritten only
+  // when its bytes differ: a second embed of the same cover writes nothing.
+  QByteArray oldTag;
+  if (prepared.Tag.size() == prepared.OldSize && ReadRange(file, 0, prepared.OldSize, oldTag) &&
+      oldTag == prepared.Tag) {
+    return rc::NothingToDo;
+  }
   // The complete new file beside the original, renamed over it at the end,
   // when the original's identity can be carried over completely.
   TSafeFile target(fileName);
-  bool renameRoute = target.Open();
-  if (!renameRoute) {
+  if (!target.Open()) {
     const int error = target.ErrorNumber();
     if (error != EACCES && error != EPERM && error != EROFS) {
       writeProblem_ = target.ErrorString();
       return rc::TempFileNotCreated;
     }
-  } else if (!target.CarryIdentityFrom(fd)) {
-    renameRoute = false;
+  } else if (target.CarryIdentityFrom(file.handle())) {
+    return RewriteThroughTemporaryFile(file, fileName, prepared, target);
   }
-  if (renameRoute) {
-    if (!target.Write(prepared.Tag)) {
+  target.Discard();
+  return RewriteInPlace(file, fileName, prepared);
+}
+
+TResultCode TID3v2Tag::RewriteThroughTemporaryFile(QFile& file, const QString& fileName,
+                                                   const TPreparedWrite& prepared, TSafeFile& target) {
+  const int fd = file.handle();
+  const TFileIdentity identity = lastRead_.Identity;
+  if (!target.Write(prepared.Tag)) {
+    writeProblem_ = ErrnoText(target.ErrorNumber());
+    return rc::WriteError;
+  }
+  if (!file.seek(prepared.OldSize)) return rc::AudioCopyShort;
+  // One buffer for the whole copy: a fresh megabyte per chunk would be
+  // mapped and unmapped by the allocator every time.
+  QByteArray chunk(static_cast<qsizetype>(qMin(prepared.Rest, kCopyChunk)), Qt::Uninitialized);
+  for (qint64 left = prepared.Rest; left > 0;) {
+    const qint64 got = file.read(chunk.data(), qMin(left, kCopyChunk));
+    if (got <= 0) return rc::AudioCopyShort;
+    if (!target.Write(QByteArrayView(chunk.constData(), got))) {
       writeProblem_ = ErrnoText(target.ErrorNumber());
       return rc::WriteError;
     }
-    if (!file.seek(prepared.OldSize)) return rc::AudioCopyShort;
-    // One buffer for the whole copy: a fresh megabyte per chunk would be
-    // mapped and unmapped by the allocator every time.
-    QByteArray chunk(static_cast<qsizetype>(qMin(prepared.Rest, kCopyChunk)), Qt::Uninitialized);
-    for (qint64 left = prepared.Rest; left > 0;) {
-      const qint64 got = file.read(chunk.data(), qMin(left, kCopyChunk));
-      if (got <= 0) return rc::AudioCopyShort;
-      if (!target.Write(QByteArrayView(chunk.constData(), got))) {
-        writeProblem_ = ErrnoText(target.ErrorNumber());
-        return rc::WriteError;
-      }
-      left -= got;
-    }
-    // Right before the rename: still the file that was read, not grown by an
-    // appending writer, still under its name.
-    const auto stillSame = [&] {
-      return TFileIdentity::OfDescriptor(fd).Unchanged(identity) &&
-             TFileIdentity::OfPath(fileName).SameFile(identity);
-    };
-    if (!target.Commit(stillSame, fd, identity.Size)) {
-      switch (target.FailedStage()) {
-        case TSafeFile::TStage::Changed:
-          writeProblem_ = QStringLiteral("the file changed since it was read");
-          return rc::NotReadCleanly;
-        case TSafeFile::TStage::Rename:
-          writeProblem_ = target.ErrorString();
-          return rc::CannotOpen;
-        case TSafeFile::TStage::SyncFolder:
-          // The rename is the commit point: the file is the complete new
-          // one, and a crash before the folder reaches the disk could at
-          // worst bring back the complete old one.
-          return rc::Success;
-        default:
-          writeProblem_ = ErrnoText(target.ErrorNumber());
-          return rc::WriteError;
-      }
-    }
-    return rc::Success;
+    left -= got;
   }
-  target.Discard();
+  // Right before the rename: still the file that was read, not grown by an
+  // appending writer, still under its name.
+  const auto stillSame = [&] {
+    return TFileIdentity::OfDescriptor(fd).Unchanged(identity) && TFileIdentity::OfPath(fileName).SameFile(identity);
+  };
+  if (target.Commit(stillSame, fd, identity.Size)) return rc::Success;
+  switch (target.FailedStage()) {
+    case TSafeFile::TStage::Changed:
+      writeProblem_ = QStringLiteral("the file changed since it was read");
+      return rc::NotReadCleanly;
+    case TSafeFile::TStage::Rename:
+      writeProblem_ = target.ErrorString();
+      return rc::CannotOpen;
+    case TSafeFile::TStage::SyncFolder:
+      // The rename is the commit point: the file is the complete new one,
+      // and a crash before the folder reaches the disk could at worst bring
+      // back the complete old one.
+      return rc::Success;
+    default:
+      writeProblem_ = ErrnoText(target.ErrorNumber());
+      return rc::WriteError;
+  }
+}
 
-  // In place, the complete new content journaled first.
+TResultCode TID3v2Tag::RewriteInPlace(QFile& file, const QString& fileName, TPreparedWrite& prepared) {
+  // The complete new content journaled first.
   TPendingWrite write;
   if (!ReadRange(file, 0, prepared.OldSize, write.OldBytes)) return rc::AudioCopyShort;
   QByteArray rest;
   if (!ReadRange(file, prepared.OldSize, prepared.Rest, rest)) return rc::AudioCopyShort;
   write.Path = AbsolutePath(fileName);
-  write.Identity = identity;
+  write.Identity = lastRead_.Identity;
   write.WholeFile = true;
   write.TailInNew = prepared.Tag.size();
   write.TailLength = rest.size();
   write.NewBytes = std::move(prepared.Tag);
   write.NewBytes += rest;
   rest.clear();
-  write.Fd = ::dup(fd);
+  write.Fd = ::dup(file.handle());
   if (write.Fd < 0) return rc::CannotOpenForWrite;
   return CommitInPlace(std::move(write), writeProblem_);
 }
 
-TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
-  writeProblem_.clear();
-  // The job that runs this write learns its reason, whatever way it ends.
-  TWriteBatch* const batch = TWriteBatch::Current();
-  struct TProblemNote {
-    TWriteBatch* Batch;
-    const QString& Problem;
-    ~TProblemNote() {
-      if (Batch) Batch->SetLastProblem(Problem);
-    }
-  } note{batch, writeProblem_};
-  struct stat st {};
-  if (::lstat(EncodeFileName(fileName).constData(), &st) != 0) return rc::FileNotFound;
-  fileName_ = fileName;
-
+TResultCode TID3v2Tag::RefuseUncleanWrite(const QString& fileName) {
   // Only a tag read cleanly from this very file, unchanged since, is written
   // back: anything else would drop or zero frames that were never read.
   if (!lastRead_.FromFile || !SamePath(lastRead_.Path, fileName)) {
@@ -415,6 +458,40 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
     }
     return rc::NotReadCleanly;
   }
+  return rc::Success;
+}
+
+void TID3v2Tag::NoteWriteResult(const QString& fileName, TResultCode result, bool deferred) {
+  if (result == rc::Success && !deferred) {
+    // The file now holds exactly this tag: a further write needs no new read.
+    lastRead_.Identity = TFileIdentity::OfPath(fileName);
+    lastRead_.Result = rc::Success;
+    lastRead_.FileSize = lastRead_.Identity.Size;
+    lastRead_.Modified = QFileInfo(fileName).lastModified();
+    lastRead_.EndBeyondStream = false;
+    lastRead_.PaddingNotZero = false;
+  } else if (result != rc::SizeOverflow && result != rc::NothingToDo) {
+    // The file may differ from what was read (or will, once the job's batch
+    // commits): read it again before writing.
+    lastRead_.FromFile = false;
+  }
+}
+
+TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
+  writeProblem_.clear();
+  // The job that runs this write learns its reason, whatever way it ends.
+  TWriteBatch* const batch = TWriteBatch::Current();
+  struct TProblemNote {
+    TWriteBatch* Batch;
+    const QString& Problem;
+    ~TProblemNote() {
+      if (Batch) Batch->SetLastProblem(Problem);
+    }
+  } note{batch, writeProblem_};
+  struct stat st {};
+  if (::lstat(EncodeFileName(fileName).constData(), &st) != 0) return rc::FileNotFound;
+  fileName_ = fileName;
+  if (const TResultCode refused = RefuseUncleanWrite(fileName); refused != rc::Success) return refused;
 
   // ExistingOnly: a file that vanished meanwhile is not created anew.
   QFile file;
@@ -436,41 +513,9 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
   try {
     TPreparedWrite prepared;
     result = PrepareWrite(file, prepared);
-    if (result == rc::Success) unsynchronised_ = false;
-    if (result == rc::Success && prepared.InPlace) {
-      TPendingWrite write;
-      if (!ReadRange(file, 0, prepared.OldSize, write.OldBytes)) {
-        result = rc::AudioCopyShort;
-      } else if (write.OldBytes == prepared.Tag) {
-        // Exactly what is there already: nothing is written, the file keeps its mtime.
-        return rc::NothingToDo;
-      } else {
-        // Only the bytes that change are journaled and written: the rest of
-        // the region already holds what the write would put there.
-        const QByteArray& now = write.OldBytes;
-        const QByteArray& next = prepared.Tag;
-        qsizetype first = 0;
-        while (first < next.size() && now[first] == next[first]) ++first;
-        qsizetype end = next.size();
-        while (end > first && now[end - 1] == next[end - 1]) --end;
-        write.Path = AbsolutePath(fileName);
-        write.Identity = lastRead_.Identity;
-        write.Offset = first;
-        write.OldBytes = write.OldBytes.mid(first, end - first);
-        write.NewBytes = prepared.Tag.mid(first, end - first);
-        prepared.Tag.clear();
-        write.Fd = ::dup(file.handle());
-        result = write.Fd < 0 ? rc::CannotOpenForWrite : CommitInPlace(std::move(write), writeProblem_);
-      }
-    } else if (result == rc::Success) {
-      // A tag without padding that comes out the same size is rewritten only
-      // when its bytes differ: a second embed of the same cover writes nothing.
-      QByteArray oldTag;
-      if (prepared.Tag.size() == prepared.OldSize && ReadRange(file, 0, prepared.OldSize, oldTag) &&
-          oldTag == prepared.Tag) {
-        return rc::NothingToDo;
-      }
-      result = RewriteFile(file, fileName, prepared);
+    if (result == rc::Success) {
+      unsynchronised_ = false;
+      result = prepared.InPlace ? OverwriteInPlace(file, fileName, prepared) : RewriteFile(file, fileName, prepared);
     }
   } catch (const TWriteFailure& failure) {
     result = failure.Code;
@@ -483,20 +528,7 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
   }
   file.close();
   // Queued into the job's batch: the job files its result once it commits.
-  const bool deferred = batch && batch->TicketCount() > ticketsBefore;
-  if (result == rc::Success && !deferred) {
-    // The file now holds exactly this tag: a further write needs no new read.
-    lastRead_.Identity = TFileIdentity::OfPath(fileName);
-    lastRead_.Result = rc::Success;
-    lastRead_.FileSize = lastRead_.Identity.Size;
-    lastRead_.Modified = QFileInfo(fileName).lastModified();
-    lastRead_.EndBeyondStream = false;
-    lastRead_.PaddingNotZero = false;
-  } else if (result != rc::SizeOverflow && result != rc::NothingToDo) {
-    // The file may differ from what was read (or will, once the job's batch
-    // commits): read it again before writing.
-    lastRead_.FromFile = false;
-  }
+  NoteWriteResult(fileName, result, batch && batch->TicketCount() > ticketsBefore);
   return result;
 }
 
