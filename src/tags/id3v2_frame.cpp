@@ -1,5 +1,6 @@
 #include "tags/id3v2_frame.h"
 
+#include "base/byte_io.h"
 #include "base/io_util.h"
 
 #include <QBuffer>
@@ -32,10 +33,16 @@ constexpr std::array<TFlagMask, 10> kFlagMasks = {{
 
 bool IsFrameIDChar(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
 
-quint32 BigEndian(const QByteArray& b, int offset, int count) {
-  quint32 n = 0;
-  for (int i = 0; i < count; ++i) n = (n << 8) | quint8(b[offset + i]);
-  return n;
+// The size field of a frame header: 24 bits (2.2), 32 bits (2.3) or
+// syncsafe (2.4, the top bit of each byte not removed); 0 for a short header.
+quint32 SizeField(const QByteArray& header, quint8 version) {
+  TByteReader reader(header);
+  if (version == 2) {
+    reader.Skip(3);
+    return reader.U24();
+  }
+  reader.Skip(4);
+  return version == 3 ? reader.U32() : reader.Syncsafe32();
 }
 
 // Bytes that a random-access device still holds after its position; sequential
@@ -76,27 +83,19 @@ void SetFlagIn(QByteArray& header, quint8 version, int flagIndex, bool on) {
 }
 
 // Stores a data size in a frame header's size field: 24 bits (2.2), 32 bits
-// (2.3) or syncsafe (2.4).
+// (2.3) or syncsafe (2.4). Higher bits are dropped: writes refuse such sizes
+// before any frame is rendered.
 void SetSizeIn(QByteArray& header, quint8 version, qint64 n) {
-  const auto u = quint64(n);
+  const auto u = quint32(n);
   if (version == 2) {
     if (header.size() < 6) header.resize(6, '\0');
-    header[3] = char((u >> 16) & 0xFF);
-    header[4] = char((u >> 8) & 0xFF);
-    header[5] = char(u & 0xFF);
-  } else if (version == 3) {
-    if (header.size() < 10) header.resize(10, '\0');
-    header[4] = char((u >> 24) & 0xFF);
-    header[5] = char((u >> 16) & 0xFF);
-    header[6] = char((u >> 8) & 0xFF);
-    header[7] = char(u & 0xFF);
-  } else {
-    if (header.size() < 10) header.resize(10, '\0');
-    header[4] = char((u >> 21) & 0xFF);
-    header[5] = char((u >> 14) & 0x7F);
-    header[6] = char((u >> 7) & 0x7F);
-    header[7] = char(u & 0x7F);
+    const auto bytes = U24Bytes(u);
+    std::copy(bytes.begin(), bytes.end(), header.begin() + 3);
+    return;
   }
+  if (header.size() < 10) header.resize(10, '\0');
+  const auto bytes = version == 3 ? U32Bytes(u) : SyncsafeBytes(u);
+  std::copy(bytes.begin(), bytes.end(), header.begin() + 4);
 }
 
 QString SizeTooSmallMessage(const QByteArray& frameID, qint64 size) {
@@ -136,19 +135,13 @@ TFrameReadStatus TID3v2Frame::ReadAfterHeader(QByteArrayView header, QIODevice& 
   header_ = QByteArray(headerLength, '\0');
   std::copy_n(header.data(), std::min<qsizetype>(headerLength, header.size()), header_.begin());
 
-  qint64 size = 0;
-  if (version_ == 2) {
-    size = BigEndian(header_, 3, 3);
-  } else if (version_ == 3) {
-    size = BigEndian(header_, 4, 4);
-  } else {
-    const quint8 b0 = quint8(header_[4]), b1 = quint8(header_[5]), b2 = quint8(header_[6]), b3 = quint8(header_[7]);
-    const qint64 syncsafe = (qint64(b0) << 21) + (qint64(b1) << 14) + (qint64(b2) << 7) + qint64(b3);
-    size = syncsafe;
-    if ((b0 | b1 | b2 | b3) & 0x80) {
+  qint64 size = SizeField(header_, version_);
+  if (version_ == 4) {
+    const qint64 syncsafe = size;
+    const quint32 plain = ReadU32At(header_.constData() + 4);
+    if (plain & 0x80808080) {
       // Some writers store plain 32-bit sizes in version 2.4. Take the size
       // after which the next frame (or padding, or the area's end) follows.
-      const qint64 plain = BigEndian(header_, 4, 4);
       const qint64 contentStart = stream.pos();
       auto fits = [&](qint64 candidate) {
         const qint64 end = contentStart + candidate;
@@ -357,25 +350,14 @@ quint8 TID3v2Frame::FormatFlags() const {
 }
 
 quint32 TID3v2Frame::StoredSize() const {
-  if (version_ == 2) return header_.size() >= 6 ? BigEndian(header_, 3, 3) : 0;
-  if (header_.size() < 10) return 0;
-  if (version_ == 3) return BigEndian(header_, 4, 4);
-  return (quint32(quint8(header_[4])) << 21) + (quint32(quint8(header_[5])) << 14) +
-         (quint32(quint8(header_[6])) << 7) + quint32(quint8(header_[7]));
+  if (version_ != 2 && header_.size() < 10) return 0;
+  return SizeField(header_, version_);
 }
 
 // ---- library helpers ----
 
 bool IsValidFrameID(QByteArrayView id) {
   return std::all_of(id.begin(), id.end(), IsFrameIDChar);
-}
-
-quint32 SyncsafeToInt(const quint8* bytes) {
-  return (quint32(bytes[0]) << 21) | (quint32(bytes[1]) << 14) | (quint32(bytes[2]) << 7) | quint32(bytes[3]);
-}
-
-std::array<quint8, 4> IntToSyncsafe(quint32 n) {
-  return {quint8((n >> 21) & 0x7F), quint8((n >> 14) & 0x7F), quint8((n >> 7) & 0x7F), quint8(n & 0x7F)};
 }
 
 QByteArray Unsynchronise(QByteArrayView bytes, bool* changed) {

@@ -189,9 +189,6 @@ bool IsValidFrameID(QByteArrayView id);
 // encoding, MIME type, picture type and terminated description; -1 when the
 // bytes end before the description's terminator.
 qsizetype PictureFieldsEnd(const QByteArray& data, quint8 version);
-// b0<<21 | b1<<14 | b2<<7 | b3, the top bits not removed (tag header size).
-quint32 SyncsafeToInt(const quint8* bytes);
-std::array<quint8, 4> IntToSyncsafe(quint32 n);
 // Inserts 0x00 after every 0xFF followed by 0x00 or >= 0xE0, and after a final 0xFF.
 QByteArray Unsynchronise(QByteArrayView bytes, bool* changed = nullptr);
 // Drops every 0x00 that directly follows a 0xFF.

@@ -1,5 +1,6 @@
 #include "tags/id3v2_tag.h"
 
+#include "base/byte_io.h"
 #include "base/error_report.h"
 #include "base/io_util.h"
 #include "base/regular_file.h"
@@ -360,8 +361,9 @@ TResultCode TID3v2Tag::ReadHeaderSized(QIODevice& stream, qint64 streamSize) {
     if (!h.startsWith("ID3")) return rc::NoTag;
     const auto version = quint8(h[3]);
     if (version < 2 || version > 4) return rc::UnsupportedVersion;
-    const auto* sizeBytes = reinterpret_cast<const quint8*>(h.constData()) + 6;
-    tagSize_ = qint32(SyncsafeToInt(sizeBytes) + 10);
+    // The bytes ORed with their top bits kept: a header with one set reads
+    // as the larger number, which the size checks then meet.
+    tagSize_ = qint32(ReadSyncsafeAt(h.constData() + 6) + 10);
     exists_ = true;
 
     const auto flags = quint8(h[5]);
@@ -393,14 +395,11 @@ TResultCode TID3v2Tag::ReadHeaderSized(QIODevice& stream, qint64 streamSize) {
     }
 
     if (extendedHeader_) {
-      quint8 e[6] = {};
-      if (ReadFully(stream, reinterpret_cast<char*>(e), 6) < 6) return rc::ReadError;
-      qint64 end = 0;
-      if (version_ == 4) {
-        end = 10 + ((qint64(e[0]) << 21) + (qint64(e[1]) << 14) + (qint64(e[2]) << 7) + qint64(e[3]));
-      } else {
-        end = 14 + ((qint64(e[0]) << 24) | (qint64(e[1]) << 16) | (qint64(e[2]) << 8) | qint64(e[3]));
-      }
+      char e[6] = {};
+      if (ReadFully(stream, e, 6) < 6) return rc::ReadError;
+      // 2.4 counts the whole extended header (syncsafe), 2.3 what follows its size field.
+      TByteReader size(e, 4);
+      const qint64 end = version_ == 4 ? 10 + qint64(size.Syncsafe32()) : 14 + qint64(size.U32());
       // An extended header must neither move the position back nor run past the frame area.
       const qint64 areaEnd = tagSize_ - (footer_ ? 10 : 0);
       if (end < 16 || end > areaEnd || end > streamSize) return rc::ReadError;

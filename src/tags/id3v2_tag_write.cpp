@@ -24,6 +24,7 @@
 
 #include "tags/id3v2_tag.h"
 
+#include "base/byte_io.h"
 #include "base/error_report.h"
 #include "base/file_names.h"
 #include "base/regular_file.h"
@@ -110,8 +111,8 @@ qint64 PlainStoredSize(const TID3v2Frame& frame) {
 
 void PutHeaderSize(QByteArray& tag, qint64 tagSize) {
   if (tagSize - kTagHeaderSize > kMaxSyncsafe) RefuseTagSize(tagSize);
-  const auto size = IntToSyncsafe(static_cast<quint32>(tagSize - kTagHeaderSize));
-  for (int i = 0; i < 4; ++i) tag[6 + i] = static_cast<char>(size[static_cast<size_t>(i)]);
+  const auto size = SyncsafeBytes(static_cast<quint32>(tagSize - kTagHeaderSize));
+  std::copy(size.begin(), size.end(), tag.begin() + 6);
 }
 
 // Flushes a file device to the disk; other devices have nothing to flush.

@@ -1,3 +1,4 @@
+#include "base/byte_io.h"
 #include "support/id3_builder.h"
 #include "tags/frame_ids.h"
 #include "tags/id3v2_frame.h"
@@ -55,11 +56,16 @@ TEST(ID3v2FrameTest, ConstructorBuildsHeaderAndReplacesInvalidIdentifiers) {
 }
 
 TEST(ID3v2FrameTest, HelpersSyncsafeAndIds) {
-  const quint8 b[4] = {0x00, 0x00, 0x02, 0x01};
-  EXPECT_EQ(SyncsafeToInt(b), 257u);
-  const quint8 high[4] = {0x00, 0x00, 0x00, 0xFF};
-  EXPECT_EQ(SyncsafeToInt(high), 0xFFu);  // top bits kept, ORed
-  EXPECT_EQ(IntToSyncsafe(1000000), (std::array<quint8, 4>{0x00, 0x3D, 0x04, 0x40}));
+  EXPECT_EQ(ReadSyncsafeAt("\x00\x00\x02\x01"), 257u);
+  EXPECT_EQ(ReadSyncsafeAt("\x00\x00\x00\xFF"), 0xFFu);  // top bits kept, ORed
+  EXPECT_EQ(SyncsafeBytes(1000000), (std::array<char, 4>{0x00, 0x3D, 0x04, 0x40}));
+  // A frame's size field adds the bytes instead: where a top bit overlaps the
+  // next byte's bits the two differ, and each keeps its own reading.
+  EXPECT_EQ(ReadSyncsafeAt("\x00\x01\x80\x00"), 0x4000u);
+  const QByteArray overlapping = FrameBytesWithSizeField(4, "TIT2", 0x00018000, QByteArray(0x8000, 'x'));
+  auto r = ReadFrame(4, overlapping);
+  EXPECT_EQ(r.Frame->StoredSize(), 0x8000u);
+  EXPECT_EQ(r.Frame->Data().size(), 0x8000);
   EXPECT_TRUE(IsValidFrameID(""));
   EXPECT_TRUE(IsValidFrameID("W000"));
   EXPECT_FALSE(IsValidFrameID("TiT2"));

@@ -2,6 +2,7 @@
 // layout of the written tag, round trips of every version and layout, and
 // the fixed point of repeated writes.
 
+#include "base/byte_io.h"
 #include "support/error_capture.h"
 #include "support/id3_builder.h"
 #include "support/tag_write_fixture.h"
@@ -76,7 +77,7 @@ TEST_P(RewritePadding, PaddingMakesTagAudioAndId3v1EndOnAClusterBoundary) {
   EXPECT_EQ(FileRange(path, 600, c.Padding), QByteArray(c.Padding, '\0'));
   // The header's size covers frames and padding.
   const QByteArray header = FileRange(path, 0, 10);
-  EXPECT_EQ(SyncsafeToInt(reinterpret_cast<const quint8*>(header.constData()) + 6), quint32(tag.TagSize() - 10));
+  EXPECT_EQ(ReadSyncsafeAt(header.constData() + 6), quint32(tag.TagSize() - 10));
 }
 
 INSTANTIATE_TEST_SUITE_P(
