@@ -142,7 +142,7 @@ std::vector<TPictureFrameInfo> PictureFrames(TID3v2Tag& tag) {
 // frame whose (trimmed) description equals this one, whatever its type.
 void AppendPicture(TID3v2Tag& tag, const QByteArray& mimeType, const QByteArray& pictureBytes,
                    const QString& description) {
-  tag.NewFrame(tag.FrameIDFor(frPicture)).SetPicture(mimeType, kFrontCoverType, pictureBytes, description);
+  tag.NewFrame(tag.FrameIDFor(TFrameRow::Picture)).SetPicture(mimeType, kFrontCoverType, pictureBytes, description);
 }
 
 }  // namespace

@@ -79,13 +79,13 @@ std::unique_ptr<TFileReport> ReadFile(const QString& path) {
   return r;
 }
 
-bool IsFrameOfRow(const TID3v2Tag& tag, const TID3v2Frame& frame, int row) {
+bool IsFrameOfRow(const TID3v2Tag& tag, const TID3v2Frame& frame, TFrameRow row) {
   const QByteArray id = tag.FrameIDFor(row);
   return !id.isEmpty() && frame.FrameID() == id;
 }
 
 std::optional<QString> FrameText(const TID3v2Tag& tag, const TID3v2Frame& frame) {
-  if (IsFrameOfRow(tag, frame, frComment)) {
+  if (IsFrameOfRow(tag, frame, TFrameRow::Comment)) {
     return frame.LanguageText().Text;
   }
   if (TID3v2Tag::IsTextFrameID(frame.FrameID())) return frame.GetText();
@@ -93,7 +93,7 @@ std::optional<QString> FrameText(const TID3v2Tag& tag, const TID3v2Frame& frame)
 }
 
 std::optional<TPictureReport> FramePicture(const TID3v2Tag& tag, const TID3v2Frame& frame) {
-  if (!IsFrameOfRow(tag, frame, frPicture)) return std::nullopt;
+  if (!IsFrameOfRow(tag, frame, TFrameRow::Picture)) return std::nullopt;
   const TPictureFields fields = frame.PictureFields();
   TPictureReport p;
   p.ok = fields.Ok;

@@ -74,9 +74,10 @@ qint64 ReadUpTo(QIODevice& stream, char* dst, qint64 n) {
 }
 
 // Sets or clears one flag in a frame header; version 2.2 headers have none.
-void SetFlagIn(QByteArray& header, quint8 version, int flagIndex, bool on) {
-  if (version == 2 || flagIndex < 0 || flagIndex > 9 || header.size() < 10) return;
-  const TFlagMask& m = kFlagMasks[size_t(flagIndex)];
+void SetFlagIn(QByteArray& header, quint8 version, TFrameFlag flag, bool on) {
+  const int index = int(flag);
+  if (version == 2 || index < 0 || index >= int(kFlagMasks.size()) || header.size() < 10) return;
+  const TFlagMask& m = kFlagMasks[size_t(index)];
   const quint8 mask = version == 3 ? m.V3 : m.V4;
   const int at = m.Status ? 8 : 9;
   header[at] = char(on ? quint8(header[at]) | mask : quint8(header[at]) & quint8(~mask));
@@ -257,8 +258,8 @@ TFrameReadStatus TID3v2Frame::ReadPictureFields(QIODevice& stream, qint64 size) 
 
 QByteArray TID3v2Frame::HeaderWithSize(qint64 size, bool unsynchronised) const {
   QByteArray header = header_;
-  SetFlagIn(header, version_, ffUnsynchronisation, unsynchronised);
-  if (readable_) SetFlagIn(header, version_, ffDataLengthIndicator, false);
+  SetFlagIn(header, version_, TFrameFlag::Unsynchronisation, unsynchronised);
+  if (readable_) SetFlagIn(header, version_, TFrameFlag::DataLengthIndicator, false);
   SetSizeIn(header, version_, size);
   return header;
 }
@@ -313,20 +314,22 @@ void TID3v2Frame::SetCodePage(const TCodePage& codePage) {
 
 void TID3v2Frame::SetDataSize(qint64 n) { SetSizeIn(header_, version_, n < 0 ? data_.size() : n); }
 
-void TID3v2Frame::SetFlag(int flagIndex) { SetFlagIn(header_, version_, flagIndex, true); }
+void TID3v2Frame::SetFlag(TFrameFlag flag) { SetFlagIn(header_, version_, flag, true); }
 
-void TID3v2Frame::ClearFlag(int flagIndex) { SetFlagIn(header_, version_, flagIndex, false); }
+void TID3v2Frame::ClearFlag(TFrameFlag flag) { SetFlagIn(header_, version_, flag, false); }
 
-bool TID3v2Frame::TestFlag(int flagIndex) const {
-  if (version_ == 2 || flagIndex < 0 || flagIndex > 9 || header_.size() < 10) return false;
-  const TFlagMask& m = kFlagMasks[size_t(flagIndex)];
+bool TID3v2Frame::TestFlag(TFrameFlag flag) const {
+  const int index = int(flag);
+  if (version_ == 2 || index < 0 || index >= int(kFlagMasks.size()) || header_.size() < 10) return false;
+  const TFlagMask& m = kFlagMasks[size_t(index)];
   const quint8 mask = version_ == 3 ? m.V3 : m.V4;
   return (quint8(header_[m.Status ? 8 : 9]) & mask) != 0;
 }
 
 void TID3v2Frame::ResetFlagsAfterChange() {
-  for (int f : {ffReadOnly, ffReservedStatus, ffCompression, ffEncryption, ffUnsynchronisation,
-                ffDataLengthIndicator, ffReservedFormat}) {
+  for (TFrameFlag f : {TFrameFlag::ReadOnly, TFrameFlag::ReservedStatus, TFrameFlag::Compression,
+                       TFrameFlag::Encryption, TFrameFlag::Unsynchronisation, TFrameFlag::DataLengthIndicator,
+                       TFrameFlag::ReservedFormat}) {
     ClearFlag(f);
   }
 }

@@ -13,19 +13,27 @@ class QIODevice;
 
 namespace jz {
 
-// Flag indices of a frame header: 0-3 are bits of the status byte, 4-9 of the
-// format byte; each has a mask per version (none in version 2.2).
-enum TFrameFlag : int {
-  ffTagAlterPreservation = 0,
-  ffFileAlterPreservation = 1,
-  ffReadOnly = 2,
-  ffReservedStatus = 3,
-  ffCompression = 4,
-  ffEncryption = 5,
-  ffGroupingIdentity = 6,
-  ffUnsynchronisation = 7,
-  ffDataLengthIndicator = 8,
-  ffReservedFormat = 9,
+// The flags of a frame header: the first four are bits of the status byte,
+// the others of the format byte; each has a mask per version (none in
+// version 2.2).
+enum class TFrameFlag : int {
+  TagAlterPreservation = 0,
+  FileAlterPreservation = 1,
+  ReadOnly = 2,
+  ReservedStatus = 3,
+  Compression = 4,
+  Encryption = 5,
+  GroupingIdentity = 6,
+  Unsynchronisation = 7,
+  DataLengthIndicator = 8,
+  ReservedFormat = 9,
+};
+
+inline constexpr std::array<TFrameFlag, 10> kAllFrameFlags = {
+    TFrameFlag::TagAlterPreservation, TFrameFlag::FileAlterPreservation, TFrameFlag::ReadOnly,
+    TFrameFlag::ReservedStatus,       TFrameFlag::Compression,           TFrameFlag::Encryption,
+    TFrameFlag::GroupingIdentity,     TFrameFlag::Unsynchronisation,     TFrameFlag::DataLengthIndicator,
+    TFrameFlag::ReservedFormat,
 };
 
 // How a frame's read ended. The tag turns ShortContent into result code 6 and
@@ -108,9 +116,9 @@ class TID3v2Frame {
 
   // n = -1 means the length of Data.
   void SetDataSize(qint64 n = -1);
-  void SetFlag(int flagIndex);
-  void ClearFlag(int flagIndex);
-  bool TestFlag(int flagIndex) const;
+  void SetFlag(TFrameFlag flag);
+  void ClearFlag(TFrameFlag flag);
+  bool TestFlag(TFrameFlag flag) const;
   // Clears read-only, the reserved bits, compression, encryption,
   // unsynchronisation and data length indicator; keeps the preservation flags
   // and grouping identity.

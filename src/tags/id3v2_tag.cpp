@@ -249,9 +249,10 @@ TID3v2Frame& TID3v2Tag::NewFrame(QByteArrayView frameID) {
   return *frames_.back();
 }
 
-QByteArray TID3v2Tag::FrameIDFor(int row) const {
-  if (row < 0 || row >= kFrameDescriptionCount || version_ < 2 || version_ > 4) return QByteArray();
-  return QByteArray(FrameDescriptions[size_t(row)].IDs[size_t(version_ - 2)]);
+QByteArray TID3v2Tag::FrameIDFor(TFrameRow row) const {
+  const int index = int(row);
+  if (index < 0 || index >= kFrameDescriptionCount || version_ < 2 || version_ > 4) return QByteArray();
+  return QByteArray(FrameDescriptions[size_t(index)].IDs[size_t(version_ - 2)]);
 }
 
 void TID3v2Tag::SetUseCodePage(bool on) {

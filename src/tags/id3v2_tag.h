@@ -2,6 +2,7 @@
 
 #include "base/file_identity.h"
 #include "tags/code_page.h"
+#include "tags/frame_ids.h"
 #include "tags/id3v2_frame.h"
 #include "tags/result_codes.h"
 
@@ -129,7 +130,7 @@ class TID3v2Tag {
   void Clear();
 
   // The row's identifier for this tag's version; empty for other versions.
-  QByteArray FrameIDFor(int row) const;
+  QByteArray FrameIDFor(TFrameRow row) const;
 
   // ---- what the last read found (a write updates the sizes) ----
   TFrameView<const TID3v2Frame> Frames() const { return TFrameView<const TID3v2Frame>(frames_); }
@@ -174,13 +175,13 @@ class TID3v2Tag {
   // Sets the setting and that of every frame already in Frames.
   void SetUseCodePage(bool on);
 
-  // ---- text (frame rows of frame_ids.h) ----
-  int IndexOfFrame(int row) const;
-  QString GetFrameText(int row) const;
-  void SetFrameText(int row, const QString& text);
-  int IndexOfLanguageFrame(int row, const QByteArray& language, const QString& description) const;
-  QString GetLanguageFrameText(int row, const QByteArray& language, const QString& description) const;
-  void SetLanguageFrameText(int row, const QByteArray& language, const QString& description, const QString& text);
+  // ---- text (rows of frame_ids.h) ----
+  int IndexOfFrame(TFrameRow row) const;
+  QString GetFrameText(TFrameRow row) const;
+  void SetFrameText(TFrameRow row, const QString& text);
+  int IndexOfLanguageFrame(TFrameRow row, const QByteArray& language, const QString& description) const;
+  QString GetLanguageFrameText(TFrameRow row, const QByteArray& language, const QString& description) const;
+  void SetLanguageFrameText(TFrameRow row, const QByteArray& language, const QString& description, const QString& text);
   static bool IsTextFrameID(QByteArrayView id);
 
   QString Title() const;

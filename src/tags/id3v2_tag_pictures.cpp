@@ -42,11 +42,11 @@ std::vector<TPointer> PictureFramesOf(const TList& frames, const QByteArray& id)
 }  // namespace
 
 std::vector<const TID3v2Frame*> TID3v2Tag::GetAllPictureFrames() const {
-  return PictureFramesOf<const TID3v2Frame*>(frames_, FrameIDFor(frPicture));
+  return PictureFramesOf<const TID3v2Frame*>(frames_, FrameIDFor(TFrameRow::Picture));
 }
 
 std::vector<TID3v2Frame*> TID3v2Tag::GetAllPictureFrames() {
-  return PictureFramesOf<TID3v2Frame*>(frames_, FrameIDFor(frPicture));
+  return PictureFramesOf<TID3v2Frame*>(frames_, FrameIDFor(TFrameRow::Picture));
 }
 
 int TID3v2Tag::DeleteFrame(const TID3v2Frame* frame) {
@@ -60,7 +60,7 @@ int TID3v2Tag::DeleteFrame(const TID3v2Frame* frame) {
 }
 
 int TID3v2Tag::IndexOfPictureFrame(const QString& description) const {
-  const QByteArray id = FrameIDFor(frPicture);
+  const QByteArray id = FrameIDFor(TFrameRow::Picture);
   for (size_t i = 0; i < frames_.size(); ++i) {
     if (frames_[i]->FrameID() != id) continue;
     if (description == QLatin1String("*")) return int(i);
@@ -84,7 +84,7 @@ void TID3v2Tag::AddPicture(const QByteArray& mimeType, quint8 pictureType, const
   if (source.isEmpty()) return;
   const QString desc = description == QLatin1String("*") ? QString() : description;
   const QByteArray mime = mimeType == "*" ? QByteArray("image/jpeg") : mimeType;
-  NewFrame(FrameIDFor(frPicture)).SetPicture(mime, pictureType, source, desc);
+  NewFrame(FrameIDFor(TFrameRow::Picture)).SetPicture(mime, pictureType, source, desc);
 }
 
 void TID3v2Tag::RemovePicture(const QString& description) {

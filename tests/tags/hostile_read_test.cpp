@@ -107,7 +107,9 @@ TEST(HostileReadTest, RandomlyDamagedTagsReadSafely) {
         TID3v2Tag fromFile;
         EXPECT_EQ(fromFile.ReadFromFile(path), r) << "round " << round;
         ASSERT_EQ(fromFile.Frames().size(), tag.Frames().size()) << "round " << round;
-        for (size_t k = 0; k < tag.Frames().size(); ++k) EXPECT_EQ(fromFile.Frames()[k]->Data(), tag.Frames()[k]->Data());
+        for (size_t k = 0; k < tag.Frames().size(); ++k) {
+          EXPECT_EQ(fromFile.Frames()[k]->Data(), tag.Frames()[k]->Data());
+        }
         EXPECT_EQ(fromFile.Padding(), tag.Padding());
       }
     }

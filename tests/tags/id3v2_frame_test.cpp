@@ -107,34 +107,34 @@ TEST(ID3v2FrameTest, SetDataSizePerVersion) {
 
 TEST(ID3v2FrameTest, FlagMasksPerVersion) {
   struct Case {
-    int flag;
+    TFrameFlag flag;
     quint8 version;
     int byte;
     quint8 mask;
   };
   const Case cases[] = {
-      {ffTagAlterPreservation, 3, 8, 0x80}, {ffTagAlterPreservation, 4, 8, 0x40},
-      {ffFileAlterPreservation, 3, 8, 0x40}, {ffFileAlterPreservation, 4, 8, 0x20},
-      {ffReadOnly, 3, 8, 0x20},              {ffReadOnly, 4, 8, 0x10},
-      {ffReservedStatus, 3, 8, 0x1F},        {ffReservedStatus, 4, 8, 0x8F},
-      {ffCompression, 3, 9, 0x80},           {ffCompression, 4, 9, 0x08},
-      {ffEncryption, 3, 9, 0x40},            {ffEncryption, 4, 9, 0x04},
-      {ffGroupingIdentity, 3, 9, 0x20},      {ffGroupingIdentity, 4, 9, 0x40},
-      {ffUnsynchronisation, 3, 9, 0x00},     {ffUnsynchronisation, 4, 9, 0x02},
-      {ffDataLengthIndicator, 3, 9, 0x00},   {ffDataLengthIndicator, 4, 9, 0x01},
-      {ffReservedFormat, 3, 9, 0x1F},        {ffReservedFormat, 4, 9, 0xB0},
+      {TFrameFlag::TagAlterPreservation, 3, 8, 0x80}, {TFrameFlag::TagAlterPreservation, 4, 8, 0x40},
+      {TFrameFlag::FileAlterPreservation, 3, 8, 0x40}, {TFrameFlag::FileAlterPreservation, 4, 8, 0x20},
+      {TFrameFlag::ReadOnly, 3, 8, 0x20},              {TFrameFlag::ReadOnly, 4, 8, 0x10},
+      {TFrameFlag::ReservedStatus, 3, 8, 0x1F},        {TFrameFlag::ReservedStatus, 4, 8, 0x8F},
+      {TFrameFlag::Compression, 3, 9, 0x80},           {TFrameFlag::Compression, 4, 9, 0x08},
+      {TFrameFlag::Encryption, 3, 9, 0x40},            {TFrameFlag::Encryption, 4, 9, 0x04},
+      {TFrameFlag::GroupingIdentity, 3, 9, 0x20},      {TFrameFlag::GroupingIdentity, 4, 9, 0x40},
+      {TFrameFlag::Unsynchronisation, 3, 9, 0x00},     {TFrameFlag::Unsynchronisation, 4, 9, 0x02},
+      {TFrameFlag::DataLengthIndicator, 3, 9, 0x00},   {TFrameFlag::DataLengthIndicator, 4, 9, 0x01},
+      {TFrameFlag::ReservedFormat, 3, 9, 0x1F},        {TFrameFlag::ReservedFormat, 4, 9, 0xB0},
   };
   for (const Case& c : cases) {
     TID3v2Frame f("TIT2", c.version);
     f.SetFlag(c.flag);
-    EXPECT_EQ(quint8(f.Header()[c.byte]), c.mask) << c.flag << " v" << int(c.version);
+    EXPECT_EQ(quint8(f.Header()[c.byte]), c.mask) << int(c.flag) << " v" << int(c.version);
     EXPECT_EQ(quint8(f.Header()[c.byte == 8 ? 9 : 8]), 0);
     EXPECT_EQ(f.TestFlag(c.flag), c.mask != 0);
     f.ClearFlag(c.flag);
     EXPECT_EQ(f.Header(), QByteArray("TIT2") + QByteArray(6, '\0'));
   }
   TID3v2Frame v2("TT2", 2);
-  for (int flag = 0; flag <= 9; ++flag) {
+  for (TFrameFlag flag : kAllFrameFlags) {
     v2.SetFlag(flag);
     EXPECT_FALSE(v2.TestFlag(flag));
   }
@@ -143,8 +143,10 @@ TEST(ID3v2FrameTest, FlagMasksPerVersion) {
 
 TEST(ID3v2FrameTest, ResetFlagsAfterChangeKeepsPreservationAndGroup) {
   TID3v2Frame f("TIT2", 4);
-  for (int flag : {ffTagAlterPreservation, ffFileAlterPreservation, ffReadOnly, ffCompression, ffEncryption,
-                   ffGroupingIdentity, ffUnsynchronisation, ffDataLengthIndicator, ffReservedFormat}) {
+  for (TFrameFlag flag : {TFrameFlag::TagAlterPreservation, TFrameFlag::FileAlterPreservation, TFrameFlag::ReadOnly,
+                          TFrameFlag::Compression, TFrameFlag::Encryption, TFrameFlag::GroupingIdentity,
+                          TFrameFlag::Unsynchronisation, TFrameFlag::DataLengthIndicator,
+                          TFrameFlag::ReservedFormat}) {
     f.SetFlag(flag);
   }
   ASSERT_EQ(quint8(f.Header()[8]), 0x70);
@@ -153,7 +155,7 @@ TEST(ID3v2FrameTest, ResetFlagsAfterChangeKeepsPreservationAndGroup) {
   EXPECT_EQ(quint8(f.Header()[8]), 0x60);
   EXPECT_EQ(quint8(f.Header()[9]), 0x40);
   TID3v2Frame g("TIT2", 3);
-  for (int flag = 0; flag <= 9; ++flag) g.SetFlag(flag);
+  for (TFrameFlag flag : kAllFrameFlags) g.SetFlag(flag);
   ASSERT_EQ(quint8(g.Header()[8]), 0xFF);
   ASSERT_EQ(quint8(g.Header()[9]), 0xFF);
   g.ResetFlagsAfterChange();
@@ -308,12 +310,12 @@ TEST(ID3v2FrameTest, FrameIDForTable) {
                         Case{5, 3, "TYER"}, Case{5, 4, "TDRC"}, Case{36, 3, "----"}, Case{36, 2, "---"},
                         Case{85, 4, "TIPL"}, Case{90, 2, "TSI"}, Case{0, 3, "XXXX"}, Case{1, 2, "XMP"}}) {
     const TID3v2Tag versioned(c.version);
-    EXPECT_EQ(versioned.FrameIDFor(c.row), QByteArray(c.id)) << c.row;
+    EXPECT_EQ(versioned.FrameIDFor(TFrameRow{c.row}), QByteArray(c.id)) << c.row;
   }
-  EXPECT_TRUE(TID3v2Tag(5).FrameIDFor(3).isEmpty());
+  EXPECT_TRUE(TID3v2Tag(5).FrameIDFor(TFrameRow::Title).isEmpty());
   EXPECT_EQ(tag.Version(), 3);
-  EXPECT_TRUE(tag.FrameIDFor(91).isEmpty());
-  EXPECT_TRUE(tag.FrameIDFor(-1).isEmpty());
+  EXPECT_TRUE(tag.FrameIDFor(TFrameRow{91}).isEmpty());
+  EXPECT_TRUE(tag.FrameIDFor(TFrameRow{-1}).isEmpty());
   EXPECT_STREQ(FrameDescriptions[0].Description, "Unknown/experimental Frame");
   EXPECT_STREQ(FrameDescriptions[1].Description, "TagForge experimental Frame");
   EXPECT_STREQ(FrameDescriptions[56].Description, "Attached picture");

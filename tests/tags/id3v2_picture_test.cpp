@@ -146,8 +146,9 @@ TEST(ID3v2PictureTest, SetPictureLayouts) {
   {
     // Flags are reset as for any new content.
     TID3v2Frame f("APIC", 4);
-    for (int flag : {ffTagAlterPreservation, ffFileAlterPreservation, ffReadOnly, ffGroupingIdentity, ffCompression,
-                     ffEncryption, ffDataLengthIndicator}) {
+    for (TFrameFlag flag : {TFrameFlag::TagAlterPreservation, TFrameFlag::FileAlterPreservation, TFrameFlag::ReadOnly,
+                            TFrameFlag::GroupingIdentity, TFrameFlag::Compression, TFrameFlag::Encryption,
+                            TFrameFlag::DataLengthIndicator}) {
       f.SetFlag(flag);
     }
     ASSERT_EQ(quint8(f.Header()[8]), 0x70);

@@ -150,7 +150,8 @@ TEST(ID3v2TextTest, UnpairedSurrogatesAreWrittenAsReplacementCharacters) {
 
     TID3v2Frame picture("APIC", 3);
     picture.SetPicture("image/jpeg", 3, "jpeg", text);
-    EXPECT_EQ(picture.Data().toHex(), (Hex("01") + "image/jpeg" + Hex("0003") + encoded + Hex("0000") + "jpeg").toHex());
+    EXPECT_EQ(picture.Data().toHex(),
+              (Hex("01") + "image/jpeg" + Hex("0003") + encoded + Hex("0000") + "jpeg").toHex());
 
     TID3v2Frame encodedAt("TIT2", 3);
     EXPECT_EQ(encodedAt.EncodeText(text, 0, true), encoded.size());
@@ -231,11 +232,11 @@ TEST(ID3v2TextTest, TagPropertiesRead) {
   EXPECT_EQ(tag.Genre(), "Rock");
   EXPECT_EQ(tag.Track(), "7/12");
   EXPECT_EQ(tag.Comment(), "the comment");
-  EXPECT_EQ(tag.IndexOfLanguageFrame(frComment, "eng", "*"), 6);
-  EXPECT_EQ(tag.IndexOfLanguageFrame(frComment, "", "iTunNORM"), 6);
-  EXPECT_EQ(tag.IndexOfLanguageFrame(frComment, "deu", ""), 7);
-  EXPECT_EQ(tag.IndexOfLanguageFrame(frComment, "DEU", ""), -1);
-  EXPECT_EQ(tag.IndexOfLanguageFrame(frComment, "eng", ""), -1);
+  EXPECT_EQ(tag.IndexOfLanguageFrame(TFrameRow::Comment, "eng", "*"), 6);
+  EXPECT_EQ(tag.IndexOfLanguageFrame(TFrameRow::Comment, "", "iTunNORM"), 6);
+  EXPECT_EQ(tag.IndexOfLanguageFrame(TFrameRow::Comment, "deu", ""), 7);
+  EXPECT_EQ(tag.IndexOfLanguageFrame(TFrameRow::Comment, "DEU", ""), -1);
+  EXPECT_EQ(tag.IndexOfLanguageFrame(TFrameRow::Comment, "eng", ""), -1);
 }
 
 TEST(ID3v2TextTest, YearFramePerVersion) {
@@ -286,12 +287,12 @@ TEST(ID3v2TextTest, SettersCreateReplaceAndDelete) {
   tag.SetTrack("7");
   EXPECT_EQ(tag.Track(), "7");
   // Rows that the version lacks are never created.
-  tag.SetFrameText(36, "x");  // TDEN: 2.4 only
+  tag.SetFrameText(TFrameRow{36}, "x");  // TDEN: 2.4 only
   EXPECT_EQ(tag.Frames().size(), 3u);
-  tag.SetFrameText(frPicture, "x");  // not a text frame
+  tag.SetFrameText(TFrameRow::Picture, "x");  // not a text frame
   EXPECT_EQ(tag.Frames().size(), 3u);
   TID3v2Tag v24(4);
-  v24.SetFrameText(36, "2020");
+  v24.SetFrameText(TFrameRow{36}, "2020");
   EXPECT_EQ(v24.Frames().back()->FrameID(), "TDEN");
 }
 
@@ -320,7 +321,7 @@ TEST(ID3v2TextTest, Genre) {
   for (const Case& c : cases) {
     TID3v2Tag tag;
     tag.SetGenre(c.set);
-    EXPECT_EQ(tag.GetFrameText(frGenre), c.stored) << c.set;
+    EXPECT_EQ(tag.GetFrameText(TFrameRow::Genre), c.stored) << c.set;
     EXPECT_EQ(tag.Genre(), c.read) << c.set;
   }
   struct Parse {
@@ -356,10 +357,10 @@ TEST(ID3v2TextTest, Comment) {
 
   // A language code of the wrong length becomes eng; a described comment is its own frame.
   TID3v2Tag t2;
-  t2.SetLanguageFrameText(frComment, "de", "d", "one");
-  t2.SetLanguageFrameText(frComment, "eng", "d", "two");
+  t2.SetLanguageFrameText(TFrameRow::Comment, "de", "d", "one");
+  t2.SetLanguageFrameText(TFrameRow::Comment, "eng", "d", "two");
   ASSERT_EQ(t2.Frames().size(), 1u);
-  EXPECT_EQ(t2.GetLanguageFrameText(frComment, "eng", "d"), "two");
+  EXPECT_EQ(t2.GetLanguageFrameText(TFrameRow::Comment, "eng", "d"), "two");
   EXPECT_EQ(t2.Comment(), QString());
 }
 

@@ -419,7 +419,9 @@ TEST_P(RoundTrip, RepeatedWritesAreAFixedPoint) {
     TID3v2Tag reread;
     ASSERT_EQ(reread.ReadFromFile(path), rc::Success);
     ASSERT_EQ(reread.Frames().size(), frames.size());
-    for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(reread.Frames()[i]->FrameID() + reread.Frames()[i]->Data(), frames[i]);
+    for (size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_EQ(reread.Frames()[i]->FrameID() + reread.Frames()[i]->Data(), frames[i]);
+    }
     // Same bytes: same tag size, no second tag in front of the audio, same length.
     EXPECT_EQ(Sha256(TTempDir::Read(path)), Sha256(first)) << "round " << round;
     EXPECT_EQ(FileRange(path, reread.TagSize(), 3), audio.left(3));
