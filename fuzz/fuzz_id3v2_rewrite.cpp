@@ -17,25 +17,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   jz::TID3v2Tag tag;
   const auto first = tag.ReadFromStream(buffer);
   if (first != jz::rc::Success && first != jz::rc::NoTag && first != jz::rc::UnsupportedVersion) return 0;
-  if (tag.LastRead.EndBeyondStream || tag.LastRead.PaddingNotZero) return 0;
+  if (tag.LastRead().EndBeyondStream || tag.LastRead().PaddingNotZero) return 0;
 
   QByteArray picture("\xFF\xD8\xFF\xE0 fuzz picture", 18);
   picture.append(QByteArray::number(static_cast<qulonglong>(size)));
   bool replaced = false;
   for (jz::TID3v2Frame* frame : tag.GetAllPictureFrames()) {
-    QByteArray mime;
-    quint8 type = 0;
-    QByteArray old;
-    QString description;
-    frame->GetPicture(mime, type, old, description);
-    if (type == 3) {
+    if (frame->PictureType() == 3) {
       frame->SetPicture("image/jpg", 3, picture, "fuzz");
       replaced = true;
       break;
     }
   }
   QByteArray source = picture;
-  if (!replaced) tag.AddPicture("image/jpg", 3, &source, "fuzz");
+  if (!replaced) tag.AddPicture("image/jpg", 3, source, "fuzz");
 
   if (tag.WriteToStream(buffer) != jz::rc::Success) return 0;  // e.g. a size that no field can hold
 
@@ -45,12 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reread.ReadFromStream(again) != jz::rc::Success) std::abort();
   const int index = reread.IndexOfPictureFrame("fuzz");
   if (index < 0) std::abort();
-  QByteArray mime;
-  quint8 type = 0;
-  QByteArray got;
-  QString description;
-  if (!reread.Frames[static_cast<size_t>(index)]->GetPicture(mime, type, got, description) || got != picture ||
-      type != 3) {
+  const jz::TPictureFields got = reread.Frames()[static_cast<size_t>(index)]->PictureFields();
+  if (!got.Ok || got.Bytes != picture || got.Type != 3) {
     std::abort();
   }
   return 0;

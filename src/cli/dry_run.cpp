@@ -116,12 +116,10 @@ int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverS
     TID3v2Tag tag;
     if (ReadPlanTag(tag, plan, QStringLiteral("a new tag"))) {
       for (const TID3v2Frame* frame : tag.GetAllPictureFrames()) {
-        QByteArray mime, bytes;
-        quint8 type = 0;
-        QString description;
-        frame->GetPicture(mime, type, bytes, description);
-        if (type != kFrontCoverType) continue;
-        const bool same = mime == picture.MimeType && bytes == picture.Bytes && description == CoverDescription(record);
+        if (frame->PictureType() != kFrontCoverType) continue;
+        const TPictureFields fields = frame->PictureFields();
+        const bool same = fields.Mime == picture.MimeType && fields.Bytes == picture.Bytes &&
+                          fields.Description == CoverDescription(record);
         plan.Action = same || ifMissing ? QStringLiteral("keep") : QStringLiteral("replace");
         if (same) {
           plan.Reason = QStringLiteral("holds this front cover already");
@@ -163,11 +161,7 @@ TRecordChoice WithoutFrontCover(const TAudioFileList& files, const TRecordChoice
     bool front = false;
     if (tag.ReadFromFile(files[i]->FileName) == rc::Success) {
       for (const TID3v2Frame* frame : tag.GetAllPictureFrames()) {
-        QByteArray mime, bytes;
-        quint8 type = 0;
-        QString description;
-        frame->GetPicture(mime, type, bytes, description);
-        if (type == kFrontCoverType) {
+        if (frame->PictureType() == kFrontCoverType) {
           front = true;
           break;
         }

@@ -67,7 +67,7 @@ std::unique_ptr<TFileReport> ReadFile(const QString& path) {
   r->id3v2Result = r->id3v2.ReadFromFile(path);
   r->opened = true;
   r->id3v1Result = r->id3v1.ReadFromStream(file);
-  const qint64 audioStart = r->id3v2.Exists ? qMax<qint64>(0, r->id3v2.TagSize) : 0;
+  const qint64 audioStart = r->id3v2.Exists() ? qMax<qint64>(0, r->id3v2.TagSize()) : 0;
   if (file.seek(audioStart)) {
     r->mpegResult = r->mpeg.LoadFromStream(file);
   } else {
@@ -80,26 +80,28 @@ std::unique_ptr<TFileReport> ReadFile(const QString& path) {
   return r;
 }
 
-bool IsFrameOfRow(const TID3v2Tag& tag, const TID3v2Frame& frame, int row) {
+bool IsFrameOfRow(const TID3v2Tag& tag, const TID3v2Frame& frame, TFrameRow row) {
   const QByteArray id = tag.FrameIDFor(row);
-  return !id.isEmpty() && frame.FrameID == id;
+  return !id.isEmpty() && frame.FrameID() == id;
 }
 
 std::optional<QString> FrameText(const TID3v2Tag& tag, const TID3v2Frame& frame) {
-  if (IsFrameOfRow(tag, frame, frComment)) {
-    QByteArray language;
-    QString description, text;
-    frame.GetLanguageText(language, description, text);
-    return text;
+  if (IsFrameOfRow(tag, frame, TFrameRow::Comment)) {
+    return frame.LanguageText().Text;
   }
-  if (TID3v2Tag::IsTextFrameID(frame.FrameID)) return frame.GetText();
+  if (TID3v2Tag::IsTextFrameID(frame.FrameID())) return frame.GetText();
   return std::nullopt;
 }
 
 std::optional<TPictureReport> FramePicture(const TID3v2Tag& tag, const TID3v2Frame& frame) {
-  if (!IsFrameOfRow(tag, frame, frPicture)) return std::nullopt;
+  if (!IsFrameOfRow(tag, frame, TFrameRow::Picture)) return std::nullopt;
+  const TPictureFields fields = frame.PictureFields();
   TPictureReport p;
-  p.ok = frame.GetPictureView(p.mime, p.type, p.bytes, p.description);
+  p.ok = fields.Ok;
+  p.mime = fields.Mime;
+  p.type = fields.Type;
+  p.description = fields.Description;
+  p.bytes = fields.Bytes;
   return p;
 }
 
@@ -118,27 +120,27 @@ void WriteId3v2(TJsonWriter& w, const TFileReport& r) {
   w.Key(u"id3v2");
   w.BeginObject();
   w.FieldUInt(u"result", r.id3v2Result);
-  w.FieldBool(u"exists", t.Exists);
-  w.FieldUInt(u"version", t.Version);
-  w.FieldUInt(u"revision", t.Revision);
-  w.FieldBool(u"unsynchronised", t.Unsynchronised);
-  w.FieldBool(u"compressed", t.Compressed);
-  w.FieldBool(u"extendedHeader", t.ExtendedHeader);
-  w.FieldBool(u"experimental", t.Experimental);
-  w.FieldBool(u"footer", t.Footer);
-  w.FieldBool(u"unknownFlags", t.UnknownFlags);
-  w.FieldInt(u"tagSize", t.TagSize);
-  w.FieldInt(u"padding", t.Padding);
-  w.FieldBool(u"usePadding", t.UsePadding);
+  w.FieldBool(u"exists", t.Exists());
+  w.FieldUInt(u"version", t.Version());
+  w.FieldUInt(u"revision", t.Revision());
+  w.FieldBool(u"unsynchronised", t.Unsynchronised());
+  w.FieldBool(u"compressed", t.Compressed());
+  w.FieldBool(u"extendedHeader", t.ExtendedHeader());
+  w.FieldBool(u"experimental", t.Experimental());
+  w.FieldBool(u"footer", t.Footer());
+  w.FieldBool(u"unknownFlags", t.UnknownFlags());
+  w.FieldInt(u"tagSize", t.TagSize());
+  w.FieldInt(u"padding", t.Padding());
+  w.FieldBool(u"usePadding", t.UsePadding());
   w.Key(u"frames");
   w.BeginArray();
-  for (const auto& frame : t.Frames) {
+  for (const auto& frame : t.Frames()) {
     w.BeginObject();
-    w.FieldString(u"id", QString::fromLatin1(frame->FrameID));
+    w.FieldString(u"id", QString::fromLatin1(frame->FrameID()));
     w.FieldUInt(u"size", frame->StoredSize());
     w.FieldUInt(u"statusFlags", frame->StatusFlags());
     w.FieldUInt(u"formatFlags", frame->FormatFlags());
-    w.FieldBool(u"readable", frame->Readable);
+    w.FieldBool(u"readable", frame->Readable());
     if (const auto text = FrameText(t, *frame)) w.FieldString(u"text", *text);
     if (const auto pic = FramePicture(t, *frame)) {
       w.Key(u"picture");
@@ -264,30 +266,30 @@ void WriteText(QString& out, const TFileReport& r) {
   const TID3v2Tag& t = r.id3v2;
   out += Q(r.file) + u'\n';
   out += QStringLiteral("  ID3v2   %1").arg(Result(r.id3v2Result));
-  if (t.Exists) {
+  if (t.Exists()) {
     out += QStringLiteral(", version 2.%1.%2, tag size %3, padding %4, %5 frame(s)")
-               .arg(t.Version)
-               .arg(t.Revision)
-               .arg(t.TagSize)
-               .arg(t.Padding)
-               .arg(t.Frames.size());
+               .arg(t.Version())
+               .arg(t.Revision())
+               .arg(t.TagSize())
+               .arg(t.Padding())
+               .arg(t.Frames().size());
     QStringList flags;
-    if (t.Unsynchronised) flags << QStringLiteral("unsynchronised");
-    if (t.Compressed) flags << QStringLiteral("compressed");
-    if (t.ExtendedHeader) flags << QStringLiteral("extended header");
-    if (t.Experimental) flags << QStringLiteral("experimental");
-    if (t.Footer) flags << QStringLiteral("footer");
-    if (t.UnknownFlags) flags << QStringLiteral("unknown flags");
+    if (t.Unsynchronised()) flags << QStringLiteral("unsynchronised");
+    if (t.Compressed()) flags << QStringLiteral("compressed");
+    if (t.ExtendedHeader()) flags << QStringLiteral("extended header");
+    if (t.Experimental()) flags << QStringLiteral("experimental");
+    if (t.Footer()) flags << QStringLiteral("footer");
+    if (t.UnknownFlags()) flags << QStringLiteral("unknown flags");
     if (!flags.isEmpty()) out += QStringLiteral(", ") + flags.join(QStringLiteral(", "));
   }
   out += u'\n';
-  for (const auto& frame : t.Frames) {
+  for (const auto& frame : t.Frames()) {
     out += QStringLiteral("    %1  size %2, flags %3 %4")
-               .arg(QString::fromLatin1(frame->FrameID), -4)
+               .arg(QString::fromLatin1(frame->FrameID()), -4)
                .arg(frame->StoredSize())
                .arg(frame->StatusFlags(), 2, 16, QChar(u'0'))
                .arg(frame->FormatFlags(), 2, 16, QChar(u'0'));
-    if (!frame->Readable) out += QStringLiteral(", not readable");
+    if (!frame->Readable()) out += QStringLiteral(", not readable");
     if (const auto text = FrameText(t, *frame)) out += QStringLiteral("  ") + Q(*text);
     if (const auto pic = FramePicture(t, *frame)) {
       out += QStringLiteral("  picture %1 %2, type %3 (%4), %5, %6 bytes, sha256 %7")
@@ -299,7 +301,7 @@ void WriteText(QString& out, const TFileReport& r) {
     }
     out += u'\n';
   }
-  if (t.Exists) {
+  if (t.Exists()) {
     out += QStringLiteral("          title %1, artist %2, album %3, year %4, genre %5, track %6, comment %7\n")
                .arg(Q(t.Title()), Q(t.Artist()), Q(t.Album()), Q(t.Year()), Q(t.Genre()), Q(t.Track()), Q(t.Comment()));
   }

@@ -1,6 +1,8 @@
 #include "base/text_codec.h"
 #include "tags/id3v2_frame.h"
 
+#include <algorithm>
+
 namespace jz {
 namespace {
 
@@ -35,11 +37,11 @@ qsizetype FindTerminator(const QByteArray& data, qsizetype start, quint8 encodin
 }  // namespace
 
 QString TID3v2Frame::DecodeText(qsizetype start, qsizetype end, quint8 encoding) const {
-  if (end > Data.size() - 1) end = Data.size() - 1;
+  if (end > data_.size() - 1) end = data_.size() - 1;
   if (start < 0) start = 0;
   if (start > end) return QString();
   const qsizetype n = end - start + 1;
-  const auto* bytes = reinterpret_cast<const quint8*>(Data.constData()) + start;
+  const auto* bytes = reinterpret_cast<const quint8*>(data_.constData()) + start;
   QString text;
   switch (encoding) {
     case 1: {
@@ -65,7 +67,7 @@ QString TID3v2Frame::DecodeText(qsizetype start, qsizetype end, quint8 encoding)
       break;
     default: {
       const QByteArrayView view(reinterpret_cast<const char*>(bytes), n);
-      if (UseCodePage && CodePage.Number != 0) text = DecodeCodePage(CodePage.Number, view);
+      if (useCodePage_ && codePage_.Number != 0) text = DecodeCodePage(codePage_.Number, view);
       if (text.isEmpty()) text = DecodeLatin1(view);
       break;
     }
@@ -77,8 +79,9 @@ qsizetype TID3v2Frame::EncodeText(const QString& text, qsizetype offset, bool un
   QByteArray bytes;
   AppendText(bytes, text, unicode);
   if (offset < 0) offset = 0;
-  if (Data.size() < offset + bytes.size()) Data.resize(offset + bytes.size(), '\0');
-  std::copy(bytes.cbegin(), bytes.cend(), Data.begin() + offset);
+  if (data_.size() < offset + bytes.size()) data_.resize(offset + bytes.size(), '\0');
+  std::copy(bytes.cbegin(), bytes.cend(), data_.begin() + offset);
+  ContentChanged();
   return bytes.size();
 }
 
@@ -90,34 +93,33 @@ bool TID3v2Frame::NeedsUnicode(const QString& text) {
 }
 
 QString TID3v2Frame::GetText() const {
-  if (!Readable || Data.isEmpty()) return QString();
-  return DecodeText(1, Data.size() - 1, quint8(Data[0]));
+  if (!readable_ || data_.isEmpty()) return QString();
+  return DecodeText(1, data_.size() - 1, quint8(data_[0]));
 }
 
 void TID3v2Frame::SetText(const QString& text) {
-  const bool unicode = AlwaysWriteUnicode || NeedsUnicode(text);
-  Data = QByteArray(unicode ? 2 * text.size() + 3 : text.size() + 1, '\0');
-  Data[0] = char(unicode ? 1 : 0);
+  const bool unicode = alwaysWriteUnicode_ || NeedsUnicode(text);
+  ReplaceData(QByteArray(unicode ? 2 * text.size() + 3 : text.size() + 1, '\0'));
+  data_[0] = char(unicode ? 1 : 0);
   EncodeText(text, 1, unicode);
   ResetFlagsAfterChange();
   SetDataSize(-1);
 }
 
-void TID3v2Frame::GetLanguageText(QByteArray& language, QString& description, QString& text) const {
-  language.clear();
-  description.clear();
-  text.clear();
-  if (!Readable || Data.size() < 5) return;
-  const auto encoding = quint8(Data[0]);
-  language = Data.mid(1, 3);
-  const qsizetype term = FindTerminator(Data, 4, encoding);
-  description = DecodeText(4, term, encoding);
+TLanguageText TID3v2Frame::LanguageText() const {
+  TLanguageText fields;
+  if (!readable_ || data_.size() < 5) return fields;
+  const auto encoding = quint8(data_[0]);
+  fields.Language = data_.mid(1, 3);
+  const qsizetype term = FindTerminator(data_, 4, encoding);
+  fields.Description = DecodeText(4, term, encoding);
   const qsizetype textStart = term + ((encoding == 1 || encoding == 2) ? 2 : 1);
-  text = DecodeText(textStart, Data.size() - 1, encoding);
+  fields.Text = DecodeText(textStart, data_.size() - 1, encoding);
+  return fields;
 }
 
 void TID3v2Frame::SetLanguageText(const QByteArray& language, const QString& description, const QString& text) {
-  const bool unicode = AlwaysWriteUnicode || NeedsUnicode(text) || NeedsUnicode(description);
+  const bool unicode = alwaysWriteUnicode_ || NeedsUnicode(text) || NeedsUnicode(description);
   const QByteArray lang = language.size() == 3 ? language : QByteArray("eng");
   QByteArray out;
   out.reserve(unicode ? 2 * (description.size() + text.size()) + 10 : description.size() + text.size() + 5);
@@ -126,54 +128,95 @@ void TID3v2Frame::SetLanguageText(const QByteArray& language, const QString& des
   AppendText(out, description, unicode);
   out.append(unicode ? 2 : 1, '\0');
   AppendText(out, text, unicode);
-  Data = out;
+  ReplaceData(std::move(out));
   ResetFlagsAfterChange();
   SetDataSize(-1);
 }
 
 // ---- pictures ----
 
-bool TID3v2Frame::GetPicture(QByteArray& mimeType, quint8& pictureType, QByteArray& sink,
-                             QString& description) const {
-  QByteArrayView picture;
-  if (!GetPictureView(mimeType, pictureType, picture, description)) return false;
-  sink.append(picture);
-  return true;
-}
+namespace {
 
-bool TID3v2Frame::GetPictureView(QByteArray& mimeType, quint8& pictureType, QByteArrayView& picture,
-                                 QString& description) const {
-  mimeType.clear();
-  description.clear();
-  picture = QByteArrayView();
-  if (!Readable || Data.size() <= (Version() == 2 ? 6 : 4)) {
-    pictureType = 0;
-    return false;
-  }
-  quint8 encoding = quint8(Data[0]);
-  if (encoding > 3) encoding = 0;
-  qsizetype descStart = 0;
-  if (Version() == 2) {
-    mimeType = Data.mid(1, 3);
-    pictureType = quint8(Data[4]);
-    descStart = 5;
+// Where the fields of a picture frame's content lie.
+struct TPictureLayout {
+  bool HasType = false;        // the content reaches the picture type byte
+  quint8 Encoding = 0;         // of the description (0 for an unknown one)
+  qsizetype MimeStart = 1;
+  qsizetype MimeLength = 0;
+  qsizetype TypeAt = 0;
+  qsizetype DescriptionStart = 0;
+  qsizetype DescriptionEnd = 0;   // its terminator, or where the search for it stopped
+  qsizetype PictureStart = 0;     // after the terminator
+  bool Terminated = false;        // the terminator is within the bytes
+};
+
+TPictureLayout PictureLayout(const QByteArray& data, quint8 version) {
+  TPictureLayout l;
+  if (data.isEmpty()) return l;
+  l.Encoding = quint8(data[0]);
+  if (l.Encoding > 3) l.Encoding = 0;
+  if (version == 2) {
+    l.MimeLength = std::min<qsizetype>(3, data.size() - 1);
+    l.TypeAt = 4;
   } else {
-    qsizetype zero = Data.indexOf('\0', 1);
-    if (zero < 0) zero = Data.size();
-    mimeType = Data.mid(1, zero - 1);
-    if (zero + 1 >= Data.size()) return false;  // no picture type byte
-    pictureType = quint8(Data[zero + 1]);
-    descStart = zero + 2;
+    qsizetype zero = data.indexOf('\0', 1);
+    if (zero < 0) zero = data.size();
+    l.MimeLength = zero - 1;
+    l.TypeAt = zero + 1;
   }
-  const qsizetype term = FindTerminator(Data, descStart, encoding);
-  description = DecodeText(descStart, term, encoding);
-  const qsizetype pictureStart = term + ((encoding == 1 || encoding == 2) ? 2 : 1);
-  if (pictureStart >= Data.size()) return false;
-  picture = QByteArrayView(Data.constData() + pictureStart, Data.size() - pictureStart);
-  return true;
+  l.HasType = l.TypeAt < data.size();
+  if (!l.HasType) return l;
+  l.DescriptionStart = l.TypeAt + 1;
+  const bool wide = l.Encoding == 1 || l.Encoding == 2;
+  l.DescriptionEnd = FindTerminator(data, l.DescriptionStart, l.Encoding);
+  l.Terminated = l.DescriptionEnd + (wide ? 1 : 0) < data.size();
+  l.PictureStart = l.DescriptionEnd + (wide ? 2 : 1);
+  return l;
 }
 
-void TID3v2Frame::SetPicture(const QByteArray& mimeType, quint8 pictureType, const QByteArray& source,
+}  // namespace
+
+qsizetype PictureFieldsEnd(const QByteArray& data, quint8 version) {
+  const TPictureLayout l = PictureLayout(data, version);
+  return l.HasType && l.Terminated ? l.PictureStart : -1;
+}
+
+// A read that skipped the picture bytes counts them as if they were there.
+bool TID3v2Frame::MayHoldPicture() const {
+  return readable_ && data_.size() + skippedPictureBytes_ > (Version() == 2 ? 6 : 4);
+}
+
+const TPictureFields& TID3v2Frame::PictureFields() const {
+  if (!pictureCache_.Fields) pictureCache_.Fields = ParsePictureFields();
+  return *pictureCache_.Fields;
+}
+
+TPictureFields TID3v2Frame::ParsePictureFields() const {
+  TPictureFields fields;
+  if (!MayHoldPicture()) return fields;
+  const TPictureLayout l = PictureLayout(data_, Version());
+  fields.Mime = data_.mid(l.MimeStart, l.MimeLength);
+  if (!l.HasType) return fields;
+  fields.Type = quint8(data_[l.TypeAt]);
+  fields.Description = DecodeText(l.DescriptionStart, l.DescriptionEnd, l.Encoding);
+  if (l.PictureStart >= data_.size() + skippedPictureBytes_) return fields;
+  fields.Ok = true;
+  if (l.PictureStart < data_.size()) {
+    fields.Bytes = QByteArrayView(data_.constData() + l.PictureStart, data_.size() - l.PictureStart);
+  }
+  return fields;
+}
+
+quint8 TID3v2Frame::PictureType() const {
+  if (pictureCache_.Fields) return pictureCache_.Fields->Type;
+  if (!MayHoldPicture()) return 0;
+  const TPictureLayout l = PictureLayout(data_, Version());
+  return l.HasType ? quint8(data_[l.TypeAt]) : 0;
+}
+
+bool TID3v2Frame::IsPictureFrame() const { return frameID_ == (Version() == 2 ? "PIC" : "APIC"); }
+
+void TID3v2Frame::SetPicture(const QByteArray& mimeType, quint8 pictureType, QByteArrayView source,
                              const QString& description) {
   const bool unicode = NeedsUnicode(description);
   if (pictureType > 20) pictureType = 0;
@@ -194,7 +237,7 @@ void TID3v2Frame::SetPicture(const QByteArray& mimeType, quint8 pictureType, con
   AppendText(out, description, unicode);
   out.append(unicode ? 2 : 1, '\0');
   out += source;
-  Data = out;
+  ReplaceData(std::move(out));
   ResetFlagsAfterChange();
   SetDataSize(-1);
 }

@@ -46,18 +46,16 @@ TFileView ReadView(const QString& path) {
   TFileView v;
   TID3v2Tag tag;
   v.Code = tag.ReadFromFile(path);
-  v.Exists = tag.Exists;
-  if (tag.Exists) v.TagEnd = qMin<qint64>(tag.TagSize, QFileInfo(path).size());
-  for (const auto& frame : tag.Frames) v.Frames.push_back({frame->FrameID, frame->Data});
+  v.Exists = tag.Exists();
+  if (tag.Exists()) v.TagEnd = qMin<qint64>(tag.TagSize(), QFileInfo(path).size());
+  for (const auto& frame : tag.Frames()) v.Frames.push_back({frame->FrameID(), frame->Data()});
   int index = 0;
-  for (const auto& frame : tag.Frames) {
-    if (frame->FrameID == "APIC" || frame->FrameID == "PIC") {
-      QByteArray mime, bytes;
-      quint8 type = 0;
-      QString description;
-      if (frame->GetPicture(mime, type, bytes, description) && type == kFrontCoverType) {
+  for (const auto& frame : tag.Frames()) {
+    if (frame->FrameID() == "APIC" || frame->FrameID() == "PIC") {
+      const TPictureFields fields = frame->PictureFields();
+      if (fields.Ok && fields.Type == kFrontCoverType) {
         v.FrontCoverIndex = index;
-        v.FrontCover = bytes;
+        v.FrontCover = fields.Bytes.toByteArray();
         break;
       }
     }

@@ -62,9 +62,9 @@ bool RewriteWith(const QString& path, const QByteArray& picture) {
   }
   if (!replaced) {
     QByteArray source = picture;
-    tag.AddPicture("image/jpg", kFrontCoverType, &source, "Front");
+    tag.AddPicture("image/jpg", kFrontCoverType, source, "Front");
   }
-  tag.UsePadding = false;
+  tag.SetUsePadding(false);
   return tag.WriteToFile(path) == rc::Success;
 }
 

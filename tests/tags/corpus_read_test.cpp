@@ -35,34 +35,32 @@ TEST(CorpusReadTest, EveryFileReadsSanely) {
     buffer.open(QIODevice::ReadOnly);
     TID3v2Tag fromMemory;
     EXPECT_EQ(fromMemory.ReadFromStream(buffer), r);
-    ASSERT_EQ(fromMemory.Frames.size(), fromFile.Frames.size());
-    for (size_t i = 0; i < fromFile.Frames.size(); ++i) {
-      EXPECT_EQ(fromMemory.Frames[i]->FrameID, fromFile.Frames[i]->FrameID);
-      EXPECT_EQ(fromMemory.Frames[i]->Data, fromFile.Frames[i]->Data);
+    ASSERT_EQ(fromMemory.Frames().size(), fromFile.Frames().size());
+    for (size_t i = 0; i < fromFile.Frames().size(); ++i) {
+      EXPECT_EQ(fromMemory.Frames()[i]->FrameID(), fromFile.Frames()[i]->FrameID());
+      EXPECT_EQ(fromMemory.Frames()[i]->Data(), fromFile.Frames()[i]->Data());
     }
-    EXPECT_EQ(fromMemory.TagSize, fromFile.TagSize);
-    EXPECT_EQ(fromMemory.Padding, fromFile.Padding);
+    EXPECT_EQ(fromMemory.TagSize(), fromFile.TagSize());
+    EXPECT_EQ(fromMemory.Padding(), fromFile.Padding());
 
-    if (fromFile.Exists) {
-      EXPECT_GE(fromFile.TagSize, 10);
-      EXPECT_GE(fromFile.Padding, 0);
-      EXPECT_LE(fromFile.Padding, fromFile.TagSize);
-      EXPECT_EQ(fromFile.LastRead.EndBeyondStream, fromFile.TagSize > info.size());
+    if (fromFile.Exists()) {
+      EXPECT_GE(fromFile.TagSize(), 10);
+      EXPECT_GE(fromFile.Padding(), 0);
+      EXPECT_LE(fromFile.Padding(), fromFile.TagSize());
+      EXPECT_EQ(fromFile.LastRead().EndBeyondStream, fromFile.TagSize() > info.size());
     } else {
-      EXPECT_TRUE(fromFile.Frames.empty());
+      EXPECT_TRUE(fromFile.Frames().empty());
     }
     qint64 dataBytes = 0;
-    for (const auto& f : fromFile.Frames) {
-      EXPECT_EQ(f->Version(), fromFile.Version);
-      EXPECT_TRUE(IsValidFrameID(f->FrameID));
-      dataBytes += f->Data.size();
+    for (const auto& f : fromFile.Frames()) {
+      EXPECT_EQ(f->Version(), fromFile.Version());
+      EXPECT_TRUE(IsValidFrameID(f->FrameID()));
+      dataBytes += f->Data().size();
       // Text and picture access on whatever was read must not misbehave.
       (void)f->GetText();
-      QByteArray lang, mime, sink;
-      QString desc, text;
-      quint8 type = 0;
-      f->GetLanguageText(lang, desc, text);
-      f->GetPicture(mime, type, sink, desc);
+      (void)f->LanguageText();
+      (void)f->PictureFields();
+      (void)f->PictureType();
     }
     EXPECT_LE(dataBytes, info.size() * 2);  // de-unsynchronised data never exceeds what the file holds by much
     (void)fromFile.Title();
@@ -88,7 +86,7 @@ TEST(CorpusReadTest, KnownTitles) {
   for (const TKnownTitle& c : cases) {
     TID3v2Tag tag;
     EXPECT_EQ(tag.ReadFromFile(CorpusFile(c.file)), 0) << c.file;
-    EXPECT_EQ(tag.Version, c.version) << c.file;
+    EXPECT_EQ(tag.Version(), c.version) << c.file;
     EXPECT_EQ(tag.Title(), QString::fromUtf16(c.title)) << c.file;
   }
 }
@@ -100,18 +98,16 @@ TEST(CorpusReadTest, NonSyncsafeSizesFindEveryFrame) {
   const auto pictures = tag.GetAllPictureFrames();
   ASSERT_EQ(pictures.size(), 1u);
   EXPECT_EQ(pictures[0]->StoredSize() & 0x80, 0x80u);  // the size bytes 00 00 8C EA as stored
-  QByteArray mime, bytes;
-  QString desc;
-  quint8 type = 0;
-  EXPECT_TRUE(pictures[0]->GetPicture(mime, type, bytes, desc));
-  EXPECT_GT(bytes.size(), 30000);
+  const TPictureFields fields = pictures[0]->PictureFields();
+  EXPECT_TRUE(fields.Ok);
+  EXPECT_GT(fields.Bytes.size(), 30000);
 }
 
 TEST(CorpusReadTest, ExtendedHeaderFile) {
   JZ_SKIP_WITHOUT_CORPUS();
   TID3v2Tag tag;
   ASSERT_EQ(tag.ReadFromFile(CorpusFile("extended-header.mp3")), 0);
-  EXPECT_TRUE(tag.ExtendedHeader);
+  EXPECT_TRUE(tag.ExtendedHeader());
   EXPECT_EQ(tag.Artist(), "Excelsis");
   EXPECT_EQ(tag.Year(), "2013");
   EXPECT_EQ(tag.Track(), "03");  // as stored
@@ -121,19 +117,17 @@ TEST(CorpusReadTest, V22PictureFromITunes) {
   JZ_SKIP_WITHOUT_CORPUS();
   TID3v2Tag tag;
   ASSERT_EQ(tag.ReadFromFile(CorpusFile("itunes10.mp3")), 0);
-  EXPECT_EQ(tag.Version, 2);
-  EXPECT_EQ(tag.Frames.size(), 23u);
+  EXPECT_EQ(tag.Version(), 2);
+  EXPECT_EQ(tag.Frames().size(), 23u);
   const auto pictures = tag.GetAllPictureFrames();
   ASSERT_EQ(pictures.size(), 1u);
-  EXPECT_EQ(pictures[0]->FrameID, "PIC");
-  QByteArray mime, bytes;
-  QString desc;
-  quint8 type = 99;
-  EXPECT_TRUE(pictures[0]->GetPicture(mime, type, bytes, desc));
-  EXPECT_EQ(mime, "PNG");
-  EXPECT_EQ(type, 0);
-  EXPECT_EQ(bytes.size(), 2315);
-  EXPECT_TRUE(bytes.startsWith("\x89PNG\r\n\x1a\n"));
+  EXPECT_EQ(pictures[0]->FrameID(), "PIC");
+  const TPictureFields fields = pictures[0]->PictureFields();
+  EXPECT_TRUE(fields.Ok);
+  EXPECT_EQ(fields.Mime, "PNG");
+  EXPECT_EQ(fields.Type, 0);
+  EXPECT_EQ(fields.Bytes.size(), 2315);
+  EXPECT_TRUE(fields.Bytes.startsWith("\x89PNG\r\n\x1a\n"));
 }
 
 TEST(CorpusReadTest, HostileRealFiles) {
@@ -143,21 +137,21 @@ TEST(CorpusReadTest, HostileRealFiles) {
     // The first frame's size (1) is smaller than its data length indicator.
     TID3v2Tag tag;
     EXPECT_EQ(tag.ReadFromFile(CorpusFile("broken-tenc.id3")), 12);
-    EXPECT_TRUE(tag.Frames.empty());
+    EXPECT_TRUE(tag.Frames().empty());
     EXPECT_EQ(errors.messages.size(), 1);
   }
   {
     TID3v2Tag tag;
     EXPECT_EQ(tag.ReadFromFile(CorpusFile("toc_many_children.mp3")), 0);
-    EXPECT_EQ(tag.Frames.size(), 130u);
+    EXPECT_EQ(tag.Frames().size(), 130u);
   }
   {
     // The declared end lies beyond the end of the file.
     TID3v2Tag tag;
     tag.ReadFromFile(CorpusFile("w000.mp3"));
-    EXPECT_TRUE(tag.LastRead.EndBeyondStream);
+    EXPECT_TRUE(tag.LastRead().EndBeyondStream);
     bool haveW000 = false;
-    for (const auto& f : tag.Frames) haveW000 |= f->FrameID == "W000";
+    for (const auto& f : tag.Frames()) haveW000 |= f->FrameID() == "W000";
     EXPECT_TRUE(haveW000);
   }
   {
@@ -166,7 +160,7 @@ TEST(CorpusReadTest, HostileRealFiles) {
     tag.ReadFromFile(CorpusFile("compressed_id3_frame.mp3"));
     const auto pictures = tag.GetAllPictureFrames();
     ASSERT_FALSE(pictures.empty());
-    EXPECT_FALSE(pictures[0]->Readable);
+    EXPECT_FALSE(pictures[0]->Readable());
   }
 }
 

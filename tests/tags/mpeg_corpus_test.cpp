@@ -37,7 +37,7 @@ TEST(MpegCorpus, EveryFileScansSanelyAndAgreesWithTagLib) {
 
     TID3v2Tag v2;
     v2.ReadFromStream(file);
-    const qint64 start = v2.Exists ? qMax<qint64>(0, v2.TagSize) : 0;
+    const qint64 start = v2.Exists() ? qMax<qint64>(0, v2.TagSize()) : 0;
     TMpegInfo info;
     TResultCode rm = rc::NoMpegFrame;
     if (file.seek(qMin(start, file.size()))) rm = info.LoadFromStream(file);
