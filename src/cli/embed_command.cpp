@@ -137,7 +137,7 @@ class TEmbedCommand : public TCommand {
       if (dryRun) return DryRunEmbed(state, chosen, sizeIndex, sizeName, choice, ifMissing, json);
       QStringList holding;
       if (ifMissing) choice = WithoutFrontCover(state.AudioFiles(), choice, holding);
-      TResult<TFileJobReport> report = EmbedCoverJob(state.AudioFiles(), chosen.Path, sizeIndex, choice);
+      TCoreResult<TFileJobReport> report = EmbedCoverJob(state.AudioFiles(), chosen.Path, sizeIndex, choice);
       if (!report) {
         ComplainAbout("embed", shown,
                       QStringLiteral("cannot use the cover %1: %2")

@@ -3,6 +3,7 @@
 #include "cli/cli_output.h"
 #include "cli/command.h"
 #include "cli/commands.h"
+#include "cli/error_texts.h"
 #include "cli/json_writer.h"
 #include "folder/folder_state.h"
 #include "folder/online_search.h"
@@ -122,7 +123,9 @@ class TFetchCommand : public TCommand {
     handlers.ShowStatus = [](const QString& text) {
       if (!text.isEmpty()) PrintLine(WriteErr, text);
     };
-    handlers.ShowWarning = [](const QString& text) { PrintLine(WriteErr, QStringLiteral("warning: ") + text); };
+    handlers.ShowWarning = [](const TCoreError& warning) {
+      PrintLine(WriteErr, QStringLiteral("warning: ") + EnglishError(warning));
+    };
     handlers.ShowInformation = [](const QString& text) { PrintLine(WriteErr, text); };
 
     if (list) return List(state, identity, handlers, settings, json);
