@@ -55,6 +55,10 @@ class TJobRunner : public QObject {
   // Runs fn on the window's thread and waits for it; called there, it runs at
   // once. An exception that fn throws is thrown again in the caller.
   void OnWindowThread(const std::function<void()>& fn);
+  // OnWindowThread for a question or message to the user: the progress
+  // dialog steps aside meanwhile (and its delay starts again afterwards), so
+  // that it never covers the box the user must answer.
+  void AskOnWindowThread(const std::function<void()>& fn);
 
   // How long a job runs before the progress dialog shows; 500 ms.
   void SetDialogDelay(int milliseconds) { dialogDelay_ = milliseconds; }

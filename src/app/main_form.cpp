@@ -655,6 +655,13 @@ std::function<void(A...)> OnThreadOf(TJobRunner& jobs, const std::function<void(
   return [&jobs, handler](A... args) { jobs.OnWindowThread([&] { handler(std::forward<A>(args)...); }); };
 }
 
+// The same for a handler that asks the user or shows a box.
+template <typename... A>
+std::function<void(A...)> AskingOnThreadOf(TJobRunner& jobs, const std::function<void(A...)>& handler) {
+  if (!handler) return handler;
+  return [&jobs, handler](A... args) { jobs.AskOnWindowThread([&] { handler(std::forward<A>(args)...); }); };
+}
+
 }  // namespace
 
 // Every handler of the search touches the window: each one named here runs
@@ -662,13 +669,13 @@ std::function<void(A...)> OnThreadOf(TJobRunner& jobs, const std::function<void(
 TOnlineSearchHandlers TMainForm::OnWindowThread(const TOnlineSearchHandlers& handlers) {
   TOnlineSearchHandlers out = handlers;
   out.ShowStatus = OnThreadOf(*jobs_, handlers.ShowStatus);
-  out.ShowWarning = OnThreadOf(*jobs_, handlers.ShowWarning);
-  out.ShowInformation = OnThreadOf(*jobs_, handlers.ShowInformation);
-  out.AskFileName = OnThreadOf(*jobs_, handlers.AskFileName);
+  out.ShowWarning = AskingOnThreadOf(*jobs_, handlers.ShowWarning);
+  out.ShowInformation = AskingOnThreadOf(*jobs_, handlers.ShowInformation);
+  out.AskFileName = AskingOnThreadOf(*jobs_, handlers.AskFileName);
   if (handlers.ConfirmDownload) {
     out.ConfirmDownload = [this, confirm = handlers.ConfirmDownload](const TCoverCandidate& candidate) {
       bool yes = false;
-      jobs_->OnWindowThread([&] { yes = confirm(candidate); });
+      jobs_->AskOnWindowThread([&] { yes = confirm(candidate); });
       return yes;
     };
   }

@@ -133,5 +133,23 @@ TEST_F(KeylessWindowSearchTest, AbbrechenEndsASearchThatWaitsForAnAnswer) {
   EXPECT_EQ(dir_.Entries().filter(QStringLiteral("Jacketizer")), QStringList());
 }
 
+// A failed request is warned in German with its source named, and the
+// progress dialog steps aside while the box is up (it never covers it).
+TEST_F(KeylessWindowSearchTest, AWarningIsGermanAndTheProgressDialogStepsAsideForIt) {
+  services_.MusicBrainzOverride = THttpReply::Status(503, "Service Unavailable");
+  services_.ItunesOverride = THttpReply::Ok("{\"results\":[]}", "application/json");
+  Open({dir_.Path()});
+  form_->Jobs().SetDialogDelay(0);
+  std::vector<bool> dialogVisible;
+  dialogs_.OnCall = [&](const TDialogCall& call) {
+    QDialog* dialog = form_->Jobs().ProgressDialog();
+    if (call.Kind == QLatin1String("warning")) dialogVisible.push_back(dialog && dialog->isVisible());
+  };
+  Click("BtnDownloadCover");
+  EXPECT_EQ(dialogs_.Texts("warning"),
+            (QStringList{QStringLiteral("MusicBrainz: HTTP-Status 503"), QStringLiteral("Keine Cover-URL gefunden.")}));
+  EXPECT_EQ(dialogVisible, (std::vector<bool>{false, false}));
+}
+
 }  // namespace
 }  // namespace jz::test
