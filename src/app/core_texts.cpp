@@ -104,8 +104,8 @@ QString GermanLocalHost(qint64 local) {
                                                                    : Text("ihr Server ist eine Loopback- oder private Adresse");
 }
 
-// The system's reason: German for the errors a user meets, else the
-// system's own text (in the system's language) in parentheses of a German word.
+// The system's reason: German for the errors a user meets; else the system's
+// own text, framed as a system error when the system named a number.
 QString GermanSystemError(int error, const QString& systemText) {
   switch (error) {
     case EACCES:
@@ -121,6 +121,7 @@ QString GermanSystemError(int error, const QString& systemText) {
     case EFBIG: return Text("die Datei wird zu groß");
     default: break;
   }
+  if (error == 0) return systemText;
   return systemText.isEmpty() ? Text("Systemfehler %1").arg(error) : Text("Systemfehler: %1").arg(systemText);
 }
 
@@ -190,8 +191,10 @@ QString GermanWords(const TCoreError& e) {
       return Text("%1 kann nicht geschrieben werden: eine symbolische Verknüpfung, die auf keine Datei zeigt; "
                   "unverändert gelassen")
           .arg(e.Path);
-    case TErrorKind::PlaylistNotCreated: return Text("%1 kann nicht angelegt werden: %2").arg(e.Path, e.System);
-    case TErrorKind::PlaylistNotWritten: return Text("%1 kann nicht geschrieben werden: %2").arg(e.Path, e.System);
+    case TErrorKind::PlaylistNotCreated:
+      return Text("%1 kann nicht angelegt werden: %2").arg(e.Path, GermanSystemError(e.SystemError, e.System));
+    case TErrorKind::PlaylistNotWritten:
+      return Text("%1 kann nicht geschrieben werden: %2").arg(e.Path, GermanSystemError(e.SystemError, e.System));
     case TErrorKind::PlaylistEntryLineBreak:
       return Text("%1: der Pfad enthält einen Zeilenumbruch und passt nicht in eine Zeile der Playlist; ausgelassen")
           .arg(e.Path);

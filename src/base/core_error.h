@@ -17,8 +17,8 @@ enum class TErrorKind : int {
   PlaylistNameNotSupported,    // Path: neither .m3u nor .m3u8
   PlaylistTargetNotRegular,    // Path, Number: the entry's TEntryType
   PlaylistTargetDanglingLink,  // Path: a symbolic link that points at no file
-  PlaylistNotCreated,          // Path, System
-  PlaylistNotWritten,          // Path, System
+  PlaylistNotCreated,          // Path, SystemError, System: the failed step and the system's text
+  PlaylistNotWritten,          // Path, SystemError, System
   PlaylistEntryLineBreak,      // Path: the record's file, left out of the playlist
   PlaylistEntryNotUtf8,        // Path: the record's file, left out of an .m3u8 playlist
 

@@ -127,10 +127,13 @@ TCoreResult<TPlaylistReport> WritePlaylist(const TAudioFileList& files, const QS
   // Written beside the target and renamed over it, so that a failed write
   // leaves an existing playlist as it was.
   TSafeFile file(playlistPath);
-  if (!file.Open()) return TOut::Failure(TCoreError(TErrorKind::PlaylistNotCreated, shown).WithSystem(file.ErrorString()));
-  if (!file.Write(text.Bytes) || !file.Commit()) {
-    return TOut::Failure(TCoreError(TErrorKind::PlaylistNotWritten, shown).WithSystem(file.ErrorString()));
-  }
+  const auto failure = [&](TErrorKind kind) {
+    TCoreError error = TCoreError(kind, shown).WithSystem(file.ErrorString());
+    error.SystemError = file.ErrorNumber();
+    return TOut::Failure(std::move(error));
+  };
+  if (!file.Open()) return failure(TErrorKind::PlaylistNotCreated);
+  if (!file.Write(text.Bytes) || !file.Commit()) return failure(TErrorKind::PlaylistNotWritten);
   TPlaylistReport report;
   report.LeftOut = std::move(text.LeftOut);
   return report;

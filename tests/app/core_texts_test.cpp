@@ -97,8 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, GermanErrorTest,
     ::testing::Values(
         TGermanCase{"PlaylistNotCreated",
-                    E(TErrorKind::PlaylistNotCreated, "/m/list.m3u").WithSystem(QStringLiteral("Zugriff verweigert")),
+                    E(TErrorKind::PlaylistNotCreated, "/m/list.m3u").WithErrno(EACCES).WithSystem(
+                        QStringLiteral("creating the temporary file: Permission denied")),
                     "/m/list.m3u kann nicht angelegt werden: Zugriff verweigert"},
+        TGermanCase{"UnknownSystemErrorIsFramed",
+                    E(TErrorKind::PlaylistNotWritten, "/m/list.m3u").WithErrno(EXDEV).WithSystem(QStringLiteral("Invalid cross-device link")),
+                    "/m/list.m3u kann nicht geschrieben werden: Systemfehler: Invalid cross-device link"},
         TGermanCase{"PlaylistNotWritten",
                     E(TErrorKind::PlaylistNotWritten, "/m/list.m3u").WithSystem(QStringLiteral("Kein Platz")),
                     "/m/list.m3u kann nicht geschrieben werden: Kein Platz"},
