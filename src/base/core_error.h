@@ -40,7 +40,7 @@ enum class TErrorKind : int {
   AnswerTooLarge,           // Number: the most bytes
   ReadTimeout,              // Number: milliseconds without data
   DeadlineExceeded,         // Number: milliseconds for the whole request, redirects included
-  TransferFailed,           // Number: libcurl's code, System: libcurl's own text
+  TransferFailed,           // Path, Number: libcurl's code, System: libcurl's own text
   TransferCancelled,        // the user stopped the request
 
   // Answers of the online sources.
@@ -98,7 +98,9 @@ enum class TErrorKind : int {
   ScaledTooLarge,     // Number x Number2
   ScaleIncomplete,
 
-  Last = ScaleIncomplete
+  // Not a kind: how many there are. New kinds go above it, so that the
+  // tables of both front ends' texts, which run up to it, must cover them.
+  Count
 };
 
 // The kind of entry a target is when it is not a regular file.
@@ -141,7 +143,7 @@ struct TCoreError {
   std::string DebugString() const;
 };
 
-// The kinds from the first (0) to Last, for tables that must cover them all.
-inline constexpr int kErrorKindCount = static_cast<int>(TErrorKind::Last) + 1;
+// The kinds run from 0 to kErrorKindCount - 1.
+inline constexpr int kErrorKindCount = static_cast<int>(TErrorKind::Count);
 
 }  // namespace jz
