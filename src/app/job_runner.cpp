@@ -158,6 +158,24 @@ void TJobRunner::OnWindowThread(const std::function<void()>& fn) {
   if (error) std::rethrow_exception(error);
 }
 
+void TJobRunner::AskOnWindowThread(const std::function<void()>& fn) {
+  OnWindowThread([this, &fn] {
+    const bool shown = dialog_ && dialog_->isVisible();
+    const bool pending = dialogTimer_.isActive();
+    if (shown) dialog_->hide();
+    dialogTimer_.stop();
+    // Back once the user has answered, also when fn throws.
+    struct TBack {
+      TJobRunner* Runner;
+      bool Due;
+      ~TBack() {
+        if (Runner->running_ && Due) Runner->dialogTimer_.start(Runner->dialogDelay_);
+      }
+    } back{this, shown || pending};
+    fn();
+  });
+}
+
 void TJobRunner::ShowDialog() {
   if (!running_) return;
   if (!dialog_) {

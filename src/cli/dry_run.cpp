@@ -96,9 +96,9 @@ int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverS
   const QString folder = DisplayFileName(state.CurrentFolder());
   // Checked and prepared as the command would, so that what is said here
   // holds: a cover that cannot be used fails the same way.
-  TResult<TPreparedCover> prepared = TResult<TPreparedCover>::Failure({});
+  TCoreResult<TPreparedCover> prepared = TCoreResult<TPreparedCover>::Failure({});
   {
-    const TResult<TPicture> decoded = LoadPictureFile(cover.Path);
+    const TCoreResult<TPicture> decoded = LoadPictureFile(cover.Path);
     if (decoded) prepared = PrepareCover(cover.Path, coverSizeIndex);
   }
   if (!prepared) {

@@ -106,7 +106,7 @@ class TEmbedCommand : public TDeclaredCommand {
       if (dryRun) return DryRunEmbed(state, chosen, sizeIndex, sizeName, choice, ifMissing, json);
       QStringList holding;
       if (ifMissing) choice = WithoutFrontCover(state.AudioFiles(), choice, holding);
-      TResult<TFileJobReport> report = EmbedCoverJob(state.AudioFiles(), chosen.Path, sizeIndex, choice);
+      TCoreResult<TFileJobReport> report = EmbedCoverJob(state.AudioFiles(), chosen.Path, sizeIndex, choice);
       if (!report) {
         ComplainAbout("embed", shown, CannotUseCoverText(chosen.Path));
         return failFolder();

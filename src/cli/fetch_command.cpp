@@ -3,6 +3,7 @@
 #include "cli/cli_output.h"
 #include "cli/command.h"
 #include "cli/commands.h"
+#include "cli/error_texts.h"
 #include "cli/folder_runner.h"
 #include "cli/json_writer.h"
 #include "folder/folder_state.h"
@@ -111,7 +112,7 @@ class TFetchCommand : public TCommand {
     handlers.ShowStatus = [](const QString& text) {
       if (!text.isEmpty()) WriteErrLine(text);
     };
-    handlers.ShowWarning = [](const QString& text) { WriteErrLine(QStringLiteral("warning: ") + text); };
+    handlers.ShowWarning = [](const TCoreError& warning) { WriteErrLine(QStringLiteral("warning: ") + EnglishError(warning)); };
     handlers.ShowInformation = [](const QString& text) { WriteErrLine(text); };
 
     if (list) return List(state, identity, handlers, settings, json);

@@ -9,6 +9,7 @@
 
 #include "cli/command.h"
 #include "cli/commands.h"
+#include "cli/error_texts.h"
 #include "cli/folder_command_support.h"
 #include "cli/folder_runner.h"
 #include "folder/playlist_export.h"
@@ -61,13 +62,13 @@ class TPlaylistCommand : public TDeclaredCommand {
     for (const QString& folder : folders) {
       for (auto& record : loaded[folder]) all.push_back(std::move(record));
     }
-    const TResult<TPlaylistReport> written = ExportPlaylist(all, out);
+    const TCoreResult<TPlaylistReport> written = ExportPlaylist(all, out);
     if (!written) {
-      Complain("playlist", written.Error());
+      Complain("playlist", EnglishError(written.Error()));
       return kExitFailed;
     }
     for (const TPlaylistOmission& omission : written.Value().LeftOut) {
-      Complain("playlist", DescribeOmission(omission));
+      Complain("playlist", EnglishError(omission.Reason));
     }
     return written.Value().LeftOut.empty() ? kExitOk : kExitFailed;
   }

@@ -63,7 +63,9 @@ void TCoverDownloader::Report(const TTextCallback& callback, const QString& text
 }
 
 // Every warning can quote outside text (an address, a server's status line): the key is hidden in all of them.
-void TCoverDownloader::Warn(const QString& text) { Report(OnWarning, masker_.Mask(text)); }
+void TCoverDownloader::Warn(const TCoreError& warning) {
+  if (OnWarning) OnWarning(*this, masker_.Mask(warning));
+}
 
 QString TCoverDownloader::AlbumInfoAddress(const QString& artist, const QString& album) const {
   return LastFmAlbumInfoAddress(settings_, artist, album);
@@ -72,7 +74,7 @@ QString TCoverDownloader::AlbumInfoAddress(const QString& artist, const QString&
 bool TCoverDownloader::DownloadCover(const QString& artist, const QString& album, const QString& folder) {
   // Without a key the service would only refuse: say how to set one instead.
   if (!IsValidApiKey(settings_.ApiKey)) {
-    Warn(QString::fromUtf8(kMissingApiKeyText));
+    Warn(TErrorKind::MissingApiKey);
     return false;
   }
   const QString answer = RequestAlbumInfo(artist, album);
@@ -86,10 +88,10 @@ bool TCoverDownloader::DownloadCover(const QString& artist, const QString& album
 
 QString TCoverDownloader::RequestAlbumInfo(const QString& artist, const QString& album) {
   if (!IsValidApiKey(settings_.ApiKey)) {
-    Warn(QString::fromUtf8(kMissingApiKeyText));
+    Warn(TErrorKind::MissingApiKey);
     return {};
   }
-  TResult<QString> got = http_->GetText(AlbumInfoAddress(artist, album), settings_.MaxAnswerBytes);
+  TCoreResult<QString> got = http_->GetText(AlbumInfoAddress(artist, album), settings_.MaxAnswerBytes);
   if (!got) {
     Warn(got.Error());  // may quote the request address: Warn hides the key
     return {};
@@ -101,7 +103,7 @@ QString TCoverDownloader::ExtractCoverUrl(const QString& answer) {
   if (answer.isEmpty()) return {};
   bool markerFound = false;
   const QString address = FindCoverUrl(answer, markerFound);
-  if (!markerFound) Warn(QString::fromUtf8(kNoCoverUrlText));
+  if (!markerFound) Warn(TErrorKind::NoCoverUrl);
   return address;
 }
 
@@ -109,12 +111,12 @@ bool TCoverDownloader::DownloadPicture(const QString& address) {
   if (address.isEmpty()) {
     PictureType = kPictureNone;
     download_.clear();
-    Warn(QString::fromUtf8(kNoCoverUrlText));
+    Warn(TErrorKind::NoCoverUrl);
     return false;
   }
   download_.clear();
   bool result = false;
-  TResult<QByteArray> got = http_->GetBytes(address, settings_.MaxPictureBytes);
+  TCoreResult<QByteArray> got = http_->GetBytes(address, settings_.MaxPictureBytes);
   if (got) {
     download_ = std::move(got).Value();
     result = true;
@@ -127,7 +129,7 @@ bool TCoverDownloader::DownloadPicture(const QString& address) {
   PictureType = PictureTypeOfAddress(address);
   if (PictureType == kPictureNone) {
     download_.clear();
-    Warn(QString::fromUtf8(kUnknownPictureTypeText));
+    Warn(TErrorKind::UnknownPictureType);
     return false;
   }
   return result;
@@ -146,7 +148,7 @@ bool TCoverDownloader::SavePicture(const QString& folder) {
   if (name.isEmpty()) return false;
 
   // Written beside the target and renamed over it, never through a link or into a device.
-  if (const TStatus written = WriteDownloadFile(name, download_); !written) {
+  if (const TCoreStatus written = WriteDownloadFile(name, download_); !written) {
     Warn(written.Error());
     return false;
   }

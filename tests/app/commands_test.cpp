@@ -15,7 +15,7 @@ namespace jz::test {
 namespace {
 
 QSize JpegSize(const QByteArray& bytes) {
-  TResult<TPicture> picture = DecodeJpeg(bytes);
+  TCoreResult<TPicture> picture = DecodeJpeg(bytes);
   return picture ? QSize(picture.Value().Width, picture.Value().Height) : QSize();
 }
 
@@ -279,7 +279,10 @@ TEST_F(PlaylistTest, ATargetThatIsNotARegularFileIsLeftAsItIs) {
   dialogs_.PlaylistAnswers = {path};
   Trigger("MM_PlaylistCreate");
   ASSERT_EQ(dialogs_.Kinds(), (QStringList{"save-playlist", "error"}));
-  EXPECT_TRUE(dialogs_.Calls[1].Text.contains(QStringLiteral("not a regular file"))) << dialogs_.Calls[1].Text.toStdString();
+  // In the window's German, naming the file and what it is.
+  EXPECT_EQ(dialogs_.Calls[1].Text,
+            path + QStringLiteral(" kann nicht geschrieben werden: es ist eine FIFO, keine gewöhnliche Datei; "
+                                  "unverändert gelassen"));
   EXPECT_EQ(EntryKind(path), unsigned(S_IFIFO));
 }
 

@@ -77,7 +77,7 @@ class FileJobTest : public ::testing::Test {
 
 TEST_F(FileJobTest, EmbedsThePreparedCoverIntoEveryFile) {
   const auto report = EmbedCoverJob(state_.AudioFiles(), cover_, 0);
-  ASSERT_TRUE(report.Ok()) << report.Error().toStdString();
+  ASSERT_TRUE(report.Ok()) << report.Error().DebugString();
   EXPECT_EQ(report.Value().Changed.size(), 4);
   EXPECT_TRUE(report.Value().Failed.empty());
   // At full size a .png is embedded byte for byte with image/png.
@@ -141,7 +141,7 @@ TEST_F(FileJobTest, UnreadableCoverTouchesNoFile) {
     for (const QString& cover : {broken, dir_.File("missing.jpg"), dir_.Write("cover.gif", "GIF89a")}) {
       const auto report = EmbedCoverJob(state_.AudioFiles(), cover, size);
       EXPECT_FALSE(report.Ok()) << cover.toStdString() << " " << size;
-      EXPECT_FALSE(report.Error().isEmpty());
+      EXPECT_EQ(report.Ok() ? QString() : report.Error().Path, cover) << "the failure names the cover";
     }
   }
   for (std::size_t i = 0; i < state_.AudioFiles().size(); ++i) {
@@ -248,7 +248,7 @@ TEST_F(FileJobTest, ACoverIsEmbeddedAsWhatItIs) {
   const QString cover = dir_.Write("folder.jpg", png);
   for (int size : {0, 1}) {
     const auto report = EmbedCoverJob(state_.AudioFiles(), cover, size);
-    ASSERT_TRUE(report.Ok()) << size << ": " << report.Error().toStdString();
+    ASSERT_TRUE(report.Ok()) << size << ": " << report.Error().DebugString();
     QByteArray mime;
     EXPECT_EQ(FrontCoverBytes(PathOf("a.mp3"), &mime), png) << size;
     EXPECT_EQ(mime, "image/png") << size;
