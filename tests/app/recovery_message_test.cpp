@@ -8,13 +8,10 @@
 #include "gui_fixture.h"
 
 #include "base/write_journal.h"
-#include "support/failing_pwrite.h"
+#include "support/interrupted_write.h"
 #include "support/scoped_env.h"
-#include "tags/id3v2_tag.h"
 
 #include <QStatusBar>
-
-#include <unistd.h>
 
 namespace jz::test {
 namespace {
@@ -26,15 +23,9 @@ TEST_F(RecoveryMessage, OpeningTheFolderFinishesTheInterruptedWriteAndSaysSoInTh
   TTempDir links;
   TScopedEnv stateHome("XDG_STATE_HOME", QFile::encodeName(state.Path()));
   const QString path = dir_.Write("a.mp3", TID3Builder(3).Text("TIT2", "Title").Build() + Audio());
-  ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(links.File("a.mp3")).constData()), 0);
-  {
-    TID3v2Tag tag;
-    ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
-    tag.SetTitle("A title that needs more room");
-    const TResultCode code = test::WithPwriteFailing([&] { return tag.WriteToFile(path); });
-    ASSERT_EQ(code, rc::WriteError);
-    ASSERT_TRUE(tag.WriteProblem().contains("finished at the next start")) << tag.WriteProblem().toStdString();
-  }
+  QString problem;
+  ASSERT_NO_FATAL_FAILURE(LeaveInterruptedWrite(path, links.File("a.mp3"), "A title that needs more room", &problem));
+  ASSERT_TRUE(problem.contains("finished at the next start")) << problem.toStdString();
   bool journalLeft = false;
   for (const QString& name : dir_.Entries()) journalLeft = journalLeft || IsJournalFileName(name);
   ASSERT_TRUE(journalLeft);

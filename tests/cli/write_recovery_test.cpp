@@ -10,8 +10,8 @@
 #include "support/audio_fixture.h"
 #include "support/cli_run.h"
 #include "support/error_capture.h"
-#include "support/failing_pwrite.h"
 #include "support/id3_builder.h"
+#include "support/interrupted_write.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "tags/id3v2_tag.h"
@@ -20,8 +20,6 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 namespace jz {
 namespace {
@@ -38,14 +36,7 @@ TEST(Recovery, WritingCommandsFinishAnInterruptedWriteFirstAndNameTheFile) {
     TTempDir state;
     test::TScopedEnv stateHome("XDG_STATE_HOME", QFile::encodeName(state.Path()));
     const QString path = dir.Write("a.mp3", test::Mp3Bytes(TID3Builder(3).Text("TIT2", "Title").Build()));
-    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(links.File("a.mp3")).constData()), 0);
-    {
-      TID3v2Tag tag;
-      ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
-      tag.SetTitle("A title that needs more room");
-      const TResultCode code = test::WithPwriteFailing([&] { return tag.WriteToFile(path); });
-      ASSERT_EQ(code, rc::WriteError);
-    }
+    ASSERT_NO_FATAL_FAILURE(test::LeaveInterruptedWrite(path, links.File("a.mp3"), "A title that needs more room"));
     ASSERT_EQ(dir.Entries().size(), 2) << "the file and the journal";
 
     QProcess p;
