@@ -1,4 +1,5 @@
 #include "support/audio_fixture.h"
+#include "support/cli_run.h"
 #include "support/fake_cover_services.h"
 #include "support/http_server.h"
 #include "support/id3_builder.h"
@@ -31,11 +32,7 @@ using test::TTempDir;
 constexpr char kKey[] = "0123456789abcdef0123456789abcdef";
 const QByteArray kPicture("\x89PNG\r\n\x1A\n fake png", 17);
 
-struct TRun {
-  int Exit = -1;
-  QString Out;
-  QString Err;
-};
+using TRun = test::TCliRun;
 
 // jacketizer-cli fetch against a loopback last.fm and the keyless stand-ins,
 // with an empty home and settings folder.
@@ -61,7 +58,6 @@ class FetchCommandTest : public ::testing::Test {
 
   // sources empty: the default list.
   TRun Fetch(const QStringList& args, const QString& key = kKey, const QString& sources = "lastfm") {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString& name : env.keys()) {
       if (name.startsWith("JACKETIZER_")) env.remove(name);
@@ -73,11 +69,7 @@ class FetchCommandTest : public ::testing::Test {
     env.insert("JACKETIZER_HTTP_DEADLINE_MS", "5000");
     if (!sources.isEmpty()) env.insert("JACKETIZER_COVER_SOURCES", sources);
     for (const auto& [name, value] : services_.Environment()) env.insert(name, value);
-    p.setProcessEnvironment(env);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(QStringLiteral(JZ_CLI_PATH), QStringList{"fetch"} + args);
-    EXPECT_TRUE(p.waitForFinished(20000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return test::RunCli(QStringLiteral(JZ_CLI_PATH), QStringList{"fetch"} + args, env);
   }
 
   QString Saved() const { return music_.File("front (JacketizerDownload).png"); }
@@ -97,7 +89,7 @@ class FetchCommandTest : public ::testing::Test {
 TEST_F(FetchCommandTest, WritesTheCoverAndReportsInOrder) {
   const TRun run = Fetch({music_.Path(), "--yes"});
   ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
-  EXPECT_EQ(run.Out, Saved() + "\n");
+  EXPECT_EQ(QString::fromUtf8(run.Out), Saved() + "\n");
   EXPECT_EQ(run.Err,
             "Suche bei last.fm ...\nXML-Daten geladen ...\nCover gefunden. Download startet ...\n"
             "Cover geladen. Speichere ...\n");
@@ -130,7 +122,7 @@ TEST_F(FetchCommandTest, OutputChoosesAnotherPlace) {
   const QString target = other.File("cover.png");
   const TRun run = Fetch({music_.Path(), "--yes", "--output", target});
   ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
-  EXPECT_EQ(run.Out, target + "\n");
+  EXPECT_EQ(QString::fromUtf8(run.Out), target + "\n");
   EXPECT_EQ(TTempDir::Read(target), kPicture);
   EXPECT_FALSE(QFile::exists(Saved()));
 
@@ -184,7 +176,7 @@ TEST_F(FetchCommandTest, AFreshInstallFindsACoverThroughTheKeylessSources) {
   const TRun run = Fetch({music_.Path(), "--yes"}, "", "");
   ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
   const QString saved = music_.File("front (JacketizerDownload).jpg");
-  EXPECT_EQ(run.Out, saved + "\n");
+  EXPECT_EQ(QString::fromUtf8(run.Out), saved + "\n");
   EXPECT_EQ(TTempDir::Read(saved), services_.ArchivePicture);
   EXPECT_EQ(run.Err,
             "Suche bei MusicBrainz ...\nSuche bei Cover Art Archive ...\nCover gefunden. Download startet ...\n"
@@ -203,7 +195,7 @@ TEST_F(FetchCommandTest, SourceChoosesOneSource) {
 TEST_F(FetchCommandTest, ListAsksEverySourceAndDownloadsNothing) {
   const TRun run = Fetch({music_.Path(), "--list", "--json"}, kKey, "");
   ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
-  const QJsonObject doc = QJsonDocument::fromJson(run.Out.toUtf8()).object();
+  const QJsonObject doc = QJsonDocument::fromJson(run.Out).object();
   EXPECT_EQ(doc["albumArtist"].toString(), "Cher");
   EXPECT_EQ(doc["album"].toString(), "Believe");
   const QJsonArray candidates = doc["candidates"].toArray();
@@ -225,7 +217,7 @@ TEST_F(FetchCommandTest, ListAsksEverySourceAndDownloadsNothing) {
 
   const TRun text = Fetch({music_.Path(), "--list", "--source", "itunes"}, kKey, "");
   ASSERT_EQ(text.Exit, 0) << text.Err.toStdString();
-  EXPECT_EQ(text.Out, "itunes\t" + pictures + "/itunes/believe/1200x1200bb.jpg\t1200x1200\n");
+  EXPECT_EQ(QString::fromUtf8(text.Out), "itunes\t" + pictures + "/itunes/believe/1200x1200bb.jpg\t1200x1200\n");
 }
 
 TEST_F(FetchCommandTest, WithoutConfirmationNothingIsDownloaded) {
