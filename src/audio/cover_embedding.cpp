@@ -49,10 +49,11 @@ TFileOutcome CheckForNewTag(const QString& fileName, TID3v1Tag& id3v1) {
     case TOpenFailure::NotRegular: return {rc::NotRegularFile, QString()};
     case TOpenFailure::Failed: return {rc::CannotOpen, opened.Reason()};
   }
-  if (file.size() == 0) return {rc::EmptyFile, QString()};
-  id3v1.ReadFromStream(file);
+  const qint64 size = file.size();
+  if (size == 0) return {rc::EmptyFile, QString()};
+  id3v1.ReadFromStream(file, size);
   TMpegInfo mpeg;
-  if (!file.seek(0) || mpeg.LoadFromStream(file) != rc::Success || mpeg.FirstHeaderPosition < 0)
+  if (!file.seek(0) || mpeg.LoadFromStream(file, size) != rc::Success || mpeg.FirstHeaderPosition < 0)
     return {rc::NoAudio, QString()};
   return {};
 }

@@ -17,14 +17,17 @@ TOpenOutcome ReadTagSnapshot(const QString& path, TMpegInfo& mpegInfo, TID3v2Tag
     QFile file;
     opened = OpenRegularFile(file, path, QIODevice::ReadOnly);
     if (!opened.Ok()) return opened;
-    id3v1.ReadFromStream(file);
+    // A file's size costs a system call: taken once for the ID3v1 tag and
+    // the stream scan.
+    const qint64 size = file.size();
+    id3v1.ReadFromStream(file, size);
     if (!file.seek(0)) return opened;
     id3v2.ReadFromStream(file);
     // The stream scan starts at the first byte behind the tag, so that tag
     // bytes that look like frame headers are never taken for audio.
     const qint64 audioStart = id3v2.Exists() ? qMax<qint64>(0, id3v2.TagSize()) : 0;
     if (!file.seek(audioStart)) return opened;
-    mpegInfo.LoadFromStream(file);
+    mpegInfo.LoadFromStream(file, size);
   } catch (...) {
     // The snapshot never fails; the objects keep what they got so far.
   }

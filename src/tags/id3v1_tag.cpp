@@ -33,10 +33,10 @@ void TID3v1Tag::Clear() {
   IsVersion11 = false;
 }
 
-TResultCode TID3v1Tag::ReadFromStream(QIODevice& stream) {
+TResultCode TID3v1Tag::ReadFromStream(QIODevice& stream, qint64 streamSize) {
   Clear();
   try {
-    const qint64 size = stream.size();
+    const qint64 size = streamSize >= 0 ? streamSize : stream.size();
     if (size < kTagSize || !stream.seek(size - kTagSize)) return rc::ReadError;
     char b[kTagSize];
     if (ReadFully(stream, b, kTagSize) != kTagSize) return rc::ReadError;

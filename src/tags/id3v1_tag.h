@@ -21,8 +21,9 @@ class TID3v1Tag {
   // Resets the tag fields; leaves UseCodePage and CodePage alone.
   void Clear();
   // rc::Success tag read; rc::ReadError fewer than 128 bytes; rc::NoTag no
-  // tag; rc::OtherError an error (reported).
-  TResultCode ReadFromStream(QIODevice& stream);
+  // tag; rc::OtherError an error (reported). streamSize is the stream's size
+  // where the caller knows it already; -1 asks the stream.
+  TResultCode ReadFromStream(QIODevice& stream, qint64 streamSize = -1);
 
   QString Title() const;
   QString Artist() const;

@@ -203,10 +203,10 @@ TVbrInfo TMpegInfo::FindVbriHeader(const TMpegFrameHeader& header, const quint8*
   return info;
 }
 
-TResultCode TMpegInfo::LoadFromStream(QIODevice& stream) {
+TResultCode TMpegInfo::LoadFromStream(QIODevice& stream, qint64 streamSize) {
   Valid = false;
   FirstHeaderPosition = -1;
-  const qint64 n = stream.size();
+  const qint64 n = streamSize >= 0 ? streamSize : stream.size();
   const qint64 s = stream.pos();
   FileSize = n;
   if (s < 0 || n <= 0) return rc::NoMpegFrame;

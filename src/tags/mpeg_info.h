@@ -39,8 +39,10 @@ class TMpegInfo {
 
   // Scans from the stream's current position for the first frame confirmed
   // by the frames behind it: rc::Success when one was accepted,
-  // rc::NoMpegFrame when none was.
-  TResultCode LoadFromStream(QIODevice& stream);
+  // rc::NoMpegFrame when none was. streamSize is the stream's size where the
+  // caller knows it already (a file's size costs a system call); -1 asks
+  // the stream.
+  TResultCode LoadFromStream(QIODevice& stream, qint64 streamSize = -1);
 
   // Decodes the four bytes at bytes[offset..offset+3].
   static TMpegFrameHeader DecodeFrameHeader(const quint8* bytes, qsizetype offset);

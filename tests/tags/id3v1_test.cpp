@@ -147,6 +147,15 @@ TEST(Id3v1, StreamSizes) {
   EXPECT_EQ(Read("x" + rec).result, rc::Success);
   // 129 bytes with the record at the start: its last 128 bytes are no tag.
   EXPECT_EQ(Read(rec + "x").result, rc::NoTag);
+  // A size the caller knows stands for the stream's own: the tag is the 128
+  // bytes before it.
+  QByteArray longer = rec + "x";
+  QBuffer buffer(&longer);
+  ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+  TID3v1Tag tag;
+  EXPECT_EQ(tag.ReadFromStream(buffer, rec.size()), rc::Success);
+  EXPECT_EQ(tag.Title(), "Song");
+  EXPECT_EQ(tag.ReadFromStream(buffer, 127), rc::ReadError);
 }
 
 TEST(Id3v1, IdentifierIsExact) {

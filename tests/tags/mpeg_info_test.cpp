@@ -578,6 +578,25 @@ TEST(MpegScan, FileAndMemoryGiveTheSameResults) {
   EXPECT_TRUE(a.info.VBR);
 }
 
+// A caller that knows the stream's size passes it and the stream is not
+// asked; the scan ends there, as it ends at the stream's own size.
+TEST(MpegScan, AKnownSizeStandsForTheStreamsOwn) {
+  const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
+  QByteArray data = Zeros(1000) + MpegFrames(frameFormat, 10);
+  QBuffer buffer(&data);
+  ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+  const TScan asked = ScanBuffer(data);
+  TMpegInfo known;
+  ASSERT_EQ(known.LoadFromStream(buffer, data.size()), rc::Success);
+  EXPECT_EQ(known.FileSize, asked.info.FileSize);
+  EXPECT_EQ(known.FrameCount, asked.info.FrameCount);
+  EXPECT_EQ(known.FirstHeaderPosition, 1000);
+  TMpegInfo shorter;
+  ASSERT_TRUE(buffer.seek(0));
+  EXPECT_EQ(shorter.LoadFromStream(buffer, 1000 + 417), rc::NoMpegFrame);
+  EXPECT_EQ(shorter.FileSize, 1000 + 417);
+}
+
 // ---------------------------------------------------------------- hostile input
 
 // A stream that delivers fewer bytes than its size claims ends the scan: no
