@@ -129,13 +129,12 @@ struct TPictureFrameInfo {
 std::vector<TPictureFrameInfo> PictureFrames(const TID3v2Tag& tag) {
   std::vector<TPictureFrameInfo> list;
   QByteArray mime;
-  QByteArray sink;
+  QByteArrayView picture;
   QString trimmed;
   for (TID3v2Frame* frame : tag.GetAllPictureFrames()) {
     TPictureFrameInfo info;
     info.Frame = frame;
-    sink.clear();
-    frame->GetPicture(mime, info.Type, sink, trimmed);
+    frame->GetPictureView(mime, info.Type, picture, trimmed);
     info.Description = StoredDescription(*frame);
     list.push_back(std::move(info));
   }
@@ -162,6 +161,14 @@ QString CoverDescription(const TAudioFile& record) {
 }
 
 TFileOutcome EmbedCover(const TAudioFile& record, const QByteArray& mimeType, const QByteArray& pictureBytes) {
+  return EmbedCover(record, [&](const TFrontCoverState&, QByteArray& mime, QByteArray& bytes) {
+    mime = mimeType;
+    bytes = pictureBytes;
+    return true;
+  });
+}
+
+TFileOutcome EmbedCover(const TAudioFile& record, const TCoverSupplier& supply) {
   TID3v2Tag tag;
   const TResultCode readCode = tag.ReadFromFile(record.FileName);
   if (!tag.Exists) {
@@ -189,6 +196,18 @@ TFileOutcome EmbedCover(const TAudioFile& record, const QByteArray& mimeType, co
     return false;
   };
   while (taken(description)) description += u' ';
+
+  TFrontCoverState current;
+  if (frontCover != nullptr) {
+    quint8 type = 0;
+    QString trimmed;
+    frontCover->GetPictureView(current.MimeType, type, current.Bytes, trimmed);
+    current.Present = true;
+    current.SameDescription = StoredDescription(*frontCover) == description;
+  }
+  QByteArray mimeType;
+  QByteArray pictureBytes;
+  if (!supply(current, mimeType, pictureBytes)) return {rc::OtherError, QString()};
 
   if (frontCover != nullptr) {
     frontCover->SetPicture(mimeType, kFrontCoverType, pictureBytes, description);

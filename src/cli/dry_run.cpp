@@ -7,12 +7,11 @@
 #include "cli/cover_problem.h"
 #include "cli/json_writer.h"
 #include "covers/cover_preparation.h"
-#include "covers/picture.h"
-#include "covers/picture_file.h"
 #include "tags/id3v2_frame.h"
 #include "tags/id3v2_tag.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace jz::cli {
@@ -64,26 +63,11 @@ int Status(const std::vector<TFilePlan>& plans) {
 
 }  // namespace
 
-int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverSizeIndex, const QString& sizeName,
-                const TRecordChoice& choice, bool ifMissing, bool json) {
-  const QString folder = DisplayFileName(state.CurrentFolder());
-  // Checked and prepared as the command would, so that what is said here
-  // holds: a cover that cannot be used fails the same way.
-  TResult<TPreparedCover> prepared = TResult<TPreparedCover>::Failure({});
-  {
-    const TResult<TPicture> decoded = LoadPictureFile(cover.Path);
-    if (decoded) prepared = PrepareCover(cover.Path, coverSizeIndex);
-  }
-  if (!prepared) {
-    ComplainAbout("embed", folder,
-                  QStringLiteral("cannot use the cover %1: %2")
-                      .arg(DisplayFileName(cover.Path), DescribeCoverProblem(cover.Path)));
-    return kExitFailed;
-  }
-  const TPreparedCover& picture = prepared.Value();
-  TPicture raster;
-  LoadPictureFromStream(picture.Bytes, picture.MimeType, raster);
+namespace {
 
+// What embedding this picture would do to each chosen file, from its tag.
+std::vector<TFilePlan> EmbedPlans(const TFolderState& state, const TPreparedCover& picture,
+                                  const TRecordChoice& choice, bool ifMissing) {
   std::vector<TFilePlan> plans;
   for (std::size_t i : ChosenIndices(state.AudioFiles(), choice)) {
     const TAudioFile& record = *state.AudioFiles()[i];
@@ -97,12 +81,15 @@ int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverS
       plan.Reason = DescribeResultCode(read);
     } else {
       for (const TID3v2Frame* frame : tag.GetAllPictureFrames()) {
-        QByteArray mime, bytes;
+        QByteArray mime;
+        QByteArrayView bytes;
         quint8 type = 0;
         QString description;
-        frame->GetPicture(mime, type, bytes, description);
+        frame->GetPictureView(mime, type, bytes, description);
         if (type != kFrontCoverType) continue;
-        const bool same = mime == picture.MimeType && bytes == picture.Bytes && description == CoverDescription(record);
+        const bool same = mime == picture.MimeType && bytes.size() == picture.Bytes.size() &&
+                          std::memcmp(bytes.data(), picture.Bytes.constData(), static_cast<size_t>(bytes.size())) == 0 &&
+                          description == CoverDescription(record);
         plan.Action = same || ifMissing ? QStringLiteral("keep") : QStringLiteral("replace");
         if (same) {
           plan.Reason = QStringLiteral("holds this front cover already");
@@ -113,6 +100,40 @@ int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverS
       }
     }
     plans.push_back(plan);
+  }
+  return plans;
+}
+
+bool WouldWrite(const std::vector<TFilePlan>& plans) {
+  return std::any_of(plans.begin(), plans.end(),
+                     [](const TFilePlan& plan) { return plan.Action == u"add" || plan.Action == u"replace"; });
+}
+
+}  // namespace
+
+int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverSizeIndex, const QString& sizeName,
+                const TRecordChoice& choice, bool ifMissing, bool json, const TCoverCache* cache) {
+  const QString folder = DisplayFileName(state.CurrentFolder());
+  const auto cannotUse = [&] {
+    ComplainAbout("embed", folder,
+                  QStringLiteral("cannot use the cover %1: %2")
+                      .arg(DisplayFileName(cover.Path), DescribeCoverProblem(cover.Path)));
+    return kExitFailed;
+  };
+  // The cover is decoded only where the command would decode it: for a file
+  // that does not hold it yet, or to tell its size.
+  TLazyCover lazy(cover.Path, coverSizeIndex, cache);
+  if (!lazy.Read()) return cannotUse();
+  const TPreparedCover* known = lazy.Known();
+  std::vector<TFilePlan> plans;
+  if (known != nullptr) plans = EmbedPlans(state, *known, choice, ifMissing);
+  const TPreparedCover* picture = known;
+  if (known == nullptr || known->Width == 0 || WouldWrite(plans)) {
+    const TResult<TPreparedCover>& prepared = lazy.Prepared();
+    if (!prepared) return cannotUse();
+    picture = &prepared.Value();
+    if (known == nullptr || known->MimeType != picture->MimeType || known->Bytes != picture->Bytes)
+      plans = EmbedPlans(state, *picture, choice, ifMissing);
   }
 
   if (json) {
@@ -125,10 +146,10 @@ int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverS
     w.FieldString(u"path", DisplayFileName(cover.Path));
     w.FieldString(u"reason", cover.Reason);
     w.FieldString(u"size", sizeName);
-    w.FieldString(u"mime", QString::fromLatin1(picture.MimeType));
-    w.FieldInt(u"width", raster.Width);
-    w.FieldInt(u"height", raster.Height);
-    w.FieldInt(u"bytes", picture.Bytes.size());
+    w.FieldString(u"mime", QString::fromLatin1(picture->MimeType));
+    w.FieldInt(u"width", picture->Width);
+    w.FieldInt(u"height", picture->Height);
+    w.FieldInt(u"bytes", picture->Bytes.size());
     w.EndObject();
     WriteFilesJson(plans, w);
     w.EndObject();
@@ -137,10 +158,10 @@ int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverS
     QString out = QStringLiteral("folder\t") + Field(folder) + u'\n';
     out += QStringLiteral("cover\t") + Field(DisplayFileName(cover.Path)) + u'\t' + cover.Reason + u'\n';
     out += QStringLiteral("picture\t%1\t%2x%3\t%4 bytes\tsize %5\n")
-               .arg(QString::fromLatin1(picture.MimeType))
-               .arg(raster.Width)
-               .arg(raster.Height)
-               .arg(picture.Bytes.size())
+               .arg(QString::fromLatin1(picture->MimeType))
+               .arg(picture->Width)
+               .arg(picture->Height)
+               .arg(picture->Bytes.size())
                .arg(sizeName);
     WriteFilesText(plans, out);
     WriteOut(out.toUtf8());
@@ -155,10 +176,11 @@ TRecordChoice WithoutFrontCover(const TAudioFileList& files, const TRecordChoice
     bool front = false;
     if (tag.ReadFromFile(files[i]->FileName) == rc::Success) {
       for (const TID3v2Frame* frame : tag.GetAllPictureFrames()) {
-        QByteArray mime, bytes;
+        QByteArray mime;
+        QByteArrayView bytes;
         quint8 type = 0;
         QString description;
-        frame->GetPicture(mime, type, bytes, description);
+        frame->GetPictureView(mime, type, bytes, description);
         if (type == kFrontCoverType) {
           front = true;
           break;

@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <cmath>
 #include <new>
 
@@ -15,6 +16,8 @@ namespace jz {
 namespace {
 
 using TFormat = TPictureFormat;
+
+std::atomic<int> decodeCount{0};
 
 TFormat FormatForExtension(const QString& extension) {
   const QString e = extension.toLower();
@@ -33,6 +36,7 @@ TFormat FormatForMimeType(const QByteArray& mime) {
 }
 
 TResult<TPicture> Decode(TFormat format, const QByteArray& bytes) {
+  decodeCount.fetch_add(1, std::memory_order_relaxed);
   try {
     switch (format) {
       case TFormat::Jpeg: return DecodeJpeg(bytes);
@@ -112,8 +116,13 @@ TResult<TPictureFileContent> ReadPictureFile(const QString& path) {
         QStringLiteral("Unbekannte Bilddatei-Erweiterung (%1)").arg(extension));
   TResult<QByteArray> bytes = ReadPictureBytes(path);
   if (!bytes) return TResult<TPictureFileContent>::Failure(bytes.Error());
+  return DecodePictureFileBytes(path, std::move(bytes).Value());
+}
+
+TResult<TPictureFileContent> DecodePictureFileBytes(const QString& path, QByteArray bytes) {
+  const TFormat named = FormatForExtension(FileExtension(path));
   TPictureFileContent content;
-  content.Bytes = std::move(bytes).Value();
+  content.Bytes = std::move(bytes);
   const TFormat sniffed = PictureFormatOfContent(content.Bytes);
   // Without a known signature the extension's decoder says what is wrong.
   content.Format = sniffed != TFormat::None ? sniffed : named;
@@ -124,6 +133,15 @@ TResult<TPictureFileContent> ReadPictureFile(const QString& path) {
   content.Picture = std::move(picture).Value();
   return content;
 }
+
+TResult<QByteArray> ReadPictureFileBytes(const QString& path) {
+  const QString extension = FileExtension(path);
+  if (FormatForExtension(extension) == TFormat::None)
+    return TResult<QByteArray>::Failure(QStringLiteral("Unbekannte Bilddatei-Erweiterung (%1)").arg(extension));
+  return ReadPictureBytes(path);
+}
+
+int PictureDecodeCount() { return decodeCount.load(std::memory_order_relaxed); }
 
 TResult<TPicture> LoadPictureFile(const QString& path) {
   TResult<TPictureFileContent> content = ReadPictureFile(path);

@@ -43,6 +43,18 @@ struct TPictureFileContent {
 // extension, an unreadable file or content that does not decode.
 TResult<TPictureFileContent> ReadPictureFile(const QString& path);
 
+// ReadPictureFile's decoding of bytes already read from the file at path
+// (its extension chooses the decoder when the signature names none).
+TResult<TPictureFileContent> DecodePictureFileBytes(const QString& path, QByteArray bytes);
+
+// ReadPictureFile's bytes alone, read the same way and refused for the same
+// extensions, without decoding them.
+TResult<QByteArray> ReadPictureFileBytes(const QString& path);
+
+// How many pictures this process has decoded so far (every decoder call
+// counts, failed ones too); tests use it to see that a job decoded nothing.
+int PictureDecodeCount();
+
 // ReadPictureFile's picture alone.
 TResult<TPicture> LoadPictureFile(const QString& path);
 
