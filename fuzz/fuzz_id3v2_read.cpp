@@ -23,11 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)tag.Track();
   (void)tag.Comment();
   for (jz::TID3v2Frame* frame : tag.GetAllPictureFrames()) {
-    QByteArray mime;
-    quint8 type = 0;
-    QByteArray sink;
-    QString description;
-    frame->GetPicture(mime, type, sink, description);
+    (void)frame->PictureFields();
+    (void)frame->PictureType();
   }
   return 0;
 }

@@ -23,12 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   picture.append(QByteArray::number(static_cast<qulonglong>(size)));
   bool replaced = false;
   for (jz::TID3v2Frame* frame : tag.GetAllPictureFrames()) {
-    QByteArray mime;
-    quint8 type = 0;
-    QByteArray old;
-    QString description;
-    frame->GetPicture(mime, type, old, description);
-    if (type == 3) {
+    if (frame->PictureType() == 3) {
       frame->SetPicture("image/jpg", 3, picture, "fuzz");
       replaced = true;
       break;
@@ -45,12 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reread.ReadFromStream(again) != jz::rc::Success) std::abort();
   const int index = reread.IndexOfPictureFrame("fuzz");
   if (index < 0) std::abort();
-  QByteArray mime;
-  quint8 type = 0;
-  QByteArray got;
-  QString description;
-  if (!reread.Frames[static_cast<size_t>(index)]->GetPicture(mime, type, got, description) || got != picture ||
-      type != 3) {
+  const jz::TPictureFields got = reread.Frames[static_cast<size_t>(index)]->PictureFields();
+  if (!got.Ok || got.Bytes != picture || got.Type != 3) {
     std::abort();
   }
   return 0;

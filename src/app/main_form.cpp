@@ -527,20 +527,16 @@ void TMainForm::LVAudioFilesSelectItem(int row, bool selected) {
       [&](const TJobProgress&) {
         viewerTag_->ReadFromFile(path);  // the result is not looked at
         pictureFrames_ = viewerTag_->GetAllPictureFrames();
-        QByteArray buffer;
-        QByteArray mimeType;
-        for (auto it = pictureFrames_->rbegin(); it != pictureFrames_->rend(); ++it) {
-          buffer.clear();
-          quint8 type = 0;
-          QString description;
-          mimeType.clear();
-          (*it)->GetPicture(mimeType, type, buffer, description);
+        for (const TID3v2Frame* frame : *pictureFrames_) {
+          const TPictureFields fields = frame->PictureFields();
+          const quint8 type = fields.Type;
           const char* typeName = PictureTypeNames[type < PictureTypeNames.size() ? type : 0];
-          items.prepend(QStringLiteral("[%1] %2").arg(QString::fromLatin1(typeName), description));
+          items.append(QStringLiteral("[%1] %2").arg(QString::fromLatin1(typeName), fields.Description));
         }
         if (items.isEmpty()) return;
+        const TPictureFields first = pictureFrames_->front()->PictureFields();
         TPicture picture;
-        LoadPictureFromStream(buffer, mimeType, picture);
+        LoadPictureFromStream(first.Bytes.toByteArray(), first.Mime, picture);
         firstPicture = ToQImage(picture);
       },
       TJobRunner::TShow::Quiet);
@@ -562,13 +558,9 @@ void TMainForm::cbExistingPicturesChange() {
   Id3TagImage->setVisible(true);
   const int index = cbExistingPictures->currentIndex();
   if (!pictureFrames_ || index < 0 || index >= static_cast<int>(pictureFrames_->size())) return;
-  QByteArray buffer;
-  QByteArray mimeType;
-  quint8 type = 0;
-  QString description;
-  (*pictureFrames_)[static_cast<std::size_t>(index)]->GetPicture(mimeType, type, buffer, description);
+  const TPictureFields fields = (*pictureFrames_)[static_cast<std::size_t>(index)]->PictureFields();
   TPicture picture;
-  LoadPictureFromStream(buffer, mimeType, picture);
+  LoadPictureFromStream(fields.Bytes.toByteArray(), fields.Mime, picture);
   Id3TagImage->SetPicture(picture);
 }
 

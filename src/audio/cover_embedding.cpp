@@ -75,7 +75,7 @@ void SetTextsFromId3v1(TID3v2Tag& tag, const TID3v1Tag& id3v1) {
 }
 
 // The picture frame's description exactly as stored, blanks included:
-// GetPicture trims it, but readers that key pictures by description (mutagen)
+// PictureFields trims it, but readers that key pictures by description (mutagen)
 // compare what is stored. Empty for a frame whose content is not readable
 // (compressed or encrypted) or too short to hold one.
 QString StoredDescription(const TID3v2Frame& frame) {
@@ -128,13 +128,10 @@ struct TPictureFrameInfo {
 
 std::vector<TPictureFrameInfo> PictureFrames(const TID3v2Tag& tag) {
   std::vector<TPictureFrameInfo> list;
-  QByteArray mime;
-  QByteArrayView picture;
-  QString trimmed;
   for (TID3v2Frame* frame : tag.GetAllPictureFrames()) {
     TPictureFrameInfo info;
     info.Frame = frame;
-    frame->GetPictureView(mime, info.Type, picture, trimmed);
+    info.Type = frame->PictureType();
     info.Description = StoredDescription(*frame);
     list.push_back(std::move(info));
   }
@@ -199,9 +196,9 @@ TFileOutcome EmbedCover(const TAudioFile& record, const TCoverSupplier& supply) 
 
   TFrontCoverState current;
   if (frontCover != nullptr) {
-    quint8 type = 0;
-    QString trimmed;
-    frontCover->GetPictureView(current.MimeType, type, current.Bytes, trimmed);
+    const TPictureFields fields = frontCover->PictureFields();
+    current.MimeType = fields.Mime;
+    current.Bytes = fields.Bytes;
     current.Present = true;
     current.SameDescription = StoredDescription(*frontCover) == description;
   }

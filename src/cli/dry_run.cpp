@@ -11,7 +11,6 @@
 #include "tags/id3v2_tag.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace jz::cli {
@@ -61,10 +60,6 @@ int Status(const std::vector<TFilePlan>& plans) {
   return kExitOk;
 }
 
-}  // namespace
-
-namespace {
-
 // What embedding this picture would do to each chosen file, from its tag.
 std::vector<TFilePlan> EmbedPlans(const TFolderState& state, const TPreparedCover& picture,
                                   const TRecordChoice& choice, bool ifMissing) {
@@ -81,15 +76,10 @@ std::vector<TFilePlan> EmbedPlans(const TFolderState& state, const TPreparedCove
       plan.Reason = DescribeResultCode(read);
     } else {
       for (const TID3v2Frame* frame : tag.GetAllPictureFrames()) {
-        QByteArray mime;
-        QByteArrayView bytes;
-        quint8 type = 0;
-        QString description;
-        frame->GetPictureView(mime, type, bytes, description);
-        if (type != kFrontCoverType) continue;
-        const bool same = mime == picture.MimeType && bytes.size() == picture.Bytes.size() &&
-                          std::memcmp(bytes.data(), picture.Bytes.constData(), static_cast<size_t>(bytes.size())) == 0 &&
-                          description == CoverDescription(record);
+        if (frame->PictureType() != kFrontCoverType) continue;
+        const TPictureFields fields = frame->PictureFields();
+        const bool same = fields.Mime == picture.MimeType && fields.Bytes == picture.Bytes &&
+                          fields.Description == CoverDescription(record);
         plan.Action = same || ifMissing ? QStringLiteral("keep") : QStringLiteral("replace");
         if (same) {
           plan.Reason = QStringLiteral("holds this front cover already");
@@ -176,12 +166,7 @@ TRecordChoice WithoutFrontCover(const TAudioFileList& files, const TRecordChoice
     bool front = false;
     if (tag.ReadFromFile(files[i]->FileName) == rc::Success) {
       for (const TID3v2Frame* frame : tag.GetAllPictureFrames()) {
-        QByteArray mime;
-        QByteArrayView bytes;
-        quint8 type = 0;
-        QString description;
-        frame->GetPictureView(mime, type, bytes, description);
-        if (type == kFrontCoverType) {
+        if (frame->PictureType() == kFrontCoverType) {
           front = true;
           break;
         }

@@ -86,10 +86,7 @@ bool IsFrameOfRow(const TID3v2Tag& tag, const TID3v2Frame& frame, int row) {
 
 std::optional<QString> FrameText(const TID3v2Tag& tag, const TID3v2Frame& frame) {
   if (IsFrameOfRow(tag, frame, frComment)) {
-    QByteArray language;
-    QString description, text;
-    frame.GetLanguageText(language, description, text);
-    return text;
+    return frame.LanguageText().Text;
   }
   if (TID3v2Tag::IsTextFrameID(frame.FrameID)) return frame.GetText();
   return std::nullopt;
@@ -97,8 +94,13 @@ std::optional<QString> FrameText(const TID3v2Tag& tag, const TID3v2Frame& frame)
 
 std::optional<TPictureReport> FramePicture(const TID3v2Tag& tag, const TID3v2Frame& frame) {
   if (!IsFrameOfRow(tag, frame, frPicture)) return std::nullopt;
+  const TPictureFields fields = frame.PictureFields();
   TPictureReport p;
-  p.ok = frame.GetPictureView(p.mime, p.type, p.bytes, p.description);
+  p.ok = fields.Ok;
+  p.mime = fields.Mime;
+  p.type = fields.Type;
+  p.description = fields.Description;
+  p.bytes = fields.Bytes;
   return p;
 }
 

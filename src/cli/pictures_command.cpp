@@ -121,11 +121,11 @@ class TPicturesCommand : public TCommand {
 
     const std::vector<TID3v2Frame*> pictures = tag.GetAllPictureFrames();
     for (size_t index = 0; index < pictures.size(); ++index) {
-      QByteArray mime;
-      quint8 type = 0;
-      QByteArray bytes;
-      QString description;
-      pictures[index]->GetPicture(mime, type, bytes, description);
+      const TPictureFields fields = pictures[index]->PictureFields();
+      const QByteArray& mime = fields.Mime;
+      const quint8 type = fields.Type;
+      const QByteArray bytes = fields.Bytes.toByteArray();
+      const QString& description = fields.Description;
       const char* typeName = PictureTypeNames[type < PictureTypeNames.size() ? type : 0];
       Out(QStringLiteral("%1\t[%2] %3\t%4\t%5")
               .arg(index)

@@ -8,7 +8,6 @@
 #include "base/write_journal.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 
 namespace jz {
@@ -134,8 +133,7 @@ TResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString
   const TCoverSupplier supply = [&](const TFrontCoverState& current, QByteArray& mime, QByteArray& bytes) {
     if (current.Present && current.SameDescription && !cover.WasPrepared()) {
       const TPreparedCover* known = cover.Known();
-      if (known != nullptr && known->MimeType == current.MimeType && known->Bytes.size() == current.Bytes.size() &&
-          std::memcmp(known->Bytes.constData(), current.Bytes.data(), static_cast<size_t>(current.Bytes.size())) == 0) {
+      if (known != nullptr && known->MimeType == current.MimeType && known->Bytes == current.Bytes) {
         mime = known->MimeType;
         bytes = known->Bytes;
         return true;

@@ -95,8 +95,10 @@ TFrameReadStatus TID3v2Frame::ReadFromStream(QIODevice& stream, qint64 frameArea
   return ReadAfterHeader(stream, frameAreaEnd, message);
 }
 
-TFrameReadStatus TID3v2Frame::ReadAfterHeader(QIODevice& stream, qint64 frameAreaEnd, QString* message) {
+TFrameReadStatus TID3v2Frame::ReadAfterHeader(QIODevice& stream, qint64 frameAreaEnd, QString* message,
+                                              TReadMode mode) {
   Readable = true;
+  SkippedPictureBytes_ = 0;
   const int headerLength = Version_ == 2 ? 6 : 10;
   if (Header.size() != headerLength) Header.resize(headerLength, '\0');
 
@@ -177,6 +179,9 @@ TFrameReadStatus TID3v2Frame::ReadAfterHeader(QIODevice& stream, qint64 frameAre
       ReadUpTo(stream, dli, 4);
       for (int i = 0; i < 4; ++i) DataLengthIndicator[i] = quint8(dli[i]);
     }
+    if (mode == TReadMode::SkipPictureBodies && IsPictureFrame() && !stream.isSequential()) {
+      return ReadPictureFields(stream, n);
+    }
     if (!ReadExactly(stream, n, Data)) {
       Data.clear();
       return TFrameReadStatus::ShortContent;
@@ -188,6 +193,39 @@ TFrameReadStatus TID3v2Frame::ReadAfterHeader(QIODevice& stream, qint64 frameAre
     }
   }
   return TFrameReadStatus::Ok;
+}
+
+TFrameReadStatus TID3v2Frame::ReadPictureFields(QIODevice& stream, qint64 size) {
+  // The leading fields are short: read a little, more only for a long
+  // description, and seek over the rest.
+  constexpr qint64 kFirstRead = 512;
+  Data.clear();
+  if (size > Remaining(stream)) return TFrameReadStatus::ShortContent;
+  const qint64 contentStart = stream.pos();
+  qint64 have = 0;
+  for (;;) {
+    const qint64 want = std::min(size, std::max(kFirstRead, 4 * have));
+    QByteArray more;
+    if (!ReadExactly(stream, want - have, more)) {
+      Data.clear();
+      return TFrameReadStatus::ShortContent;
+    }
+    Data += more;
+    have = want;
+    const qsizetype fieldsEnd = PictureFieldsEnd(Data, Version_);
+    if (fieldsEnd >= 0 && fieldsEnd < size) {
+      Data.truncate(fieldsEnd);
+      SkippedPictureBytes_ = size - fieldsEnd;
+      if (have < size && !stream.seek(contentStart + size)) {
+        Data.clear();
+        SkippedPictureBytes_ = 0;
+        return TFrameReadStatus::ShortContent;
+      }
+      return TFrameReadStatus::Ok;
+    }
+    // All of it read (no picture bytes, or fields without an end): as a full read.
+    if (have == size) return TFrameReadStatus::Ok;
+  }
 }
 
 QByteArray TID3v2Frame::Render() {

@@ -31,6 +31,30 @@ enum TFrameFlag : int {
 // Malformed into code 12 (with its message reported).
 enum class TFrameReadStatus { Ok, ShortContent, Malformed };
 
+// How much of a tag a read takes. SkipPictureBodies keeps every picture
+// frame's header and leading fields (MIME type, picture type, description)
+// and seeks over the picture bytes, whose count is kept: enough to list
+// pictures without reading them. A tag read so is never written back.
+enum class TReadMode { Full, SkipPictureBodies };
+
+// The fields of a picture frame (APIC, or PIC in version 2.2).
+struct TPictureFields {
+  bool Ok = false;         // the content holds every field and at least one picture byte
+  QByteArray Mime;         // the MIME type (version 2.2: the three-letter image format)
+  quint8 Type = 0;         // 0 as well when the content ends before the type byte
+  QString Description;     // decoded, control characters trimmed
+  // The picture bytes as a view into the frame's data: valid while the frame
+  // lives unchanged. Empty unless Ok, and after a read that skipped them.
+  QByteArrayView Bytes;
+};
+
+// The fields of a frame with language, description and text (COMM, USLT).
+struct TLanguageText {
+  QByteArray Language;
+  QString Description;
+  QString Text;
+};
+
 // One frame of an ID3v2 tag: identifier, raw header (size and flag bytes) and
 // content bytes.
 class TID3v2Frame {
@@ -45,7 +69,11 @@ class TID3v2Frame {
   // syncsafe and a plain 32-bit size. message receives the text of a Malformed read.
   TFrameReadStatus ReadFromStream(QIODevice& stream, qint64 frameAreaEnd, QString* message = nullptr);
   // The same when the caller has already read the whole header into Header.
-  TFrameReadStatus ReadAfterHeader(QIODevice& stream, qint64 frameAreaEnd, QString* message = nullptr);
+  // In SkipPictureBodies mode a picture frame (APIC, PIC) that is neither
+  // unsynchronised nor compressed or encrypted keeps only the bytes up to its
+  // picture in Data; SkippedPictureBytes() counts the rest.
+  TFrameReadStatus ReadAfterHeader(QIODevice& stream, qint64 frameAreaEnd, QString* message = nullptr,
+                                   TReadMode mode = TReadMode::Full);
   // Writes header and content without unsynchronisation. False when the
   // device refused bytes.
   bool WriteToStream(QIODevice& stream);
@@ -78,16 +106,18 @@ class TID3v2Frame {
   static bool NeedsUnicode(const QString& text);
   QString GetText() const;
   void SetText(const QString& text);
-  void GetLanguageText(QByteArray& language, QString& description, QString& text) const;
+  // Empty fields for an unreadable frame or one shorter than 5 bytes.
+  TLanguageText LanguageText() const;
   void SetLanguageText(const QByteArray& language, const QString& description, const QString& text);
 
-  // Pictures. The picture bytes are appended to sink.
-  bool GetPicture(QByteArray& mimeType, quint8& pictureType, QByteArray& sink, QString& description) const;
-  // The same with the picture bytes as a view into Data (valid while Data is
-  // unchanged): no copy of a picture only looked at.
-  bool GetPictureView(QByteArray& mimeType, quint8& pictureType, QByteArrayView& picture,
-                      QString& description) const;
+  // Pictures: the fields, and the picture type alone (no description decoded).
+  TPictureFields PictureFields() const;
+  quint8 PictureType() const;
   void SetPicture(const QByteArray& mimeType, quint8 pictureType, const QByteArray& source, const QString& description);
+  // APIC, or PIC in version 2.2.
+  bool IsPictureFrame() const;
+  // The picture bytes a SkipPictureBodies read left out of Data (0 otherwise).
+  qint64 SkippedPictureBytes() const { return SkippedPictureBytes_; }
 
   QByteArray FrameID;
   QByteArray Header;  // 6 bytes (version 2.2) or 10 bytes
@@ -100,11 +130,21 @@ class TID3v2Frame {
   TCodePage CodePage;
 
  private:
+  // Readable and long enough for the fields of a picture.
+  bool MayHoldPicture() const;
+  // The leading fields of a picture frame in SkipPictureBodies mode.
+  TFrameReadStatus ReadPictureFields(QIODevice& stream, qint64 size);
+
   quint8 Version_;
+  qint64 SkippedPictureBytes_ = 0;
 };
 
 // True when every character is 0-9 or A-Z (an empty text passes).
 bool IsValidFrameID(QByteArrayView id);
+// Where the picture bytes of a picture frame's content begin: after the
+// encoding, MIME type, picture type and terminated description; -1 when the
+// bytes end before the description's terminator.
+qsizetype PictureFieldsEnd(const QByteArray& data, quint8 version);
 // b0<<21 | b1<<14 | b2<<7 | b3, the top bits not removed (tag header size).
 quint32 SyncsafeToInt(const quint8* bytes);
 std::array<quint8, 4> IntToSyncsafe(quint32 n);

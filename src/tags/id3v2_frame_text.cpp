@@ -1,6 +1,8 @@
 #include "base/text_codec.h"
 #include "tags/id3v2_frame.h"
 
+#include <algorithm>
+
 namespace jz {
 namespace {
 
@@ -103,17 +105,16 @@ void TID3v2Frame::SetText(const QString& text) {
   SetDataSize(-1);
 }
 
-void TID3v2Frame::GetLanguageText(QByteArray& language, QString& description, QString& text) const {
-  language.clear();
-  description.clear();
-  text.clear();
-  if (!Readable || Data.size() < 5) return;
+TLanguageText TID3v2Frame::LanguageText() const {
+  TLanguageText fields;
+  if (!Readable || Data.size() < 5) return fields;
   const auto encoding = quint8(Data[0]);
-  language = Data.mid(1, 3);
+  fields.Language = Data.mid(1, 3);
   const qsizetype term = FindTerminator(Data, 4, encoding);
-  description = DecodeText(4, term, encoding);
+  fields.Description = DecodeText(4, term, encoding);
   const qsizetype textStart = term + ((encoding == 1 || encoding == 2) ? 2 : 1);
-  text = DecodeText(textStart, Data.size() - 1, encoding);
+  fields.Text = DecodeText(textStart, Data.size() - 1, encoding);
+  return fields;
 }
 
 void TID3v2Frame::SetLanguageText(const QByteArray& language, const QString& description, const QString& text) {
@@ -133,45 +134,80 @@ void TID3v2Frame::SetLanguageText(const QByteArray& language, const QString& des
 
 // ---- pictures ----
 
-bool TID3v2Frame::GetPicture(QByteArray& mimeType, quint8& pictureType, QByteArray& sink,
-                             QString& description) const {
-  QByteArrayView picture;
-  if (!GetPictureView(mimeType, pictureType, picture, description)) return false;
-  sink.append(picture);
-  return true;
+namespace {
+
+// Where the fields of a picture frame's content lie.
+struct TPictureLayout {
+  bool HasType = false;        // the content reaches the picture type byte
+  quint8 Encoding = 0;         // of the description (0 for an unknown one)
+  qsizetype MimeStart = 1;
+  qsizetype MimeLength = 0;
+  qsizetype TypeAt = 0;
+  qsizetype DescriptionStart = 0;
+  qsizetype DescriptionEnd = 0;   // its terminator, or where the search for it stopped
+  qsizetype PictureStart = 0;     // after the terminator
+  bool Terminated = false;        // the terminator is within the bytes
+};
+
+TPictureLayout PictureLayout(const QByteArray& data, quint8 version) {
+  TPictureLayout l;
+  if (data.isEmpty()) return l;
+  l.Encoding = quint8(data[0]);
+  if (l.Encoding > 3) l.Encoding = 0;
+  if (version == 2) {
+    l.MimeLength = std::min<qsizetype>(3, data.size() - 1);
+    l.TypeAt = 4;
+  } else {
+    qsizetype zero = data.indexOf('\0', 1);
+    if (zero < 0) zero = data.size();
+    l.MimeLength = zero - 1;
+    l.TypeAt = zero + 1;
+  }
+  l.HasType = l.TypeAt < data.size();
+  if (!l.HasType) return l;
+  l.DescriptionStart = l.TypeAt + 1;
+  const bool wide = l.Encoding == 1 || l.Encoding == 2;
+  l.DescriptionEnd = FindTerminator(data, l.DescriptionStart, l.Encoding);
+  l.Terminated = l.DescriptionEnd + (wide ? 1 : 0) < data.size();
+  l.PictureStart = l.DescriptionEnd + (wide ? 2 : 1);
+  return l;
 }
 
-bool TID3v2Frame::GetPictureView(QByteArray& mimeType, quint8& pictureType, QByteArrayView& picture,
-                                 QString& description) const {
-  mimeType.clear();
-  description.clear();
-  picture = QByteArrayView();
-  if (!Readable || Data.size() <= (Version() == 2 ? 6 : 4)) {
-    pictureType = 0;
-    return false;
-  }
-  quint8 encoding = quint8(Data[0]);
-  if (encoding > 3) encoding = 0;
-  qsizetype descStart = 0;
-  if (Version() == 2) {
-    mimeType = Data.mid(1, 3);
-    pictureType = quint8(Data[4]);
-    descStart = 5;
-  } else {
-    qsizetype zero = Data.indexOf('\0', 1);
-    if (zero < 0) zero = Data.size();
-    mimeType = Data.mid(1, zero - 1);
-    if (zero + 1 >= Data.size()) return false;  // no picture type byte
-    pictureType = quint8(Data[zero + 1]);
-    descStart = zero + 2;
-  }
-  const qsizetype term = FindTerminator(Data, descStart, encoding);
-  description = DecodeText(descStart, term, encoding);
-  const qsizetype pictureStart = term + ((encoding == 1 || encoding == 2) ? 2 : 1);
-  if (pictureStart >= Data.size()) return false;
-  picture = QByteArrayView(Data.constData() + pictureStart, Data.size() - pictureStart);
-  return true;
+}  // namespace
+
+qsizetype PictureFieldsEnd(const QByteArray& data, quint8 version) {
+  const TPictureLayout l = PictureLayout(data, version);
+  return l.HasType && l.Terminated ? l.PictureStart : -1;
 }
+
+// A read that skipped the picture bytes counts them as if they were there.
+bool TID3v2Frame::MayHoldPicture() const {
+  return Readable && Data.size() + SkippedPictureBytes_ > (Version() == 2 ? 6 : 4);
+}
+
+TPictureFields TID3v2Frame::PictureFields() const {
+  TPictureFields fields;
+  if (!MayHoldPicture()) return fields;
+  const TPictureLayout l = PictureLayout(Data, Version());
+  fields.Mime = Data.mid(l.MimeStart, l.MimeLength);
+  if (!l.HasType) return fields;
+  fields.Type = quint8(Data[l.TypeAt]);
+  fields.Description = DecodeText(l.DescriptionStart, l.DescriptionEnd, l.Encoding);
+  if (l.PictureStart >= Data.size() + SkippedPictureBytes_) return fields;
+  fields.Ok = true;
+  if (l.PictureStart < Data.size()) {
+    fields.Bytes = QByteArrayView(Data.constData() + l.PictureStart, Data.size() - l.PictureStart);
+  }
+  return fields;
+}
+
+quint8 TID3v2Frame::PictureType() const {
+  if (!MayHoldPicture()) return 0;
+  const TPictureLayout l = PictureLayout(Data, Version());
+  return l.HasType ? quint8(Data[l.TypeAt]) : 0;
+}
+
+bool TID3v2Frame::IsPictureFrame() const { return FrameID == (Version() == 2 ? "PIC" : "APIC"); }
 
 void TID3v2Frame::SetPicture(const QByteArray& mimeType, quint8 pictureType, const QByteArray& source,
                              const QString& description) {

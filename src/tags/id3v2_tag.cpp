@@ -185,6 +185,7 @@ struct TID3v2Tag::TFrameArea {
   // Unsynchronised: how many bytes the declared end lies beyond the stream's
   // end; they count as zeros (the first one is dropped after a final 0xFF).
   qint64 Missing = 0;
+  TReadMode Mode = TReadMode::Full;
 };
 
 TID3v2Tag::TID3v2Tag() : CodePage(DefaultCodePage()) {}
@@ -193,6 +194,7 @@ TID3v2Tag::~TID3v2Tag() = default;
 
 QString TID3v2Tag::CleanReadProblem() const {
   const TReadState& r = LastRead;
+  if (r.Mode == TReadMode::SkipPictureBodies) return QStringLiteral("the tag was read without its picture bodies");
   if (r.EndBeyondStream) {
     return QStringLiteral("the tag's declared end (byte %1) lies beyond the end of the file (%2 bytes)")
         .arg(r.DeclaredEnd)
@@ -241,7 +243,7 @@ void TID3v2Tag::SetUseCodePage(bool on) {
   for (auto& frame : Frames) frame->UseCodePage = on;
 }
 
-TResultCode TID3v2Tag::ReadFromFile(const QString& fileName) {
+TResultCode TID3v2Tag::ReadFromFile(const QString& fileName, TReadMode mode) {
   try {
     QFile file;
     TOpenOutcome opened = OpenRegularFile(file, fileName, QIODevice::ReadOnly);
@@ -256,7 +258,8 @@ TResultCode TID3v2Tag::ReadFromFile(const QString& fileName) {
       batch->Flush();
       identity = TFileIdentity::OfDescriptor(file.handle());
     }
-    const TResultCode result = ReadFromStream(file);
+    // The size from the identity's fstat: a file's size() is a system call each time.
+    const TResultCode result = ReadStream(file, identity.Valid ? identity.Size : file.size(), mode);
     LastRead.FromFile = true;
     LastRead.Path = fileName;
     LastRead.FileSize = identity.Size;
@@ -274,14 +277,18 @@ TResultCode TID3v2Tag::ReadFromFile(const QString& fileName) {
   return rc::OtherError;
 }
 
-TResultCode TID3v2Tag::ReadFromStream(QIODevice& stream) {
+TResultCode TID3v2Tag::ReadFromStream(QIODevice& stream, TReadMode mode) {
+  return ReadStream(stream, stream.size(), mode);
+}
+
+TResultCode TID3v2Tag::ReadStream(QIODevice& stream, qint64 streamSize, TReadMode mode) {
   LastRead = TReadState{};
+  LastRead.Mode = mode;
   TResultCode result = rc::OtherError;
   try {
     Clear();
-    const qint64 streamSize = stream.size();
     LastRead.StreamSize = streamSize;
-    result = ReadHeader(stream);
+    result = ReadHeaderSized(stream, streamSize);
     if (Exists) {
       LastRead.DeclaredEnd = TagSize;
       LastRead.EndBeyondStream = TagSize > streamSize;
@@ -299,9 +306,10 @@ TResultCode TID3v2Tag::ReadFromStream(QIODevice& stream) {
         area.Unsynchronised = true;
         area.FrameAreaEnd = -1;
         area.Missing = std::max<qint64>(0, TagSize - realEnd);
+        // This body cannot seek: picture bytes are read, not skipped.
         result = ParseFrames(area);
       } else {
-        result = ReadFrames(bodyStart, stream);
+        result = ReadFramesSized(bodyStart, stream, streamSize, mode);
       }
     }
   } catch (const std::bad_alloc&) {
@@ -318,16 +326,19 @@ TResultCode TID3v2Tag::ReadFromStream(QIODevice& stream) {
   return result;
 }
 
-TResultCode TID3v2Tag::ReadHeader(QIODevice& stream) {
+TResultCode TID3v2Tag::ReadHeader(QIODevice& stream) { return ReadHeaderSized(stream, stream.size()); }
+
+TResultCode TID3v2Tag::ReadHeaderSized(QIODevice& stream, qint64 streamSize) {
   try {
-    if (!stream.seek(0)) return rc::ReadError;
-    const QByteArray h = ReadFully(stream, 10);
-    if (h.isEmpty() && stream.size() == 0) return rc::NoTag;  // an empty stream holds no tag
+    if ((stream.isSequential() || stream.pos() != 0) && !stream.seek(0)) return rc::ReadError;
+    char headerBytes[10];
+    const QByteArray h(headerBytes, qsizetype(std::max<qint64>(0, ReadFully(stream, headerBytes, 10))));
+    if (h.isEmpty() && streamSize == 0) return rc::NoTag;  // an empty stream holds no tag
     if (h.size() < 10) {
       // A whole stream shorter than a tag header that does not begin like
       // one ("notes\n") holds no tag; a short read or a cut "ID3" header is
       // a read error.
-      const bool whole = !stream.isSequential() && h.size() == stream.size();
+      const bool whole = !stream.isSequential() && h.size() == streamSize;
       const QByteArray start = h.left(3);
       return whole && !QByteArrayView("ID3").startsWith(start) ? rc::NoTag : rc::ReadError;
     }
@@ -354,7 +365,9 @@ TResultCode TID3v2Tag::ReadHeader(QIODevice& stream) {
       // MPEG frame), and the tag ends before them.
       // (Never seeking past the end: a writable buffer would grow.)
       const qint64 at = TagSize;
-      const bool present = at + 3 <= stream.size() && stream.seek(at) && ReadFully(stream, 3) == "3DI";
+      char footer[3] = {};
+      const bool present = at + 3 <= streamSize && stream.seek(at) && ReadFully(stream, footer, 3) == 3 &&
+                           QByteArrayView(footer, 3) == "3DI";
       if (present) {
         TagSize += 10;
       } else {
@@ -365,9 +378,8 @@ TResultCode TID3v2Tag::ReadHeader(QIODevice& stream) {
     }
 
     if (ExtendedHeader) {
-      const QByteArray ext = ReadFully(stream, 6);
-      if (ext.size() < 6) return rc::ReadError;
-      const auto* e = reinterpret_cast<const quint8*>(ext.constData());
+      quint8 e[6] = {};
+      if (ReadFully(stream, reinterpret_cast<char*>(e), 6) < 6) return rc::ReadError;
       qint64 end = 0;
       if (Version == 4) {
         end = 10 + ((qint64(e[0]) << 21) + (qint64(e[1]) << 14) + (qint64(e[2]) << 7) + qint64(e[3]));
@@ -376,7 +388,7 @@ TResultCode TID3v2Tag::ReadHeader(QIODevice& stream) {
       }
       // An extended header must neither move the position back nor run past the frame area.
       const qint64 areaEnd = TagSize - (Footer ? 10 : 0);
-      if (end < 16 || end > areaEnd || end > stream.size()) return rc::ReadError;
+      if (end < 16 || end > areaEnd || end > streamSize) return rc::ReadError;
       if (!stream.seek(end)) return rc::ReadError;
     }
     return Compressed ? rc::CompressedTag : rc::Success;
@@ -389,17 +401,22 @@ TResultCode TID3v2Tag::ReadHeader(QIODevice& stream) {
 }
 
 TResultCode TID3v2Tag::ReadFrames(qint64 start, QIODevice& stream) {
+  return ReadFramesSized(start, stream, stream.size(), TReadMode::Full);
+}
+
+TResultCode TID3v2Tag::ReadFramesSized(qint64 start, QIODevice& stream, qint64 streamSize, TReadMode mode) {
   try {
     UsePadding = false;
     Frames.clear();
     // Frames are read through a window that ends with the frame area (or the
     // stream): a frame running past it is cut short, a read error.
     const qint64 areaEnd = qint64(TagSize) - (Footer ? 10 : 0);
-    const qint64 end = std::max(start, std::min(areaEnd, stream.size()));
+    const qint64 end = std::max(start, std::min(areaEnd, streamSize));
     TTagBodyDevice body(stream, start, end, false);
     TFrameArea area;
     area.Body = &body;
     area.FrameAreaEnd = areaEnd;
+    area.Mode = mode;
     return ParseFrames(area);
   } catch (const std::bad_alloc&) {
     ReportError(QStringLiteral("Out of memory while reading the ID3v2 frames"));
@@ -452,7 +469,7 @@ TResultCode TID3v2Tag::ParseFrames(const TFrameArea& area) {
       auto frame = std::make_unique<TID3v2Frame>(QByteArrayView(head, idLength), Version);
       frame->Header = QByteArray(head, headerLength);
       QString message;
-      const TFrameReadStatus status = frame->ReadAfterHeader(body, area.FrameAreaEnd, &message);
+      const TFrameReadStatus status = frame->ReadAfterHeader(body, area.FrameAreaEnd, &message, area.Mode);
       if (status == TFrameReadStatus::ShortContent || body.Failed()) return rc::ReadError;
       if (status == TFrameReadStatus::Malformed) {
         ReportError(message);

@@ -36,9 +36,11 @@ class TID3v2Tag {
   // frame whose header or content would run past the end of the stream or the
   // tag's declared end is a read error (6). Opens the file read-only; codes 1
   // and 3 leave the object (frames, LastRead) as it was.
-  TResultCode ReadFromFile(const QString& fileName);
+  // SkipPictureBodies leaves the picture bytes out (TReadMode); such a read
+  // never allows a write.
+  TResultCode ReadFromFile(const QString& fileName, TReadMode mode = TReadMode::Full);
   // Always reads from offset 0; afterwards the position is inside the tag.
-  TResultCode ReadFromStream(QIODevice& stream);
+  TResultCode ReadFromStream(QIODevice& stream, TReadMode mode = TReadMode::Full);
   // Reads the tag header and skips an extended header.
   TResultCode ReadHeader(QIODevice& stream);
   TResultCode ReadFrames(qint64 start, QIODevice& stream);
@@ -166,6 +168,7 @@ class TID3v2Tag {
     qint64 PaddingNonZeroCount = 0;       // non-zero bytes in the padding (PaddingNotZero)
     qint64 PaddingNonZeroOffset = -1;     // the first of them
     bool FooterFlagWithoutFooter = false; // the header sets the footer flag, but no "3DI" footer is there
+    TReadMode Mode = TReadMode::Full;     // SkipPictureBodies: the pictures lack their bytes
   } LastRead;
 
  private:
@@ -175,6 +178,11 @@ class TID3v2Tag {
   TResultCode PrepareWrite(QIODevice& stream, TPreparedWrite& out);
   TResultCode RewriteFile(QFile& file, const QString& fileName, TPreparedWrite& prepared);
   TResultCode ParseFrames(const TFrameArea& area);
+  // ReadFromStream, ReadHeader and ReadFrames with the stream's size taken
+  // once by the caller.
+  TResultCode ReadStream(QIODevice& stream, qint64 streamSize, TReadMode mode);
+  TResultCode ReadHeaderSized(QIODevice& stream, qint64 streamSize);
+  TResultCode ReadFramesSized(qint64 start, QIODevice& stream, qint64 streamSize, TReadMode mode);
 
   bool UseCodePage_ = false;
   QString writeProblem_;

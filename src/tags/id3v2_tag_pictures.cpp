@@ -48,15 +48,10 @@ int TID3v2Tag::DeleteFrame(const TID3v2Frame* frame) {
 
 int TID3v2Tag::IndexOfPictureFrame(const QString& description) const {
   const QByteArray id = FrameIDFor(frPicture);
-  QByteArray mime;
-  QByteArrayView picture;  // only the description is compared: no copy of the picture
-  QString desc;
   for (size_t i = 0; i < Frames.size(); ++i) {
     if (Frames[i]->FrameID != id) continue;
     if (description == QLatin1String("*")) return int(i);
-    quint8 type = 0;
-    Frames[i]->GetPictureView(mime, type, picture, desc);
-    if (desc == description) return int(i);
+    if (Frames[i]->PictureFields().Description == description) return int(i);
   }
   return -1;
 }
@@ -73,14 +68,10 @@ void TID3v2Tag::AddPicture(const QByteArray& mimeType, quint8 pictureType, QByte
     QByteArray mime = mimeType;
     QString desc = description;
     if (desc == QLatin1String("*") || mime == "*" || source->isEmpty()) {
-      QByteArray oldMime;
-      QByteArray oldPicture;
-      QString oldDesc;
-      quint8 oldType = 0;
-      frame.GetPicture(oldMime, oldType, oldPicture, oldDesc);
-      if (desc == QLatin1String("*")) desc = oldDesc;
-      if (mime == "*") mime = oldMime;
-      if (source->isEmpty()) *source = oldPicture;
+      const TPictureFields old = frame.PictureFields();
+      if (desc == QLatin1String("*")) desc = old.Description;
+      if (mime == "*") mime = old.Mime;
+      if (source->isEmpty()) *source = old.Bytes.toByteArray();
     }
     frame.SetPicture(mime, pictureType, *source, desc);
     return;

@@ -51,12 +51,11 @@ void TID3v2Tag::SetFrameText(int row, const QString& text) {
 
 int TID3v2Tag::IndexOfLanguageFrame(int row, const QByteArray& language, const QString& description) const {
   const QByteArray id = FrameIDFor(row);
-  QByteArray lang;
-  QString desc, text;
   for (size_t i = 0; i < Frames.size(); ++i) {
     if (Frames[i]->FrameID != id) continue;
-    Frames[i]->GetLanguageText(lang, desc, text);
-    if (LanguageMatches(language, lang) && (description == QLatin1String("*") || description == desc)) {
+    const TLanguageText fields = Frames[i]->LanguageText();
+    if (LanguageMatches(language, fields.Language) &&
+        (description == QLatin1String("*") || description == fields.Description)) {
       return int(i);
     }
   }
@@ -65,11 +64,7 @@ int TID3v2Tag::IndexOfLanguageFrame(int row, const QByteArray& language, const Q
 
 QString TID3v2Tag::GetLanguageFrameText(int row, const QByteArray& language, const QString& description) const {
   const int i = IndexOfLanguageFrame(row, language, description);
-  if (i < 0) return QString();
-  QByteArray lang;
-  QString desc, text;
-  Frames[size_t(i)]->GetLanguageText(lang, desc, text);
-  return text;
+  return i < 0 ? QString() : Frames[size_t(i)]->LanguageText().Text;
 }
 
 void TID3v2Tag::SetLanguageFrameText(int row, const QByteArray& language, const QString& description,

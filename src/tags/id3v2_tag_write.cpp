@@ -251,6 +251,10 @@ TResultCode TID3v2Tag::WriteToStream(QIODevice& stream) {
       ReportError(QStringLiteral("A tag can only be written to a device that can seek."));
       return rc::OtherError;
     }
+    if (LastRead.Mode == TReadMode::SkipPictureBodies) {
+      writeProblem_ = CleanReadProblem();
+      return rc::NotReadCleanly;
+    }
     TPreparedWrite prepared;
     if (const TResultCode code = PrepareWrite(stream, prepared); code != rc::Success) return code;
     Unsynchronised = false;
@@ -402,7 +406,8 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
   }
   const bool cleanResult = LastRead.Result == rc::Success || LastRead.Result == rc::NoTag ||
                            LastRead.Result == rc::UnsupportedVersion;
-  if (!cleanResult || LastRead.EndBeyondStream || LastRead.PaddingNotZero) {
+  if (!cleanResult || LastRead.EndBeyondStream || LastRead.PaddingNotZero ||
+      LastRead.Mode == TReadMode::SkipPictureBodies) {
     writeProblem_ = CleanReadProblem();
     if (writeProblem_.isEmpty()) {
       writeProblem_ = cleanResult ? QStringLiteral("the tag was not read cleanly")

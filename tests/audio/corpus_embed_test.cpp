@@ -55,12 +55,10 @@ TFileView ReadView(const QString& path) {
   int index = 0;
   for (const auto& frame : tag.Frames) {
     if (frame->FrameID == "APIC" || frame->FrameID == "PIC") {
-      QByteArray mime, bytes;
-      quint8 type = 0;
-      QString description;
-      if (frame->GetPicture(mime, type, bytes, description) && type == kFrontCoverType) {
+      const TPictureFields fields = frame->PictureFields();
+      if (fields.Ok && fields.Type == kFrontCoverType) {
         v.FrontCoverIndex = index;
-        v.FrontCover = bytes;
+        v.FrontCover = fields.Bytes.toByteArray();
         break;
       }
     }

@@ -58,11 +58,9 @@ TEST_P(BuilderInterop, TagLibSeesWhatWeRead) {
   EXPECT_EQ(ours.Comment(), "Kommentar");
   const auto pictures = ours.GetAllPictureFrames();
   ASSERT_EQ(pictures.size(), 1u);
-  QByteArray mime, ourBytes;
-  QString desc;
-  quint8 type = 0;
-  ASSERT_TRUE(pictures[0]->GetPicture(mime, type, ourBytes, desc));
-  EXPECT_EQ(ourBytes, picture);
+  const TPictureFields fields = pictures[0]->PictureFields();
+  ASSERT_TRUE(fields.Ok);
+  EXPECT_EQ(fields.Bytes, picture);
 
   TagLib::MPEG::File file(path.toLocal8Bit().constData());
   ASSERT_TRUE(file.isValid());
@@ -77,10 +75,10 @@ TEST_P(BuilderInterop, TagLibSeesWhatWeRead) {
   ASSERT_EQ(apics.size(), 1u);
   auto* apic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(apics.front());
   ASSERT_NE(apic, nullptr);
-  EXPECT_EQ(QByteArray(apic->picture().data(), int(apic->picture().size())), ourBytes);
-  EXPECT_EQ(QString::fromStdString(apic->mimeType().to8Bit()), QString::fromLatin1(mime));
-  EXPECT_EQ(int(apic->type()), int(type));
-  EXPECT_EQ(FromTagLib(apic->description()), desc);
+  EXPECT_EQ(QByteArray(apic->picture().data(), int(apic->picture().size())), fields.Bytes);
+  EXPECT_EQ(QString::fromStdString(apic->mimeType().to8Bit()), QString::fromLatin1(fields.Mime));
+  EXPECT_EQ(int(apic->type()), int(fields.Type));
+  EXPECT_EQ(FromTagLib(apic->description()), fields.Description);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BuilderInterop,

@@ -58,11 +58,9 @@ TEST(CorpusReadTest, EveryFileReadsSanely) {
       dataBytes += f->Data.size();
       // Text and picture access on whatever was read must not misbehave.
       (void)f->GetText();
-      QByteArray lang, mime, sink;
-      QString desc, text;
-      quint8 type = 0;
-      f->GetLanguageText(lang, desc, text);
-      f->GetPicture(mime, type, sink, desc);
+      (void)f->LanguageText();
+      (void)f->PictureFields();
+      (void)f->PictureType();
     }
     EXPECT_LE(dataBytes, info.size() * 2);  // de-unsynchronised data never exceeds what the file holds by much
     (void)fromFile.Title();
@@ -100,11 +98,9 @@ TEST(CorpusReadTest, NonSyncsafeSizesFindEveryFrame) {
   const auto pictures = tag.GetAllPictureFrames();
   ASSERT_EQ(pictures.size(), 1u);
   EXPECT_EQ(pictures[0]->StoredSize() & 0x80, 0x80u);  // the size bytes 00 00 8C EA as stored
-  QByteArray mime, bytes;
-  QString desc;
-  quint8 type = 0;
-  EXPECT_TRUE(pictures[0]->GetPicture(mime, type, bytes, desc));
-  EXPECT_GT(bytes.size(), 30000);
+  const TPictureFields fields = pictures[0]->PictureFields();
+  EXPECT_TRUE(fields.Ok);
+  EXPECT_GT(fields.Bytes.size(), 30000);
 }
 
 TEST(CorpusReadTest, ExtendedHeaderFile) {
@@ -126,14 +122,12 @@ TEST(CorpusReadTest, V22PictureFromITunes) {
   const auto pictures = tag.GetAllPictureFrames();
   ASSERT_EQ(pictures.size(), 1u);
   EXPECT_EQ(pictures[0]->FrameID, "PIC");
-  QByteArray mime, bytes;
-  QString desc;
-  quint8 type = 99;
-  EXPECT_TRUE(pictures[0]->GetPicture(mime, type, bytes, desc));
-  EXPECT_EQ(mime, "PNG");
-  EXPECT_EQ(type, 0);
-  EXPECT_EQ(bytes.size(), 2315);
-  EXPECT_TRUE(bytes.startsWith("\x89PNG\r\n\x1a\n"));
+  const TPictureFields fields = pictures[0]->PictureFields();
+  EXPECT_TRUE(fields.Ok);
+  EXPECT_EQ(fields.Mime, "PNG");
+  EXPECT_EQ(fields.Type, 0);
+  EXPECT_EQ(fields.Bytes.size(), 2315);
+  EXPECT_TRUE(fields.Bytes.startsWith("\x89PNG\r\n\x1a\n"));
 }
 
 TEST(CorpusReadTest, HostileRealFiles) {

@@ -93,11 +93,9 @@ TEST(HostileReadTest, RandomlyDamagedTagsReadSafely) {
         ASSERT_TRUE(IsValidFrameID(f->FrameID));
         dataBytes += f->Data.size();
         (void)f->GetText();
-        QByteArray lang, mime, sink;
-        QString desc, text;
-        quint8 type = 0;
-        f->GetLanguageText(lang, desc, text);
-        f->GetPicture(mime, type, sink, desc);
+        (void)f->LanguageText();
+        (void)f->PictureFields();
+        (void)f->PictureType();
       }
       EXPECT_LE(dataBytes, bytes.size()) << "round " << round;
       if (tag.Exists) {

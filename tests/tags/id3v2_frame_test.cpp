@@ -167,12 +167,10 @@ TEST(ID3v2FrameTest, CompressedFrameKeptAsStored) {
   EXPECT_FALSE(r.Frame->Readable);
   EXPECT_EQ(r.Frame->Data, stored);
   EXPECT_EQ(r.Frame->Render(), bytes);
-  QByteArray sink;
-  QByteArray mime;
-  QString desc;
-  quint8 type = 9;
-  EXPECT_FALSE(r.Frame->GetPicture(mime, type, sink, desc));
-  EXPECT_TRUE(sink.isEmpty());
+  const TPictureFields fields = r.Frame->PictureFields();
+  EXPECT_FALSE(fields.Ok);
+  EXPECT_TRUE(fields.Bytes.isEmpty());
+  EXPECT_EQ(r.Frame->PictureType(), 0);
   EXPECT_EQ(r.Frame->GetText(), QString());
 }
 

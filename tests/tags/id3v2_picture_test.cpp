@@ -22,13 +22,15 @@ struct TPicture {
   QString Description;
 };
 
-TPicture Get(const TID3v2Frame& f, quint8 initialType = 99) {
+TPicture Get(const TID3v2Frame& f) {
+  const TPictureFields fields = f.PictureFields();
+  EXPECT_EQ(f.PictureType(), fields.Type);
   TPicture p;
-  quint8 type = initialType;
-  p.Mime = "old";
-  p.Description = "old";
-  p.Ok = f.GetPicture(p.Mime, type, p.Bytes, p.Description);
-  p.Type = type;
+  p.Ok = fields.Ok;
+  p.Mime = fields.Mime;
+  p.Type = fields.Type;
+  p.Bytes = fields.Bytes.toByteArray();
+  p.Description = fields.Description;
   return p;
 }
 
@@ -60,8 +62,8 @@ TEST(ID3v2PictureTest, GetPictureCases) {
       {"2.2 six bytes", 2, Hex("004a5047 0300"), false, "", 0, u"", QByteArray()},
       {"ends after terminator", 3, Hex("00") + "image/png" + Hex("0004") + "d" + Hex("00"), false, "image/png", 4,
        u"d", QByteArray()},
-      {"ends after mime", 3, Hex("00") + "image/png" + Hex("00"), false, "image/png", 99, u"", QByteArray()},
-      {"no mime terminator", 3, Hex("00") + "image/png", false, "image/png", 99, u"", QByteArray()},
+      {"ends after mime", 3, Hex("00") + "image/png" + Hex("00"), false, "image/png", 0, u"", QByteArray()},
+      {"no mime terminator", 3, Hex("00") + "image/png", false, "image/png", 0, u"", QByteArray()},
       {"type 200", 4, Hex("00") + "image/png" + Hex("00c800") + jpeg, true, "image/png", 200, u"", jpeg},
       {"unknown encoding read as 0", 3, Hex("09") + "x" + Hex("0001") + "ab" + Hex("00") + jpeg, true, "x", 1, u"ab",
        jpeg},
@@ -81,14 +83,12 @@ TEST(ID3v2PictureTest, GetPictureCases) {
   }
 }
 
-TEST(ID3v2PictureTest, PictureBytesAreAppendedToTheSink) {
+TEST(ID3v2PictureTest, PictureBytesAreAViewIntoTheFrameData) {
   const TID3v2Frame f = FrameWith(3, PictureContent(3, "image/png", 3, "", "PNG!"));
-  QByteArray sink = "pre";
-  QByteArray mime;
-  QString desc;
-  quint8 type = 0;
-  EXPECT_TRUE(f.GetPicture(mime, type, sink, desc));
-  EXPECT_EQ(sink, QByteArray("prePNG!"));
+  const TPictureFields fields = f.PictureFields();
+  EXPECT_TRUE(fields.Ok);
+  EXPECT_EQ(fields.Bytes, QByteArrayView("PNG!"));
+  EXPECT_EQ(fields.Bytes.data(), f.Data.constData() + f.Data.size() - 4);  // not a copy
 }
 
 TEST(ID3v2PictureTest, UnreadableFrameShowsNoPicture) {

@@ -190,12 +190,10 @@ TEST(ID3v2TextTest, LanguageTextReadAndWrite) {
   };
   for (const Case& c : cases) {
     const TID3v2Frame f = FrameWith("COMM", 3, c.data);
-    QByteArray lang = "zzz";
-    QString desc = "zzz", text = "zzz";
-    f.GetLanguageText(lang, desc, text);
-    EXPECT_EQ(lang, QByteArray(c.language)) << c.data.toHex().constData();
-    EXPECT_EQ(desc, QString::fromUtf16(c.description)) << c.data.toHex().constData();
-    EXPECT_EQ(text, QString::fromUtf16(c.text)) << c.data.toHex().constData();
+    const TLanguageText fields = f.LanguageText();
+    EXPECT_EQ(fields.Language, QByteArray(c.language)) << c.data.toHex().constData();
+    EXPECT_EQ(fields.Description, QString::fromUtf16(c.description)) << c.data.toHex().constData();
+    EXPECT_EQ(fields.Text, QString::fromUtf16(c.text)) << c.data.toHex().constData();
   }
 
   TID3v2Frame f("COMM", 3);

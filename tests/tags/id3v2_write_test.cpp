@@ -342,14 +342,12 @@ void ExpectTag(const TID3v2Tag& tag, const test::TRoundTripExpect& e) {
   EXPECT_EQ(tag.Comment(), e.Comment);
   const auto pictures = tag.GetAllPictureFrames();
   ASSERT_EQ(pictures.size(), 1u);
-  QByteArray mime, bytes;
-  quint8 type = 0;
-  QString description;
-  EXPECT_TRUE(pictures[0]->GetPicture(mime, type, bytes, description));
-  EXPECT_EQ(mime, e.Mime);
-  EXPECT_EQ(type, e.PictureType);
-  EXPECT_EQ(description, e.Description);
-  EXPECT_EQ(Sha256(bytes), Sha256(e.PictureBytes));
+  const TPictureFields fields = pictures[0]->PictureFields();
+  EXPECT_TRUE(fields.Ok);
+  EXPECT_EQ(fields.Mime, e.Mime);
+  EXPECT_EQ(fields.Type, e.PictureType);
+  EXPECT_EQ(fields.Description, e.Description);
+  EXPECT_EQ(Sha256(fields.Bytes.toByteArray()), Sha256(e.PictureBytes));
 }
 
 TEST_P(RoundTrip, ReadChangeWriteReadGivesTheIntendedFramesAndKeepsTheAudio) {
