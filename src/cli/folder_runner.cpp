@@ -238,7 +238,9 @@ int RunFolders(const char* command, const TAlbumFolders& albums, int jobs, const
     }
   };
 
-  const int threads = static_cast<int>(qMin<qsizetype>(qMax(1, jobs), count));
+  // A single folder runs on this thread: a thread of its own would only add
+  // its start to a short command.
+  const int threads = count <= 1 ? 0 : static_cast<int>(qMin<qsizetype>(qMax(1, jobs), count));
   std::vector<std::thread> pool;
   pool.reserve(static_cast<std::size_t>(threads));
   for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
@@ -275,6 +277,7 @@ int RunFolders(const char* command, const TAlbumFolders& albums, int jobs, const
   int status = 0;
   int foldersWithFailures = 0;
   if (feedback.Progress && count > 0) drawProgress(0, folders.first());
+  if (threads == 0) worker();
   for (qsizetype i = 0; i < count; ++i) {
     TOutcome outcome;
     {
