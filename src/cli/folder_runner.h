@@ -26,7 +26,8 @@ struct TFolderRunOptions {
 // "-r/--recursive", "-j/--jobs N", "-q/--quiet" and "-v/--verbose".
 std::vector<TOption> FolderRunOptions();
 
-// Reads the options; the number of jobs defaults to the number of cores.
+// Reads the options; the number of jobs defaults to four per core that this
+// process may run on (sched_getaffinity), at least 16 and at most 64.
 // False with an error for a number of jobs that is not a whole number >= 1.
 bool ReadFolderRunOptions(const TParsedArgs& parsed, TFolderRunOptions& out, QString& error);
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include <dirent.h>
@@ -59,12 +60,14 @@ bool IsEntryName(const char* name) {
   return true;
 }
 
-// The whole of a regular file no larger than the cap; empty when it is not one.
-QByteArray ReadEntryFile(const QByteArray& path) {
+// The whole of a regular file no larger than the cap; empty when it is not
+// one. used: when it was last used (its mtime).
+QByteArray ReadEntryFile(const QByteArray& path, time_t& used) {
   const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return {};
   QByteArray bytes;
   struct stat st {};
+  used = 0;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMaxEntryBytes) {
     bytes.resize(static_cast<qsizetype>(st.st_size));
     qsizetype done = 0;
@@ -75,6 +78,7 @@ QByteArray ReadEntryFile(const QByteArray& path) {
       done += n;
     }
     if (done != bytes.size()) bytes.clear();
+    used = st.st_mtime;
   }
   ::close(fd);
   return bytes;
@@ -122,7 +126,8 @@ QString TCoverCache::EntryPath(const QByteArray& key) const {
 std::optional<TPreparedCover> TCoverCache::Find(const QByteArray& key) const {
   if (folder_.isEmpty() || key.size() != kHashSize) return std::nullopt;
   const QByteArray path = EncodeFileName(EntryPath(key));
-  const QByteArray entry = ReadEntryFile(path);
+  time_t used = 0;
+  const QByteArray entry = ReadEntryFile(path, used);
   // magic, key, width, height, MIME length, MIME, bytes length, bytes, hash
   if (entry.size() < qsizetype(sizeof kMagic) + 2 * kHashSize + 16) return std::nullopt;
   const qsizetype body = entry.size() - kHashSize;
@@ -144,8 +149,10 @@ std::optional<TPreparedCover> TCoverCache::Find(const QByteArray& key) const {
   cover.Bytes = entry.mid(at, size);
   cover.Width = static_cast<int>(width);
   cover.Height = static_cast<int>(height);
-  // Marks the entry as used now: trimming removes the least recently used.
-  ::utimensat(AT_FDCWD, path.constData(), nullptr, AT_SYMLINK_NOFOLLOW);
+  // Marks the entry as used now, for trimming, which removes the least
+  // recently used; to the hour, so that a run over a library does not
+  // rewrite the entries' inodes again and again.
+  if (used + 3600 < ::time(nullptr)) ::utimensat(AT_FDCWD, path.constData(), nullptr, AT_SYMLINK_NOFOLLOW);
   return cover;
 }
 
