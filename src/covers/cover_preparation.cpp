@@ -37,6 +37,49 @@ TResult<TPreparedCover> PrepareFromContent(const QString& candidatePath, TPictur
   return cover;
 }
 
+// The pixel size that a JPEG's frame header or a PNG's IHDR states, without
+// decoding; false when the bytes do not hold one where expected.
+bool StatedPictureSize(const QByteArray& bytes, TPictureFormat format, int& width, int& height) {
+  const auto at = [&bytes](qsizetype i) { return static_cast<quint8>(bytes[i]); };
+  const auto u16 = [&at](qsizetype i) { return (at(i) << 8) | at(i + 1); };
+  if (format == TPictureFormat::Png) {
+    if (bytes.size() < 24 || bytes.mid(12, 4) != "IHDR") return false;
+    const quint32 w = (quint32(at(16)) << 24) | (at(17) << 16) | (at(18) << 8) | at(19);
+    const quint32 h = (quint32(at(20)) << 24) | (at(21) << 16) | (at(22) << 8) | at(23);
+    if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+  }
+  if (format != TPictureFormat::Jpeg) return false;
+  // Markers from the start: each segment's length follows its marker, up to
+  // the first start-of-frame (C0-CF but C4, C8 and CC), which holds the size.
+  qsizetype i = 2;
+  while (i + 4 <= bytes.size()) {
+    if (at(i) != 0xFF) return false;
+    const quint8 marker = at(i + 1);
+    if (marker == 0xFF) {
+      ++i;
+      continue;
+    }
+    if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+      i += 2;
+      continue;
+    }
+    if (marker == 0xD9 || marker == 0xDA) return false;
+    const int length = u16(i + 2);
+    if (length < 2) return false;
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      if (length < 7 || i + 9 > bytes.size()) return false;
+      height = u16(i + 5);
+      width = u16(i + 7);
+      return width > 0 && height > 0;
+    }
+    i += 2 + length;
+  }
+  return false;
+}
+
 }  // namespace
 
 int CoverSizeForIndex(int index) {
@@ -95,11 +138,13 @@ const TPreparedCover* TLazyCover::Known() {
     known_.emplace();
     if (!Read()) return nullptr;
     const int size = CoverSizeForIndex(sizeIndex_);
-    const QByteArray own = CoverMimeType(path_, PictureFormatOfContent(bytes_));
+    const TPictureFormat format = PictureFormatOfContent(bytes_);
+    const QByteArray own = CoverMimeType(path_, format);
     if (size == 0 && !own.isEmpty()) {
       TPreparedCover cover;
       cover.MimeType = own;
       cover.Bytes = bytes_;
+      if (!StatedPictureSize(bytes_, format, cover.Width, cover.Height)) cover.Width = cover.Height = 0;
       *known_ = std::move(cover);
     } else if (cache_ != nullptr) {
       key_ = TCoverCache::Key(bytes_, size, CoverMimeTypeForPath(path_));

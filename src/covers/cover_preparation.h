@@ -60,7 +60,8 @@ class TLazyCover {
   const TStatus& Read();
   // What PrepareCover would give, when that is known without decoding: at
   // original size, the file's bytes when both their signature and the
-  // file's extension name a MIME type (size unknown: 0 x 0); otherwise a
+  // file's extension name a MIME type (with the size their JPEG frame header
+  // or PNG header states, 0 x 0 when it states none); otherwise a
   // sound cache entry for these bytes. Null when neither, or when the file
   // could not be read. Only good for comparing with what a file holds: an
   // unknown picture is checked by Prepared before it is written anywhere.

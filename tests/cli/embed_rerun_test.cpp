@@ -6,6 +6,7 @@
 #include "cli/command_line.h"
 #include "covers/cover_cache.h"
 #include "covers/jpeg_codec.h"
+#include "covers/png_codec.h"
 #include "covers/picture_file.h"
 #include "support/audio_fixture.h"
 #include "support/cli_run.h"
@@ -74,6 +75,12 @@ TPicture Gradient(int width, int height) {
 QByteArray Jpeg(int width, int height) {
   QByteArray out;
   EXPECT_TRUE(EncodeJpeg(Gradient(width, height), 90, out).Ok());
+  return out;
+}
+
+QByteArray Png(int width, int height) {
+  QByteArray out;
+  EXPECT_TRUE(EncodePng(Gradient(width, height), out).Ok());
   return out;
 }
 
@@ -228,13 +235,20 @@ TEST_F(EmbedRerunTest, ASecondRunWritesNothingAndDecodesNothing) {
     const char* Cover;
     std::function<QByteArray(int)> Picture;
     QStringList Options;
+    QStringList Sizes;  // of the picture embedded in One and Two, as the dry run tells them
   };
   const std::vector<TCase> cases{
-      {"front.jpg", [](int d) { return Jpeg(640 + d, 480); }, {}},                      // scaled to fit 300
-      {"front.jpg", [](int d) { return Jpeg(640 + d, 480); }, {"--size", "original"}},  // the file's own bytes
-      {"front.jpg", [](int d) { return Jpeg(120 + d, 90); }, {}},                       // smaller than 300: unscaled
-      {"folder.bmp", [](int d) { return Bmp(40 + d, 30); }, {"--size", "original"}},    // re-encoded as JPEG
-      {"folder.bmp", [](int d) { return Bmp(400 + d, 320); }, {"--size", "128"}},       // scaled and re-encoded
+      // scaled to fit 300
+      {"front.jpg", [](int d) { return Jpeg(640 + d, 480); }, {}, {"300x225", "300x225"}},
+      // the file's own bytes
+      {"front.jpg", [](int d) { return Jpeg(640 + d, 480); }, {"--size", "original"}, {"640x480", "641x480"}},
+      {"front.png", [](int d) { return Png(50 + d, 40); }, {"--size", "original"}, {"50x40", "51x40"}},
+      // smaller than 300: unscaled
+      {"front.jpg", [](int d) { return Jpeg(120 + d, 90); }, {}, {"120x90", "121x90"}},
+      // re-encoded as JPEG
+      {"folder.bmp", [](int d) { return Bmp(40 + d, 30); }, {"--size", "original"}, {"40x30", "41x30"}},
+      // scaled and re-encoded
+      {"folder.bmp", [](int d) { return Bmp(400 + d, 320); }, {"--size", "128"}, {"128x102", "128x102"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Cover) + " " + c.Options.join(' ').toStdString());
@@ -244,13 +258,16 @@ TEST_F(EmbedRerunTest, ASecondRunWritesNothingAndDecodesNothing) {
     const std::map<QString, TFileState> embedded = Snapshot();
     EXPECT_EQ(EmbedDecodes(c.Options, 0, 6), 0);
     ExpectUnwritten(embedded);
-    // A dry run says the same without decoding where the size is remembered.
+    // A dry run says the same, with the picture's size, without decoding.
     const int before = PictureDecodeCount();
     const auto dry = RunInProcess(QStringList{"embed", "-r", "-q", "-n"} + c.Options + QStringList{Root()});
     EXPECT_EQ(dry.Exit, 0) << dry.Err.toStdString();
     EXPECT_EQ(dry.Out.count("\nkeep\t"), 6) << dry.Out.toStdString();
-    const bool ownBytes = c.Options.contains("original") && QByteArray(c.Cover).endsWith(".jpg");
-    EXPECT_EQ(PictureDecodeCount() - before, ownBytes ? 2 : 0);
+    QStringList sizes;
+    for (const QString& line : QString::fromUtf8(dry.Out).split(u'\n'))
+      if (line.startsWith("picture\t")) sizes.append(line.section(u'\t', 2, 2));
+    EXPECT_EQ(sizes, c.Sizes) << dry.Out.toStdString();
+    EXPECT_EQ(PictureDecodeCount() - before, 0);
   }
 }
 
