@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   jz::TID3v2Tag tag;
   const auto first = tag.ReadFromStream(buffer);
   if (first != jz::rc::Success && first != jz::rc::NoTag && first != jz::rc::UnsupportedVersion) return 0;
-  if (tag.LastRead.EndBeyondStream || tag.LastRead.PaddingNotZero) return 0;
+  if (tag.LastRead().EndBeyondStream || tag.LastRead().PaddingNotZero) return 0;
 
   QByteArray picture("\xFF\xD8\xFF\xE0 fuzz picture", 18);
   picture.append(QByteArray::number(static_cast<qulonglong>(size)));
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   QByteArray source = picture;
-  if (!replaced) tag.AddPicture("image/jpg", 3, &source, "fuzz");
+  if (!replaced) tag.AddPicture("image/jpg", 3, source, "fuzz");
 
   if (tag.WriteToStream(buffer) != jz::rc::Success) return 0;  // e.g. a size that no field can hold
 
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reread.ReadFromStream(again) != jz::rc::Success) std::abort();
   const int index = reread.IndexOfPictureFrame("fuzz");
   if (index < 0) std::abort();
-  const jz::TPictureFields got = reread.Frames[static_cast<size_t>(index)]->PictureFields();
+  const jz::TPictureFields got = reread.Frames()[static_cast<size_t>(index)]->PictureFields();
   if (!got.Ok || got.Bytes != picture || got.Type != 3) {
     std::abort();
   }

@@ -25,12 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   jz::TID3v2Tag pieces;
   const auto piecesResult = pieces.ReadFromStream(device);
 
-  if (wholeResult != piecesResult || whole.Frames.size() != pieces.Frames.size() || whole.TagSize != pieces.TagSize ||
-      whole.Padding != pieces.Padding) {
+  if (wholeResult != piecesResult || whole.Frames().size() != pieces.Frames().size() ||
+      whole.TagSize() != pieces.TagSize() || whole.Padding() != pieces.Padding()) {
     std::abort();
   }
-  for (size_t i = 0; i < whole.Frames.size(); ++i) {
-    if (whole.Frames[i]->Data != pieces.Frames[i]->Data) std::abort();
+  for (size_t i = 0; i < whole.Frames().size(); ++i) {
+    if (whole.Frames()[i]->Data() != pieces.Frames()[i]->Data()) std::abort();
   }
   return 0;
 }

@@ -21,7 +21,7 @@ bool ReadCleanly(TResultCode code) {
 
 // True when the last read leaves nothing unread that a write could lose.
 bool ReadWasClean(const TID3v2Tag& tag, TResultCode readCode) {
-  return ReadCleanly(readCode) && !tag.LastRead.EndBeyondStream && !tag.LastRead.PaddingNotZero &&
+  return ReadCleanly(readCode) && !tag.LastRead().EndBeyondStream && !tag.LastRead().PaddingNotZero &&
          tag.CleanReadProblem().isEmpty();
 }
 
@@ -79,8 +79,8 @@ void SetTextsFromId3v1(TID3v2Tag& tag, const TID3v1Tag& id3v1) {
 // compare what is stored. Empty for a frame whose content is not readable
 // (compressed or encrypted) or too short to hold one.
 QString StoredDescription(const TID3v2Frame& frame) {
-  const QByteArray& data = frame.Data;
-  if (!frame.Readable || data.isEmpty()) return QString();
+  const QByteArray& data = frame.Data();
+  if (!frame.Readable() || data.isEmpty()) return QString();
   const quint8 encoding = static_cast<quint8>(data[0]) <= 3 ? static_cast<quint8>(data[0]) : 0;
   qsizetype start = 0;
   if (frame.Version() == 2) {
@@ -126,7 +126,7 @@ struct TPictureFrameInfo {
   QString Description;  // as stored
 };
 
-std::vector<TPictureFrameInfo> PictureFrames(const TID3v2Tag& tag) {
+std::vector<TPictureFrameInfo> PictureFrames(TID3v2Tag& tag) {
   std::vector<TPictureFrameInfo> list;
   for (TID3v2Frame* frame : tag.GetAllPictureFrames()) {
     TPictureFrameInfo info;
@@ -142,12 +142,7 @@ std::vector<TPictureFrameInfo> PictureFrames(const TID3v2Tag& tag) {
 // frame whose (trimmed) description equals this one, whatever its type.
 void AppendPicture(TID3v2Tag& tag, const QByteArray& mimeType, const QByteArray& pictureBytes,
                    const QString& description) {
-  auto frame = std::make_unique<TID3v2Frame>(tag.FrameIDFor(frPicture), tag.Version);
-  frame->AlwaysWriteUnicode = tag.AlwaysWriteUnicode;
-  frame->CodePage = tag.CodePage;
-  frame->UseCodePage = tag.UseCodePage();
-  frame->SetPicture(mimeType, kFrontCoverType, pictureBytes, description);
-  tag.Frames.push_back(std::move(frame));
+  tag.NewFrame(tag.FrameIDFor(TFrameRow::Picture)).SetPicture(mimeType, kFrontCoverType, pictureBytes, description);
 }
 
 }  // namespace
@@ -168,7 +163,7 @@ TFileOutcome EmbedCover(const TAudioFile& record, const QByteArray& mimeType, co
 TFileOutcome EmbedCover(const TAudioFile& record, const TCoverSupplier& supply) {
   TID3v2Tag tag;
   const TResultCode readCode = tag.ReadFromFile(record.FileName);
-  if (!tag.Exists) {
+  if (!tag.Exists()) {
     TID3v1Tag id3v1;
     const TFileOutcome check = CheckForNewTag(record.FileName, id3v1);
     if (check.Code != rc::Success) return check;
@@ -217,7 +212,7 @@ TFileOutcome EmbedCover(const TAudioFile& record, const TCoverSupplier& supply) 
 TFileOutcome RemoveAllPictures(const TAudioFile& record) {
   TID3v2Tag tag;
   const TResultCode readCode = tag.ReadFromFile(record.FileName);
-  if (!tag.Exists) {
+  if (!tag.Exists()) {
     // An empty file is no MP3 file at all, not one without a tag: say so.
     QFile file;
     if (OpenRegularFile(file, record.FileName, QIODevice::ReadOnly).Ok() && file.size() == 0)

@@ -67,7 +67,7 @@ TOpenOutcome ReadTagSnapshot(const QString& path, TMpegInfo& mpegInfo, TID3v2Tag
     id3v2.ReadFromStream(file, TReadMode::SkipPictureBodies);
     // The stream scan starts at the first byte behind the tag, so that tag
     // bytes that look like frame headers are never taken for audio.
-    const qint64 audioStart = id3v2.Exists ? qMax<qint64>(0, id3v2.TagSize) : 0;
+    const qint64 audioStart = id3v2.Exists() ? qMax<qint64>(0, id3v2.TagSize()) : 0;
     if (!file.seek(audioStart)) return opened;
     mpegInfo.LoadFromStream(file);
   } catch (...) {

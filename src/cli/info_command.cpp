@@ -5,6 +5,7 @@
 // (the format is described in docs/cli.md).
 
 #include "audio/audio_file.h"
+#include "audio/folder_scan.h"
 #include "base/file_names.h"
 #include "base/regular_file.h"
 #include "cli/cli_output.h"
@@ -66,7 +67,7 @@ std::unique_ptr<TFileReport> ReadFile(const QString& path) {
   r->id3v2Result = r->id3v2.ReadFromFile(path);
   r->opened = true;
   r->id3v1Result = r->id3v1.ReadFromStream(file);
-  const qint64 audioStart = r->id3v2.Exists ? qMax<qint64>(0, r->id3v2.TagSize) : 0;
+  const qint64 audioStart = r->id3v2.Exists() ? qMax<qint64>(0, r->id3v2.TagSize()) : 0;
   if (file.seek(audioStart)) {
     r->mpegResult = r->mpeg.LoadFromStream(file);
   } else {
@@ -79,21 +80,21 @@ std::unique_ptr<TFileReport> ReadFile(const QString& path) {
   return r;
 }
 
-bool IsFrameOfRow(const TID3v2Tag& tag, const TID3v2Frame& frame, int row) {
+bool IsFrameOfRow(const TID3v2Tag& tag, const TID3v2Frame& frame, TFrameRow row) {
   const QByteArray id = tag.FrameIDFor(row);
-  return !id.isEmpty() && frame.FrameID == id;
+  return !id.isEmpty() && frame.FrameID() == id;
 }
 
 std::optional<QString> FrameText(const TID3v2Tag& tag, const TID3v2Frame& frame) {
-  if (IsFrameOfRow(tag, frame, frComment)) {
+  if (IsFrameOfRow(tag, frame, TFrameRow::Comment)) {
     return frame.LanguageText().Text;
   }
-  if (TID3v2Tag::IsTextFrameID(frame.FrameID)) return frame.GetText();
+  if (TID3v2Tag::IsTextFrameID(frame.FrameID())) return frame.GetText();
   return std::nullopt;
 }
 
 std::optional<TPictureReport> FramePicture(const TID3v2Tag& tag, const TID3v2Frame& frame) {
-  if (!IsFrameOfRow(tag, frame, frPicture)) return std::nullopt;
+  if (!IsFrameOfRow(tag, frame, TFrameRow::Picture)) return std::nullopt;
   const TPictureFields fields = frame.PictureFields();
   TPictureReport p;
   p.ok = fields.Ok;
@@ -119,27 +120,27 @@ void WriteId3v2(TJsonWriter& w, const TFileReport& r) {
   w.Key(u"id3v2");
   w.BeginObject();
   w.FieldUInt(u"result", r.id3v2Result);
-  w.FieldBool(u"exists", t.Exists);
-  w.FieldUInt(u"version", t.Version);
-  w.FieldUInt(u"revision", t.Revision);
-  w.FieldBool(u"unsynchronised", t.Unsynchronised);
-  w.FieldBool(u"compressed", t.Compressed);
-  w.FieldBool(u"extendedHeader", t.ExtendedHeader);
-  w.FieldBool(u"experimental", t.Experimental);
-  w.FieldBool(u"footer", t.Footer);
-  w.FieldBool(u"unknownFlags", t.UnknownFlags);
-  w.FieldInt(u"tagSize", t.TagSize);
-  w.FieldInt(u"padding", t.Padding);
-  w.FieldBool(u"usePadding", t.UsePadding);
+  w.FieldBool(u"exists", t.Exists());
+  w.FieldUInt(u"version", t.Version());
+  w.FieldUInt(u"revision", t.Revision());
+  w.FieldBool(u"unsynchronised", t.Unsynchronised());
+  w.FieldBool(u"compressed", t.Compressed());
+  w.FieldBool(u"extendedHeader", t.ExtendedHeader());
+  w.FieldBool(u"experimental", t.Experimental());
+  w.FieldBool(u"footer", t.Footer());
+  w.FieldBool(u"unknownFlags", t.UnknownFlags());
+  w.FieldInt(u"tagSize", t.TagSize());
+  w.FieldInt(u"padding", t.Padding());
+  w.FieldBool(u"usePadding", t.UsePadding());
   w.Key(u"frames");
   w.BeginArray();
-  for (const auto& frame : t.Frames) {
+  for (const auto& frame : t.Frames()) {
     w.BeginObject();
-    w.FieldString(u"id", QString::fromLatin1(frame->FrameID));
+    w.FieldString(u"id", QString::fromLatin1(frame->FrameID()));
     w.FieldUInt(u"size", frame->StoredSize());
     w.FieldUInt(u"statusFlags", frame->StatusFlags());
     w.FieldUInt(u"formatFlags", frame->FormatFlags());
-    w.FieldBool(u"readable", frame->Readable);
+    w.FieldBool(u"readable", frame->Readable());
     if (const auto text = FrameText(t, *frame)) w.FieldString(u"text", *text);
     if (const auto pic = FramePicture(t, *frame)) {
       w.Key(u"picture");
@@ -199,11 +200,11 @@ void WriteMpeg(TJsonWriter& w, const TFileReport& r) {
   w.FieldBool(u"valid", m.Valid);
   w.FieldInt(u"fileSize", m.FileSize);
   w.FieldInt(u"firstHeaderPosition", m.FirstHeaderPosition);
-  w.FieldInt(u"version", m.Version);
-  w.FieldInt(u"layer", m.Layer);
+  w.FieldInt(u"version", m.Header.Version);
+  w.FieldInt(u"layer", m.Header.Layer);
   w.FieldUInt(u"bitrate", m.Bitrate);
-  w.FieldInt(u"sampleRate", m.SampleRate);
-  w.FieldUInt(u"channelMode", m.ChannelMode);
+  w.FieldInt(u"sampleRate", m.Header.SampleRate);
+  w.FieldUInt(u"channelMode", m.Header.ChannelMode);
   w.FieldUInt(u"frameCount", m.FrameCount);
   w.FieldInt(u"duration", m.Duration);
   w.FieldBool(u"vbr", m.VBR);
@@ -265,30 +266,30 @@ void WriteText(QString& out, const TFileReport& r) {
   const TID3v2Tag& t = r.id3v2;
   out += Q(r.file) + u'\n';
   out += QStringLiteral("  ID3v2   %1").arg(Result(r.id3v2Result));
-  if (t.Exists) {
+  if (t.Exists()) {
     out += QStringLiteral(", version 2.%1.%2, tag size %3, padding %4, %5 frame(s)")
-               .arg(t.Version)
-               .arg(t.Revision)
-               .arg(t.TagSize)
-               .arg(t.Padding)
-               .arg(t.Frames.size());
+               .arg(t.Version())
+               .arg(t.Revision())
+               .arg(t.TagSize())
+               .arg(t.Padding())
+               .arg(t.Frames().size());
     QStringList flags;
-    if (t.Unsynchronised) flags << QStringLiteral("unsynchronised");
-    if (t.Compressed) flags << QStringLiteral("compressed");
-    if (t.ExtendedHeader) flags << QStringLiteral("extended header");
-    if (t.Experimental) flags << QStringLiteral("experimental");
-    if (t.Footer) flags << QStringLiteral("footer");
-    if (t.UnknownFlags) flags << QStringLiteral("unknown flags");
+    if (t.Unsynchronised()) flags << QStringLiteral("unsynchronised");
+    if (t.Compressed()) flags << QStringLiteral("compressed");
+    if (t.ExtendedHeader()) flags << QStringLiteral("extended header");
+    if (t.Experimental()) flags << QStringLiteral("experimental");
+    if (t.Footer()) flags << QStringLiteral("footer");
+    if (t.UnknownFlags()) flags << QStringLiteral("unknown flags");
     if (!flags.isEmpty()) out += QStringLiteral(", ") + flags.join(QStringLiteral(", "));
   }
   out += u'\n';
-  for (const auto& frame : t.Frames) {
+  for (const auto& frame : t.Frames()) {
     out += QStringLiteral("    %1  size %2, flags %3 %4")
-               .arg(QString::fromLatin1(frame->FrameID), -4)
+               .arg(QString::fromLatin1(frame->FrameID()), -4)
                .arg(frame->StoredSize())
                .arg(frame->StatusFlags(), 2, 16, QChar(u'0'))
                .arg(frame->FormatFlags(), 2, 16, QChar(u'0'));
-    if (!frame->Readable) out += QStringLiteral(", not readable");
+    if (!frame->Readable()) out += QStringLiteral(", not readable");
     if (const auto text = FrameText(t, *frame)) out += QStringLiteral("  ") + Q(*text);
     if (const auto pic = FramePicture(t, *frame)) {
       out += QStringLiteral("  picture %1 %2, type %3 (%4), %5, %6 bytes, sha256 %7")
@@ -300,7 +301,7 @@ void WriteText(QString& out, const TFileReport& r) {
     }
     out += u'\n';
   }
-  if (t.Exists) {
+  if (t.Exists()) {
     out += QStringLiteral("          title %1, artist %2, album %3, year %4, genre %5, track %6, comment %7\n")
                .arg(Q(t.Title()), Q(t.Artist()), Q(t.Album()), Q(t.Year()), Q(t.Genre()), Q(t.Track()), Q(t.Comment()));
   }
@@ -318,16 +319,15 @@ void WriteText(QString& out, const TFileReport& r) {
   const TMpegInfo& m = r.mpeg;
   out += QStringLiteral("  MPEG    %1").arg(Result(r.mpegResult));
   if (m.Valid) {
-    out += QStringLiteral(", MPEG-%1 Layer %2, %3 kbit/s %4, %5 Hz, %6, %7 frames, %8:%9 (%10 s), first frame at %11 of %12 bytes")
-               .arg(m.Version == 3 ? QStringLiteral("2.5") : QString::number(m.Version))
-               .arg(m.Layer)
+    out += QStringLiteral(", MPEG-%1 Layer %2, %3 kbit/s %4, %5 Hz, %6, %7 frames, %8 (%9 s), first frame at %10 of %11 bytes")
+               .arg(m.Header.Version == 3 ? QStringLiteral("2.5") : QString::number(m.Header.Version))
+               .arg(m.Header.Layer)
                .arg(m.Bitrate)
                .arg(m.VBR ? QStringLiteral("(VBR average)") : QStringLiteral("(CBR)"))
-               .arg(m.SampleRate)
-               .arg(ChannelModeName(m.ChannelMode))
+               .arg(m.Header.SampleRate)
+               .arg(ChannelModeName(m.Header.ChannelMode))
                .arg(m.FrameCount)
-               .arg(m.Duration / 60)
-               .arg(m.Duration % 60, 2, 10, QChar(u'0'))
+               .arg(DurationText(m.Duration))
                .arg(m.Duration)
                .arg(m.FirstHeaderPosition)
                .arg(m.FileSize);
@@ -392,7 +392,7 @@ class TInfoCommand : public TCommand {
     }
     if (json) {
       w.EndArray();
-      WriteOut(w.Data() + '\n');
+      WriteOutLine(w.Data());
     }
     return status;
   }

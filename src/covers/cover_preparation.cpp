@@ -1,5 +1,6 @@
 #include "covers/cover_preparation.h"
 
+#include "base/file_names.h"
 #include "covers/cover_cache.h"
 #include "covers/jpeg_codec.h"
 #include "covers/picture_file.h"
@@ -8,7 +9,7 @@ namespace jz {
 namespace {
 
 // The picture file's content, read and decoded, turned into the bytes to embed.
-TResult<TPreparedCover> PrepareFromContent(const QString& candidatePath, TPictureFileContent& content,
+TCoreResult<TPreparedCover> PrepareFromContent(const QString& candidatePath, TPictureFileContent& content,
                                            int coverSizeIndex) {
   TPreparedCover cover;
   cover.MimeType = CoverMimeType(candidatePath, content.Format);
@@ -16,7 +17,7 @@ TResult<TPreparedCover> PrepareFromContent(const QString& candidatePath, TPictur
   const TPicture& p = content.Picture;
   cover.Width = p.Width;
   cover.Height = p.Height;
-  TStatus status;
+  TCoreStatus status;
   // Only ever shrinks: a picture not larger than the size both ways is used
   // as it is.
   if (size != 0 && size < p.Width && size < p.Height) {
@@ -32,7 +33,7 @@ TResult<TPreparedCover> PrepareFromContent(const QString& candidatePath, TPictur
   } else {
     status = EncodeJpeg(p, kCoverJpegQuality, cover.Bytes);
   }
-  if (!status) return TResult<TPreparedCover>::Failure(status.Error());
+  if (!status) return TCoreResult<TPreparedCover>::Failure(status.Error());
   if (cover.MimeType.isEmpty()) cover.MimeType = QByteArrayLiteral("image/jpg");
   return cover;
 }
@@ -111,23 +112,23 @@ QByteArray CoverMimeType(const QString& path, TPictureFormat content) {
   return {};
 }
 
-TResult<TPreparedCover> PrepareCover(const QString& candidatePath, int coverSizeIndex) {
-  TResult<TPictureFileContent> file = ReadPictureFile(candidatePath);
-  if (!file) return TResult<TPreparedCover>::Failure(file.Error());
+TCoreResult<TPreparedCover> PrepareCover(const QString& candidatePath, int coverSizeIndex) {
+  TCoreResult<TPictureFileContent> file = ReadPictureFile(candidatePath);
+  if (!file) return TCoreResult<TPreparedCover>::Failure(file.Error());
   return PrepareFromContent(candidatePath, file.Value(), coverSizeIndex);
 }
 
 TLazyCover::TLazyCover(QString candidatePath, int coverSizeIndex, const TCoverCache* cache)
     : path_(std::move(candidatePath)), sizeIndex_(coverSizeIndex), cache_(cache) {}
 
-const TStatus& TLazyCover::Read() {
+const TCoreStatus& TLazyCover::Read() {
   if (!read_) {
-    TResult<QByteArray> bytes = ReadPictureFileBytes(path_);
+    TCoreResult<QByteArray> bytes = ReadPictureFileBytes(path_);
     if (bytes) {
       bytes_ = std::move(bytes).Value();
-      read_ = TStatus();
+      read_ = TCoreStatus();
     } else {
-      read_ = TStatus::Failure(bytes.Error());
+      read_ = TCoreStatus::Failure(bytes.Error());
     }
   }
   return *read_;
@@ -154,15 +155,15 @@ const TPreparedCover* TLazyCover::Known() {
   return *known_ ? &**known_ : nullptr;
 }
 
-const TResult<TPreparedCover>& TLazyCover::Prepared() {
+const TCoreResult<TPreparedCover>& TLazyCover::Prepared() {
   if (!prepared_) {
     if (!Read()) {
-      prepared_ = TResult<TPreparedCover>::Failure(Read().Error());
+      prepared_ = TCoreResult<TPreparedCover>::Failure(Read().Error());
       return *prepared_;
     }
-    TResult<TPictureFileContent> content = DecodePictureFileBytes(path_, bytes_);
+    TCoreResult<TPictureFileContent> content = DecodePictureFileBytes(path_, bytes_);
     if (!content) {
-      prepared_ = TResult<TPreparedCover>::Failure(content.Error());
+      prepared_ = TCoreResult<TPreparedCover>::Failure(content.Error());
       return *prepared_;
     }
     prepared_ = PrepareFromContent(path_, content.Value(), sizeIndex_);

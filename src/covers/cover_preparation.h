@@ -42,7 +42,7 @@ QByteArray CoverMimeType(const QString& path, TPictureFormat content);
 // picture's width and its height, the picture scaled to fit that square,
 // else used unscaled as at original size. Without a MIME type the bytes are a
 // JPEG labelled "image/jpg".
-TResult<TPreparedCover> PrepareCover(const QString& candidatePath, int coverSizeIndex);
+TCoreResult<TPreparedCover> PrepareCover(const QString& candidatePath, int coverSizeIndex);
 
 class TCoverCache;
 
@@ -57,7 +57,7 @@ class TLazyCover {
   // Reads the picture file, once, without decoding it; a failure (the file
   // cannot be read, or its extension names no picture) says why and means
   // the cover cannot be used.
-  const TStatus& Read();
+  const TCoreStatus& Read();
   // What PrepareCover would give, when that is known without decoding: at
   // original size, the file's bytes when both their signature and the
   // file's extension name a MIME type (with the size their JPEG frame header
@@ -68,7 +68,7 @@ class TLazyCover {
   const TPreparedCover* Known();
   // PrepareCover's result from the bytes Read took (decoded and checked
   // here), made once; a success is stored in the cache.
-  const TResult<TPreparedCover>& Prepared();
+  const TCoreResult<TPreparedCover>& Prepared();
   // Prepared was needed (and so the picture decoded).
   bool WasPrepared() const { return prepared_.has_value(); }
 
@@ -76,11 +76,11 @@ class TLazyCover {
   QString path_;
   int sizeIndex_;
   const TCoverCache* cache_;
-  std::optional<TStatus> read_;
+  std::optional<TCoreStatus> read_;
   QByteArray bytes_;
   QByteArray key_;  // the cache key of bytes_, once computed
   std::optional<std::optional<TPreparedCover>> known_;
-  std::optional<TResult<TPreparedCover>> prepared_;
+  std::optional<TCoreResult<TPreparedCover>> prepared_;
 };
 
 }  // namespace jz

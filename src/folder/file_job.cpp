@@ -2,17 +2,16 @@
 
 #include "audio/cover_embedding.h"
 #include "base/file_names.h"
-#include "covers/cover_cache.h"
-#include "covers/cover_preparation.h"
 #include "base/stop_signals.h"
 #include "base/write_journal.h"
+#include "covers/cover_cache.h"
+#include "covers/cover_preparation.h"
 
 #include <algorithm>
 #include <functional>
 
 namespace jz {
 namespace {
-
 
 void AddOutcome(TFileJobReport& report, const QString& path, const TFileOutcome& outcome, bool noTagIsUnchanged) {
   if (outcome.Code == rc::Success) {
@@ -118,9 +117,9 @@ std::vector<std::size_t> ChosenIndices(const TAudioFileList& files, const TRecor
   return indices;
 }
 
-TResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString& coverPath, int coverSizeIndex,
-                                      const TRecordChoice& choice, const TJobProgress* progress,
-                                      const TCoverCache* cache) {
+TCoreResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString& coverPath, int coverSizeIndex,
+                                          const TRecordChoice& choice, const TJobProgress* progress,
+                                          const TCoverCache* cache) {
   // The picture file is read before any file is looked at (a cover that
   // cannot be read fails the command at once); it is decoded and prepared
   // only for the first file that does not hold it already, and the job stops
@@ -128,7 +127,7 @@ TResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString
   // bytes that would be written (the file's own at original size, else a
   // cache entry) and so never need the picture decoded.
   TLazyCover cover(coverPath, coverSizeIndex, cache);
-  if (!cover.Read()) return TResult<TFileJobReport>::Failure(cover.Read().Error());
+  if (!cover.Read()) return TCoreResult<TFileJobReport>::Failure(cover.Read().Error());
   bool coverFailed = false;
   const TCoverSupplier supply = [&](const TFrontCoverState& current, QByteArray& mime, QByteArray& bytes) {
     if (current.Present && current.SameDescription && !cover.WasPrepared()) {
@@ -139,7 +138,7 @@ TResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString
         return true;
       }
     }
-    const TResult<TPreparedCover>& prepared = cover.Prepared();
+    const TCoreResult<TPreparedCover>& prepared = cover.Prepared();
     if (!prepared) {
       coverFailed = true;
       return false;
@@ -151,7 +150,7 @@ TResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString
   TFileJobReport report = RunWriteJob(
       files, choice, false, progress, [&](const TAudioFile& record) { return EmbedCover(record, supply); },
       &coverFailed);
-  if (coverFailed) return TResult<TFileJobReport>::Failure(cover.Prepared().Error());
+  if (coverFailed) return TCoreResult<TFileJobReport>::Failure(cover.Prepared().Error());
   return report;
 }
 

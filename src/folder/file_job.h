@@ -51,9 +51,10 @@ std::vector<std::size_t> ChosenIndices(const TAudioFileList& files, const TRecor
 // does not decode fails the whole command there, before it is written
 // anywhere. A progress hears of each file before it and can stop the job
 // there; the files not reached are listed as not done.
-TResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString& coverPath, int coverSizeIndex,
-                                      const TRecordChoice& choice = std::nullopt,
-                                      const TJobProgress* progress = nullptr, const TCoverCache* cache = nullptr);
+TCoreResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString& coverPath, int coverSizeIndex,
+                                          const TRecordChoice& choice = std::nullopt,
+                                          const TJobProgress* progress = nullptr,
+                                          const TCoverCache* cache = nullptr);
 
 // Removes every picture from the tag of each chosen record's file.
 TFileJobReport RemovePicturesJob(const TAudioFileList& files, const TRecordChoice& choice = std::nullopt,

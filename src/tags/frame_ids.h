@@ -14,16 +14,17 @@ struct TID3v2FrameDescriptionData {
 constexpr int kFrameDescriptionCount = 91;
 extern const std::array<TID3v2FrameDescriptionData, kFrameDescriptionCount> FrameDescriptions;
 
-// Rows the program uses.
-enum TFrameRow : int {
-  frArtist = 2,
-  frTitle = 3,
-  frAlbum = 4,
-  frYear = 5,
-  frGenre = 6,
-  frTrack = 7,
-  frPicture = 56,
-  frComment = 58,
+// Rows of FrameDescriptions. The named ones are those the program uses; any
+// other row (0 to kFrameDescriptionCount - 1) is TFrameRow{n}.
+enum class TFrameRow : int {
+  Artist = 2,
+  Title = 3,
+  Album = 4,
+  Year = 5,
+  Genre = 6,
+  Track = 7,
+  Picture = 56,
+  Comment = 58,
 };
 
 }  // namespace jz

@@ -1,5 +1,6 @@
 #include "tags/id3v2_frame.h"
 
+#include "base/byte_io.h"
 #include "base/io_util.h"
 
 #include <QBuffer>
@@ -26,16 +27,22 @@ constexpr std::array<TFlagMask, 10> kFlagMasks = {{
     {false, 0x40, 0x04},  // Encryption
     {false, 0x20, 0x40},  // GroupingIdentity
     {false, 0x00, 0x02},  // Unsynchronisation
-    {false, 0x00, 0x01},  // DataLengthIndicator
+    {false, 0x00, 0x01},  // dataLengthIndicator_
     {false, 0x1F, 0xB0},  // ReservedFormat
 }};
 
 bool IsFrameIDChar(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
 
-quint32 BigEndian(const QByteArray& b, int offset, int count) {
-  quint32 n = 0;
-  for (int i = 0; i < count; ++i) n = (n << 8) | quint8(b[offset + i]);
-  return n;
+// The size field of a frame header: 24 bits (2.2), 32 bits (2.3) or
+// syncsafe (2.4, the top bit of each byte not removed); 0 for a short header.
+quint32 SizeField(const QByteArray& header, quint8 version) {
+  TByteReader reader(header);
+  if (version == 2) {
+    reader.Skip(3);
+    return reader.U24();
+  }
+  reader.Skip(4);
+  return version == 3 ? reader.U32() : reader.Syncsafe32();
 }
 
 // Bytes that a random-access device still holds after its position; sequential
@@ -66,6 +73,32 @@ qint64 ReadUpTo(QIODevice& stream, char* dst, qint64 n) {
   return got < 0 ? 0 : got;
 }
 
+// Sets or clears one flag in a frame header; version 2.2 headers have none.
+void SetFlagIn(QByteArray& header, quint8 version, TFrameFlag flag, bool on) {
+  const int index = int(flag);
+  if (version == 2 || index < 0 || index >= int(kFlagMasks.size()) || header.size() < 10) return;
+  const TFlagMask& m = kFlagMasks[size_t(index)];
+  const quint8 mask = version == 3 ? m.V3 : m.V4;
+  const int at = m.Status ? 8 : 9;
+  header[at] = char(on ? quint8(header[at]) | mask : quint8(header[at]) & quint8(~mask));
+}
+
+// Stores a data size in a frame header's size field: 24 bits (2.2), 32 bits
+// (2.3) or syncsafe (2.4). Higher bits are dropped: writes refuse such sizes
+// before any frame is rendered.
+void SetSizeIn(QByteArray& header, quint8 version, qint64 n) {
+  const auto u = quint32(n);
+  if (version == 2) {
+    if (header.size() < 6) header.resize(6, '\0');
+    const auto bytes = U24Bytes(u);
+    std::copy(bytes.begin(), bytes.end(), header.begin() + 3);
+    return;
+  }
+  if (header.size() < 10) header.resize(10, '\0');
+  const auto bytes = version == 3 ? U32Bytes(u) : SyncsafeBytes(u);
+  std::copy(bytes.begin(), bytes.end(), header.begin() + 4);
+}
+
 QString SizeTooSmallMessage(const QByteArray& frameID, qint64 size) {
   return QStringLiteral("Frame %1: its size (%2) is smaller than its group and data length bytes")
       .arg(QString::fromLatin1(frameID))
@@ -74,47 +107,42 @@ QString SizeTooSmallMessage(const QByteArray& frameID, qint64 size) {
 
 }  // namespace
 
-TID3v2Frame::TID3v2Frame(QByteArrayView frameID, quint8 version)
-    : Readable(true), CodePage(DefaultCodePage()), Version_(version) {
+TID3v2Frame::TID3v2Frame(QByteArrayView frameID, quint8 version) : version_(version), codePage_(DefaultCodePage()) {
   const int idLength = version == 2 ? 3 : 4;
-  Header = QByteArray(version == 2 ? 6 : 10, '\0');
+  header_ = QByteArray(version == 2 ? 6 : 10, '\0');
   if (frameID.size() == idLength && IsValidFrameID(frameID)) {
-    FrameID = frameID.toByteArray();
+    frameID_ = frameID.toByteArray();
   } else {
-    FrameID = version == 2 ? QByteArray("XXX") : QByteArray("XXXX");
+    frameID_ = version == 2 ? QByteArray("XXX") : QByteArray("XXXX");
   }
-  std::copy(FrameID.cbegin(), FrameID.cend(), Header.begin());
+  std::copy(frameID_.cbegin(), frameID_.cend(), header_.begin());
 }
 
 TFrameReadStatus TID3v2Frame::ReadFromStream(QIODevice& stream, qint64 frameAreaEnd, QString* message) {
-  const int idLength = Version_ == 2 ? 3 : 4;
-  const int headerLength = Version_ == 2 ? 6 : 10;
-  if (Header.size() != headerLength) Header = QByteArray(headerLength, '\0');
-  std::fill(Header.begin() + idLength, Header.end(), '\0');
-  ReadUpTo(stream, Header.data() + idLength, headerLength - idLength);
-  return ReadAfterHeader(stream, frameAreaEnd, message);
+  const int idLength = version_ == 2 ? 3 : 4;
+  const int headerLength = version_ == 2 ? 6 : 10;
+  char head[10] = {};
+  std::copy_n(header_.constData(), std::min<qsizetype>(idLength, header_.size()), head);
+  ReadUpTo(stream, head + idLength, headerLength - idLength);
+  return ReadAfterHeader(QByteArrayView(head, headerLength), stream, frameAreaEnd, message);
 }
 
-TFrameReadStatus TID3v2Frame::ReadAfterHeader(QIODevice& stream, qint64 frameAreaEnd, QString* message,
-                                              TReadMode mode) {
-  Readable = true;
-  SkippedPictureBytes_ = 0;
-  const int headerLength = Version_ == 2 ? 6 : 10;
-  if (Header.size() != headerLength) Header.resize(headerLength, '\0');
+TFrameReadStatus TID3v2Frame::ReadAfterHeader(QByteArrayView header, QIODevice& stream, qint64 frameAreaEnd,
+                                              QString* message, TReadMode mode) {
+  ContentChanged();
+  readable_ = true;
+  skippedPictureBytes_ = 0;
+  const int headerLength = version_ == 2 ? 6 : 10;
+  header_ = QByteArray(headerLength, '\0');
+  std::copy_n(header.data(), std::min<qsizetype>(headerLength, header.size()), header_.begin());
 
-  qint64 size = 0;
-  if (Version_ == 2) {
-    size = BigEndian(Header, 3, 3);
-  } else if (Version_ == 3) {
-    size = BigEndian(Header, 4, 4);
-  } else {
-    const quint8 b0 = quint8(Header[4]), b1 = quint8(Header[5]), b2 = quint8(Header[6]), b3 = quint8(Header[7]);
-    const qint64 syncsafe = (qint64(b0) << 21) + (qint64(b1) << 14) + (qint64(b2) << 7) + qint64(b3);
-    size = syncsafe;
-    if ((b0 | b1 | b2 | b3) & 0x80) {
+  qint64 size = SizeField(header_, version_);
+  if (version_ == 4) {
+    const qint64 syncsafe = size;
+    const quint32 plain = ReadU32At(header_.constData() + 4);
+    if (plain & 0x80808080) {
       // Some writers store plain 32-bit sizes in version 2.4. Take the size
       // after which the next frame (or padding, or the area's end) follows.
-      const qint64 plain = BigEndian(Header, 4, 4);
       const qint64 contentStart = stream.pos();
       auto fits = [&](qint64 candidate) {
         const qint64 end = contentStart + candidate;
@@ -131,64 +159,64 @@ TFrameReadStatus TID3v2Frame::ReadAfterHeader(QIODevice& stream, qint64 frameAre
     }
   }
 
-  if (Version_ >= 3) {
-    const quint8 format = quint8(Header[9]);
-    if (format & (Version_ == 3 ? 0xDF : 0xBC)) Readable = false;
+  if (version_ >= 3) {
+    const quint8 format = quint8(header_[9]);
+    if (format & (version_ == 3 ? 0xDF : 0xBC)) readable_ = false;
   }
 
-  GroupID = 0;
-  DataLengthIndicator = {0, 0, 0, 0};
+  groupID_ = 0;
+  dataLengthIndicator_ = {0, 0, 0, 0};
   qint64 prefix = 0;  // group byte and data length indicator in front of the content
-  if (Readable) prefix = (HasGroupID() ? 1 : 0) + (HasDataLengthIndicator() ? 4 : 0);
+  if (readable_) prefix = (HasGroupID() ? 1 : 0) + (HasDataLengthIndicator() ? 4 : 0);
 
   if (IsUnsynchronised()) {
-    // Undone in the one buffer that is read, which then becomes Data: a
+    // Undone in the one buffer that is read, which then becomes data_: a
     // frame costs its own size once.
     QByteArray stored;
     if (!ReadExactly(stream, size, stored)) return TFrameReadStatus::ShortContent;
     RemoveUnsynchronisationInPlace(stored);
-    if (Readable) {
+    if (readable_) {
       if (stored.size() < prefix) {
-        if (message) *message = SizeTooSmallMessage(FrameID, stored.size());
+        if (message) *message = SizeTooSmallMessage(frameID_, stored.size());
         return TFrameReadStatus::Malformed;
       }
       qsizetype at = 0;
-      if (HasGroupID()) GroupID = quint8(stored[at++]);
+      if (HasGroupID()) groupID_ = quint8(stored[at++]);
       if (HasDataLengthIndicator()) {
-        for (int i = 0; i < 4; ++i) DataLengthIndicator[i] = quint8(stored[at++]);
+        for (int i = 0; i < 4; ++i) dataLengthIndicator_[i] = quint8(stored[at++]);
       }
       stored.remove(0, at);
     }
-    Data = std::move(stored);
+    data_ = std::move(stored);
     return TFrameReadStatus::Ok;
   }
 
-  if (Readable) {
+  if (readable_) {
     const qint64 n = size - prefix;
     if (n < 0) {
-      if (message) *message = SizeTooSmallMessage(FrameID, size);
+      if (message) *message = SizeTooSmallMessage(frameID_, size);
       return TFrameReadStatus::Malformed;
     }
     if (HasGroupID()) {
       char g = 0;
       ReadUpTo(stream, &g, 1);
-      GroupID = quint8(g);
+      groupID_ = quint8(g);
     }
     if (HasDataLengthIndicator()) {
       char dli[4] = {0, 0, 0, 0};
       ReadUpTo(stream, dli, 4);
-      for (int i = 0; i < 4; ++i) DataLengthIndicator[i] = quint8(dli[i]);
+      for (int i = 0; i < 4; ++i) dataLengthIndicator_[i] = quint8(dli[i]);
     }
     if (mode == TReadMode::SkipPictureBodies && IsPictureFrame() && !stream.isSequential()) {
       return ReadPictureFields(stream, n);
     }
-    if (!ReadExactly(stream, n, Data)) {
-      Data.clear();
+    if (!ReadExactly(stream, n, data_)) {
+      data_.clear();
       return TFrameReadStatus::ShortContent;
     }
   } else {
-    if (!ReadExactly(stream, size, Data)) {
-      Data.clear();
+    if (!ReadExactly(stream, size, data_)) {
+      data_.clear();
       return TFrameReadStatus::ShortContent;
     }
   }
@@ -199,7 +227,7 @@ TFrameReadStatus TID3v2Frame::ReadPictureFields(QIODevice& stream, qint64 size) 
   // The leading fields are short: read a little, more only for a long
   // description, and seek over the rest.
   constexpr qint64 kFirstRead = 512;
-  Data.clear();
+  data_.clear();
   if (size > Remaining(stream)) return TFrameReadStatus::ShortContent;
   const qint64 contentStart = stream.pos();
   qint64 have = 0;
@@ -207,18 +235,18 @@ TFrameReadStatus TID3v2Frame::ReadPictureFields(QIODevice& stream, qint64 size) 
     const qint64 want = std::min(size, std::max(kFirstRead, 4 * have));
     QByteArray more;
     if (!ReadExactly(stream, want - have, more)) {
-      Data.clear();
+      data_.clear();
       return TFrameReadStatus::ShortContent;
     }
-    Data += more;
+    data_ += more;
     have = want;
-    const qsizetype fieldsEnd = PictureFieldsEnd(Data, Version_);
+    const qsizetype fieldsEnd = PictureFieldsEnd(data_, version_);
     if (fieldsEnd >= 0 && fieldsEnd < size) {
-      Data.truncate(fieldsEnd);
-      SkippedPictureBytes_ = size - fieldsEnd;
+      data_.truncate(fieldsEnd);
+      skippedPictureBytes_ = size - fieldsEnd;
       if (have < size && !stream.seek(contentStart + size)) {
-        Data.clear();
-        SkippedPictureBytes_ = 0;
+        data_.clear();
+        skippedPictureBytes_ = 0;
         return TFrameReadStatus::ShortContent;
       }
       return TFrameReadStatus::Ok;
@@ -228,147 +256,111 @@ TFrameReadStatus TID3v2Frame::ReadPictureFields(QIODevice& stream, qint64 size) 
   }
 }
 
-QByteArray TID3v2Frame::Render() {
-  ClearFlag(ffUnsynchronisation);
+QByteArray TID3v2Frame::HeaderWithSize(qint64 size, bool unsynchronised) const {
+  QByteArray header = header_;
+  SetFlagIn(header, version_, TFrameFlag::Unsynchronisation, unsynchronised);
+  if (readable_) SetFlagIn(header, version_, TFrameFlag::DataLengthIndicator, false);
+  SetSizeIn(header, version_, size);
+  return header;
+}
+
+QByteArray TID3v2Frame::Render() const {
+  const bool group = readable_ && HasGroupID();
+  const qint64 stored = data_.size() + (group ? 1 : 0);
   QByteArray out;
-  if (Readable) {
-    ClearFlag(ffDataLengthIndicator);
-    const bool group = HasGroupID();
-    SetDataSize(Data.size() + (group ? 1 : 0));
-    out.reserve(Header.size() + Data.size() + 1);
-    out += Header;
-    if (group) out += char(GroupID);
-    out += Data;
-  } else {
-    SetDataSize(-1);
-    out.reserve(Header.size() + Data.size());
-    out += Header;
-    out += Data;
-  }
+  out.reserve(header_.size() + stored);
+  out += HeaderWithSize(stored, false);
+  if (group) out += char(groupID_);
+  out += data_;
   return out;
 }
 
-QByteArray TID3v2Frame::RenderUnsynchronised() {
+QByteArray TID3v2Frame::RenderUnsynchronised() const {
   QByteArray content;
-  if (Readable) {
-    ClearFlag(ffDataLengthIndicator);
-    if (HasGroupID()) content += char(GroupID);
-    content += Data;
-  } else {
-    content = Data;
-  }
+  if (readable_ && HasGroupID()) content += char(groupID_);
+  content += data_;
   bool changed = false;
   const QByteArray bytes = Unsynchronise(content, &changed);
-  if (changed) {
-    SetFlag(ffUnsynchronisation);
-  } else {
-    ClearFlag(ffUnsynchronisation);
-  }
-  SetDataSize(bytes.size());
-  return Header + bytes;
+  return HeaderWithSize(bytes.size(), changed) + bytes;
 }
 
-bool TID3v2Frame::WriteToStream(QIODevice& stream) {
+bool TID3v2Frame::WriteToStream(QIODevice& stream) const {
   const QByteArray bytes = Render();
   return stream.write(bytes) == bytes.size();
 }
 
-bool TID3v2Frame::WriteUnsynchronisedToStream(QIODevice& stream) {
+bool TID3v2Frame::WriteUnsynchronisedToStream(QIODevice& stream) const {
   const QByteArray bytes = RenderUnsynchronised();
   return stream.write(bytes) == bytes.size();
 }
 
-void TID3v2Frame::SetDataSize(qint64 n) {
-  if (n < 0) n = Data.size();
-  const auto u = quint64(n);
-  if (Version_ == 2) {
-    if (Header.size() < 6) Header.resize(6, '\0');
-    Header[3] = char((u >> 16) & 0xFF);
-    Header[4] = char((u >> 8) & 0xFF);
-    Header[5] = char(u & 0xFF);
-  } else if (Version_ == 3) {
-    if (Header.size() < 10) Header.resize(10, '\0');
-    Header[4] = char((u >> 24) & 0xFF);
-    Header[5] = char((u >> 16) & 0xFF);
-    Header[6] = char((u >> 8) & 0xFF);
-    Header[7] = char(u & 0xFF);
-  } else {
-    if (Header.size() < 10) Header.resize(10, '\0');
-    Header[4] = char((u >> 21) & 0xFF);
-    Header[5] = char((u >> 14) & 0x7F);
-    Header[6] = char((u >> 7) & 0x7F);
-    Header[7] = char(u & 0x7F);
-  }
+void TID3v2Frame::SetData(QByteArray data) { ReplaceData(std::move(data)); }
+
+void TID3v2Frame::ReplaceData(QByteArray data) {
+  data_ = std::move(data);
+  skippedPictureBytes_ = 0;
+  ContentChanged();
 }
 
-void TID3v2Frame::SetFlag(int flagIndex) {
-  if (Version_ == 2 || flagIndex < 0 || flagIndex > 9 || Header.size() < 10) return;
-  const TFlagMask& m = kFlagMasks[size_t(flagIndex)];
-  const quint8 mask = Version_ == 3 ? m.V3 : m.V4;
-  const int at = m.Status ? 8 : 9;
-  Header[at] = char(quint8(Header[at]) | mask);
+void TID3v2Frame::SetUseCodePage(bool on) {
+  useCodePage_ = on;
+  ContentChanged();
 }
 
-void TID3v2Frame::ClearFlag(int flagIndex) {
-  if (Version_ == 2 || flagIndex < 0 || flagIndex > 9 || Header.size() < 10) return;
-  const TFlagMask& m = kFlagMasks[size_t(flagIndex)];
-  const quint8 mask = Version_ == 3 ? m.V3 : m.V4;
-  const int at = m.Status ? 8 : 9;
-  Header[at] = char(quint8(Header[at]) & quint8(~mask));
+void TID3v2Frame::SetCodePage(const TCodePage& codePage) {
+  codePage_ = codePage;
+  ContentChanged();
 }
 
-bool TID3v2Frame::TestFlag(int flagIndex) const {
-  if (Version_ == 2 || flagIndex < 0 || flagIndex > 9 || Header.size() < 10) return false;
-  const TFlagMask& m = kFlagMasks[size_t(flagIndex)];
-  const quint8 mask = Version_ == 3 ? m.V3 : m.V4;
-  return (quint8(Header[m.Status ? 8 : 9]) & mask) != 0;
+void TID3v2Frame::SetDataSize(qint64 n) { SetSizeIn(header_, version_, n < 0 ? data_.size() : n); }
+
+void TID3v2Frame::SetFlag(TFrameFlag flag) { SetFlagIn(header_, version_, flag, true); }
+
+void TID3v2Frame::ClearFlag(TFrameFlag flag) { SetFlagIn(header_, version_, flag, false); }
+
+bool TID3v2Frame::TestFlag(TFrameFlag flag) const {
+  const int index = int(flag);
+  if (version_ == 2 || index < 0 || index >= int(kFlagMasks.size()) || header_.size() < 10) return false;
+  const TFlagMask& m = kFlagMasks[size_t(index)];
+  const quint8 mask = version_ == 3 ? m.V3 : m.V4;
+  return (quint8(header_[m.Status ? 8 : 9]) & mask) != 0;
 }
 
 void TID3v2Frame::ResetFlagsAfterChange() {
-  for (int f : {ffReadOnly, ffReservedStatus, ffCompression, ffEncryption, ffUnsynchronisation,
-                ffDataLengthIndicator, ffReservedFormat}) {
+  for (TFrameFlag f : {TFrameFlag::ReadOnly, TFrameFlag::ReservedStatus, TFrameFlag::Compression,
+                       TFrameFlag::Encryption, TFrameFlag::Unsynchronisation, TFrameFlag::DataLengthIndicator,
+                       TFrameFlag::ReservedFormat}) {
     ClearFlag(f);
   }
 }
 
 bool TID3v2Frame::HasGroupID() const {
-  if (Version_ == 3) return (FormatFlags() & 0x20) != 0;
-  if (Version_ == 4) return (FormatFlags() & 0x40) != 0;
+  if (version_ == 3) return (FormatFlags() & 0x20) != 0;
+  if (version_ == 4) return (FormatFlags() & 0x40) != 0;
   return false;
 }
 
-bool TID3v2Frame::IsUnsynchronised() const { return Version_ == 4 && (FormatFlags() & 0x02) != 0; }
+bool TID3v2Frame::IsUnsynchronised() const { return version_ == 4 && (FormatFlags() & 0x02) != 0; }
 
-bool TID3v2Frame::HasDataLengthIndicator() const { return Version_ == 4 && (FormatFlags() & 0x01) != 0; }
+bool TID3v2Frame::HasDataLengthIndicator() const { return version_ == 4 && (FormatFlags() & 0x01) != 0; }
 
 quint8 TID3v2Frame::StatusFlags() const {
-  return (Version_ == 2 || Header.size() < 10) ? 0 : quint8(Header[8]);
+  return (version_ == 2 || header_.size() < 10) ? 0 : quint8(header_[8]);
 }
 
 quint8 TID3v2Frame::FormatFlags() const {
-  return (Version_ == 2 || Header.size() < 10) ? 0 : quint8(Header[9]);
+  return (version_ == 2 || header_.size() < 10) ? 0 : quint8(header_[9]);
 }
 
 quint32 TID3v2Frame::StoredSize() const {
-  if (Version_ == 2) return Header.size() >= 6 ? BigEndian(Header, 3, 3) : 0;
-  if (Header.size() < 10) return 0;
-  if (Version_ == 3) return BigEndian(Header, 4, 4);
-  return (quint32(quint8(Header[4])) << 21) + (quint32(quint8(Header[5])) << 14) +
-         (quint32(quint8(Header[6])) << 7) + quint32(quint8(Header[7]));
+  if (version_ != 2 && header_.size() < 10) return 0;
+  return SizeField(header_, version_);
 }
 
 // ---- library helpers ----
 
 bool IsValidFrameID(QByteArrayView id) {
   return std::all_of(id.begin(), id.end(), IsFrameIDChar);
-}
-
-quint32 SyncsafeToInt(const quint8* bytes) {
-  return (quint32(bytes[0]) << 21) | (quint32(bytes[1]) << 14) | (quint32(bytes[2]) << 7) | quint32(bytes[3]);
-}
-
-std::array<quint8, 4> IntToSyncsafe(quint32 n) {
-  return {quint8((n >> 21) & 0x7F), quint8((n >> 14) & 0x7F), quint8((n >> 7) & 0x7F), quint8(n & 0x7F)};
 }
 
 QByteArray Unsynchronise(QByteArrayView bytes, bool* changed) {

@@ -7,24 +7,33 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 class QIODevice;
 
 namespace jz {
 
-// Flag indices of a frame header: 0-3 are bits of the status byte, 4-9 of the
-// format byte; each has a mask per version (none in version 2.2).
-enum TFrameFlag : int {
-  ffTagAlterPreservation = 0,
-  ffFileAlterPreservation = 1,
-  ffReadOnly = 2,
-  ffReservedStatus = 3,
-  ffCompression = 4,
-  ffEncryption = 5,
-  ffGroupingIdentity = 6,
-  ffUnsynchronisation = 7,
-  ffDataLengthIndicator = 8,
-  ffReservedFormat = 9,
+// The flags of a frame header: the first four are bits of the status byte,
+// the others of the format byte; each has a mask per version (none in
+// version 2.2).
+enum class TFrameFlag : int {
+  TagAlterPreservation = 0,
+  FileAlterPreservation = 1,
+  ReadOnly = 2,
+  ReservedStatus = 3,
+  Compression = 4,
+  Encryption = 5,
+  GroupingIdentity = 6,
+  Unsynchronisation = 7,
+  DataLengthIndicator = 8,
+  ReservedFormat = 9,
+};
+
+inline constexpr std::array<TFrameFlag, 10> kAllFrameFlags = {
+    TFrameFlag::TagAlterPreservation, TFrameFlag::FileAlterPreservation, TFrameFlag::ReadOnly,
+    TFrameFlag::ReservedStatus,       TFrameFlag::Compression,           TFrameFlag::Encryption,
+    TFrameFlag::GroupingIdentity,     TFrameFlag::Unsynchronisation,     TFrameFlag::DataLengthIndicator,
+    TFrameFlag::ReservedFormat,
 };
 
 // How a frame's read ended. The tag turns ShortContent into result code 6 and
@@ -61,33 +70,55 @@ class TID3v2Frame {
  public:
   TID3v2Frame(QByteArrayView frameID, quint8 version);
 
-  quint8 Version() const { return Version_; }
+  quint8 Version() const { return version_; }
+  const QByteArray& FrameID() const { return frameID_; }
+  // 6 bytes (version 2.2) or 10 bytes: identifier, size field, flag bytes.
+  const QByteArray& Header() const { return header_; }
+  // The content after the group byte and data length indicator.
+  const QByteArray& Data() const { return data_; }
+  // Raw content as it is, header untouched (the size follows when rendered).
+  void SetData(QByteArray data);
+  quint8 GroupID() const { return groupID_; }
+  const std::array<quint8, 4>& DataLengthIndicator() const { return dataLengthIndicator_; }
+  // False for a compressed or encrypted frame, or one with unknown format
+  // flags: its content is kept and written back as it is, never interpreted.
+  bool Readable() const { return readable_; }
+
+  // Text settings, copied from the tag when the frame is read or made.
+  bool AlwaysWriteUnicode() const { return alwaysWriteUnicode_; }
+  void SetAlwaysWriteUnicode(bool on) { alwaysWriteUnicode_ = on; }
+  bool UseCodePage() const { return useCodePage_; }
+  void SetUseCodePage(bool on);
+  const TCodePage& CodePage() const { return codePage_; }
+  void SetCodePage(const TCodePage& codePage);
 
   // Reads the header bytes after the identifier (already read by the tag) and
   // the content. frameAreaEnd is the end of the tag's frame area in the
   // stream's coordinates; version 2.4 frames use it to decide between a
   // syncsafe and a plain 32-bit size. message receives the text of a Malformed read.
   TFrameReadStatus ReadFromStream(QIODevice& stream, qint64 frameAreaEnd, QString* message = nullptr);
-  // The same when the caller has already read the whole header into Header.
+  // The same when the caller has already read the whole header (6 or 10
+  // bytes, shorter ones filled with zeros).
   // In SkipPictureBodies mode a picture frame (APIC, PIC) that is neither
   // unsynchronised nor compressed or encrypted keeps only the bytes up to its
   // picture in Data; SkippedPictureBytes() counts the rest.
-  TFrameReadStatus ReadAfterHeader(QIODevice& stream, qint64 frameAreaEnd, QString* message = nullptr,
-                                   TReadMode mode = TReadMode::Full);
+  TFrameReadStatus ReadAfterHeader(QByteArrayView header, QIODevice& stream, qint64 frameAreaEnd,
+                                   QString* message = nullptr, TReadMode mode = TReadMode::Full);
   // Writes header and content without unsynchronisation. False when the
   // device refused bytes.
-  bool WriteToStream(QIODevice& stream);
+  bool WriteToStream(QIODevice& stream) const;
   // Writes a version 2.4 frame with frame-level unsynchronisation.
-  bool WriteUnsynchronisedToStream(QIODevice& stream);
-  // The header and content exactly as WriteToStream would write them.
-  QByteArray Render();
-  QByteArray RenderUnsynchronised();
+  bool WriteUnsynchronisedToStream(QIODevice& stream) const;
+  // The header and content exactly as WriteToStream would write them: the
+  // size field set, unsynchronisation and data length indicator cleared.
+  QByteArray Render() const;
+  QByteArray RenderUnsynchronised() const;
 
   // n = -1 means the length of Data.
   void SetDataSize(qint64 n = -1);
-  void SetFlag(int flagIndex);
-  void ClearFlag(int flagIndex);
-  bool TestFlag(int flagIndex) const;
+  void SetFlag(TFrameFlag flag);
+  void ClearFlag(TFrameFlag flag);
+  bool TestFlag(TFrameFlag flag) const;
   // Clears read-only, the reserved bits, compression, encryption,
   // unsynchronisation and data length indicator; keeps the preservation flags
   // and grouping identity.
@@ -110,33 +141,54 @@ class TID3v2Frame {
   TLanguageText LanguageText() const;
   void SetLanguageText(const QByteArray& language, const QString& description, const QString& text);
 
-  // Pictures: the fields, and the picture type alone (no description decoded).
-  TPictureFields PictureFields() const;
+  // Pictures: the fields, parsed once and kept until the content or the text
+  // settings change; and the picture type alone (no description decoded).
+  const TPictureFields& PictureFields() const;
   quint8 PictureType() const;
-  void SetPicture(const QByteArray& mimeType, quint8 pictureType, const QByteArray& source, const QString& description);
+  // source may view this frame's own data.
+  void SetPicture(const QByteArray& mimeType, quint8 pictureType, QByteArrayView source, const QString& description);
   // APIC, or PIC in version 2.2.
   bool IsPictureFrame() const;
   // The picture bytes a SkipPictureBodies read left out of Data (0 otherwise).
-  qint64 SkippedPictureBytes() const { return SkippedPictureBytes_; }
-
-  QByteArray FrameID;
-  QByteArray Header;  // 6 bytes (version 2.2) or 10 bytes
-  QByteArray Data;
-  quint8 GroupID = 0;
-  std::array<quint8, 4> DataLengthIndicator{};
-  bool Readable = true;
-  bool AlwaysWriteUnicode = false;
-  bool UseCodePage = false;
-  TCodePage CodePage;
+  qint64 SkippedPictureBytes() const { return skippedPictureBytes_; }
 
  private:
+  // A cache that a copy of the frame does not take over (its views would
+  // point into the other frame's data).
+  struct TPictureCache {
+    std::optional<TPictureFields> Fields;
+    TPictureCache() = default;
+    TPictureCache(const TPictureCache&) {}
+    TPictureCache& operator=(const TPictureCache&) {
+      Fields.reset();
+      return *this;
+    }
+  };
+
+  TPictureFields ParsePictureFields() const;
   // Readable and long enough for the fields of a picture.
   bool MayHoldPicture() const;
   // The leading fields of a picture frame in SkipPictureBodies mode.
   TFrameReadStatus ReadPictureFields(QIODevice& stream, qint64 size);
+  // The header with the size field for size stored bytes.
+  QByteArray HeaderWithSize(qint64 size, bool unsynchronised) const;
+  // New content: no picture bytes skipped, the cache dropped.
+  void ReplaceData(QByteArray data);
+  // Every change of data_ or of the text settings goes through here.
+  void ContentChanged() { pictureCache_.Fields.reset(); }
 
-  quint8 Version_;
-  qint64 SkippedPictureBytes_ = 0;
+  quint8 version_;
+  QByteArray frameID_;
+  QByteArray header_;
+  QByteArray data_;
+  quint8 groupID_ = 0;
+  std::array<quint8, 4> dataLengthIndicator_{};
+  bool readable_ = true;
+  bool alwaysWriteUnicode_ = false;
+  bool useCodePage_ = false;
+  TCodePage codePage_;
+  qint64 skippedPictureBytes_ = 0;
+  mutable TPictureCache pictureCache_;
 };
 
 // True when every character is 0-9 or A-Z (an empty text passes).
@@ -145,9 +197,6 @@ bool IsValidFrameID(QByteArrayView id);
 // encoding, MIME type, picture type and terminated description; -1 when the
 // bytes end before the description's terminator.
 qsizetype PictureFieldsEnd(const QByteArray& data, quint8 version);
-// b0<<21 | b1<<14 | b2<<7 | b3, the top bits not removed (tag header size).
-quint32 SyncsafeToInt(const quint8* bytes);
-std::array<quint8, 4> IntToSyncsafe(quint32 n);
 // Inserts 0x00 after every 0xFF followed by 0x00 or >= 0xE0, and after a final 0xFF.
 QByteArray Unsynchronise(QByteArrayView bytes, bool* changed = nullptr);
 // Drops every 0x00 that directly follows a 0xFF.

@@ -37,11 +37,11 @@ qsizetype FindTerminator(const QByteArray& data, qsizetype start, quint8 encodin
 }  // namespace
 
 QString TID3v2Frame::DecodeText(qsizetype start, qsizetype end, quint8 encoding) const {
-  if (end > Data.size() - 1) end = Data.size() - 1;
+  if (end > data_.size() - 1) end = data_.size() - 1;
   if (start < 0) start = 0;
   if (start > end) return QString();
   const qsizetype n = end - start + 1;
-  const auto* bytes = reinterpret_cast<const quint8*>(Data.constData()) + start;
+  const auto* bytes = reinterpret_cast<const quint8*>(data_.constData()) + start;
   QString text;
   switch (encoding) {
     case 1: {
@@ -67,7 +67,7 @@ QString TID3v2Frame::DecodeText(qsizetype start, qsizetype end, quint8 encoding)
       break;
     default: {
       const QByteArrayView view(reinterpret_cast<const char*>(bytes), n);
-      if (UseCodePage && CodePage.Number != 0) text = DecodeCodePage(CodePage.Number, view);
+      if (useCodePage_ && codePage_.Number != 0) text = DecodeCodePage(codePage_.Number, view);
       if (text.isEmpty()) text = DecodeLatin1(view);
       break;
     }
@@ -79,8 +79,9 @@ qsizetype TID3v2Frame::EncodeText(const QString& text, qsizetype offset, bool un
   QByteArray bytes;
   AppendText(bytes, text, unicode);
   if (offset < 0) offset = 0;
-  if (Data.size() < offset + bytes.size()) Data.resize(offset + bytes.size(), '\0');
-  std::copy(bytes.cbegin(), bytes.cend(), Data.begin() + offset);
+  if (data_.size() < offset + bytes.size()) data_.resize(offset + bytes.size(), '\0');
+  std::copy(bytes.cbegin(), bytes.cend(), data_.begin() + offset);
+  ContentChanged();
   return bytes.size();
 }
 
@@ -92,14 +93,14 @@ bool TID3v2Frame::NeedsUnicode(const QString& text) {
 }
 
 QString TID3v2Frame::GetText() const {
-  if (!Readable || Data.isEmpty()) return QString();
-  return DecodeText(1, Data.size() - 1, quint8(Data[0]));
+  if (!readable_ || data_.isEmpty()) return QString();
+  return DecodeText(1, data_.size() - 1, quint8(data_[0]));
 }
 
 void TID3v2Frame::SetText(const QString& text) {
-  const bool unicode = AlwaysWriteUnicode || NeedsUnicode(text);
-  Data = QByteArray(unicode ? 2 * text.size() + 3 : text.size() + 1, '\0');
-  Data[0] = char(unicode ? 1 : 0);
+  const bool unicode = alwaysWriteUnicode_ || NeedsUnicode(text);
+  ReplaceData(QByteArray(unicode ? 2 * text.size() + 3 : text.size() + 1, '\0'));
+  data_[0] = char(unicode ? 1 : 0);
   EncodeText(text, 1, unicode);
   ResetFlagsAfterChange();
   SetDataSize(-1);
@@ -107,18 +108,18 @@ void TID3v2Frame::SetText(const QString& text) {
 
 TLanguageText TID3v2Frame::LanguageText() const {
   TLanguageText fields;
-  if (!Readable || Data.size() < 5) return fields;
-  const auto encoding = quint8(Data[0]);
-  fields.Language = Data.mid(1, 3);
-  const qsizetype term = FindTerminator(Data, 4, encoding);
+  if (!readable_ || data_.size() < 5) return fields;
+  const auto encoding = quint8(data_[0]);
+  fields.Language = data_.mid(1, 3);
+  const qsizetype term = FindTerminator(data_, 4, encoding);
   fields.Description = DecodeText(4, term, encoding);
   const qsizetype textStart = term + ((encoding == 1 || encoding == 2) ? 2 : 1);
-  fields.Text = DecodeText(textStart, Data.size() - 1, encoding);
+  fields.Text = DecodeText(textStart, data_.size() - 1, encoding);
   return fields;
 }
 
 void TID3v2Frame::SetLanguageText(const QByteArray& language, const QString& description, const QString& text) {
-  const bool unicode = AlwaysWriteUnicode || NeedsUnicode(text) || NeedsUnicode(description);
+  const bool unicode = alwaysWriteUnicode_ || NeedsUnicode(text) || NeedsUnicode(description);
   const QByteArray lang = language.size() == 3 ? language : QByteArray("eng");
   QByteArray out;
   out.reserve(unicode ? 2 * (description.size() + text.size()) + 10 : description.size() + text.size() + 5);
@@ -127,7 +128,7 @@ void TID3v2Frame::SetLanguageText(const QByteArray& language, const QString& des
   AppendText(out, description, unicode);
   out.append(unicode ? 2 : 1, '\0');
   AppendText(out, text, unicode);
-  Data = out;
+  ReplaceData(std::move(out));
   ResetFlagsAfterChange();
   SetDataSize(-1);
 }
@@ -182,34 +183,40 @@ qsizetype PictureFieldsEnd(const QByteArray& data, quint8 version) {
 
 // A read that skipped the picture bytes counts them as if they were there.
 bool TID3v2Frame::MayHoldPicture() const {
-  return Readable && Data.size() + SkippedPictureBytes_ > (Version() == 2 ? 6 : 4);
+  return readable_ && data_.size() + skippedPictureBytes_ > (Version() == 2 ? 6 : 4);
 }
 
-TPictureFields TID3v2Frame::PictureFields() const {
+const TPictureFields& TID3v2Frame::PictureFields() const {
+  if (!pictureCache_.Fields) pictureCache_.Fields = ParsePictureFields();
+  return *pictureCache_.Fields;
+}
+
+TPictureFields TID3v2Frame::ParsePictureFields() const {
   TPictureFields fields;
   if (!MayHoldPicture()) return fields;
-  const TPictureLayout l = PictureLayout(Data, Version());
-  fields.Mime = Data.mid(l.MimeStart, l.MimeLength);
+  const TPictureLayout l = PictureLayout(data_, Version());
+  fields.Mime = data_.mid(l.MimeStart, l.MimeLength);
   if (!l.HasType) return fields;
-  fields.Type = quint8(Data[l.TypeAt]);
+  fields.Type = quint8(data_[l.TypeAt]);
   fields.Description = DecodeText(l.DescriptionStart, l.DescriptionEnd, l.Encoding);
-  if (l.PictureStart >= Data.size() + SkippedPictureBytes_) return fields;
+  if (l.PictureStart >= data_.size() + skippedPictureBytes_) return fields;
   fields.Ok = true;
-  if (l.PictureStart < Data.size()) {
-    fields.Bytes = QByteArrayView(Data.constData() + l.PictureStart, Data.size() - l.PictureStart);
+  if (l.PictureStart < data_.size()) {
+    fields.Bytes = QByteArrayView(data_.constData() + l.PictureStart, data_.size() - l.PictureStart);
   }
   return fields;
 }
 
 quint8 TID3v2Frame::PictureType() const {
+  if (pictureCache_.Fields) return pictureCache_.Fields->Type;
   if (!MayHoldPicture()) return 0;
-  const TPictureLayout l = PictureLayout(Data, Version());
-  return l.HasType ? quint8(Data[l.TypeAt]) : 0;
+  const TPictureLayout l = PictureLayout(data_, Version());
+  return l.HasType ? quint8(data_[l.TypeAt]) : 0;
 }
 
-bool TID3v2Frame::IsPictureFrame() const { return FrameID == (Version() == 2 ? "PIC" : "APIC"); }
+bool TID3v2Frame::IsPictureFrame() const { return frameID_ == (Version() == 2 ? "PIC" : "APIC"); }
 
-void TID3v2Frame::SetPicture(const QByteArray& mimeType, quint8 pictureType, const QByteArray& source,
+void TID3v2Frame::SetPicture(const QByteArray& mimeType, quint8 pictureType, QByteArrayView source,
                              const QString& description) {
   const bool unicode = NeedsUnicode(description);
   if (pictureType > 20) pictureType = 0;
@@ -230,7 +237,7 @@ void TID3v2Frame::SetPicture(const QByteArray& mimeType, quint8 pictureType, con
   AppendText(out, description, unicode);
   out.append(unicode ? 2 : 1, '\0');
   out += source;
-  Data = out;
+  ReplaceData(std::move(out));
   ResetFlagsAfterChange();
   SetDataSize(-1);
 }

@@ -1,5 +1,6 @@
 #include "tags/id3v2_tag.h"
 
+#include "base/byte_io.h"
 #include "base/error_report.h"
 #include "base/io_util.h"
 #include "base/regular_file.h"
@@ -188,12 +189,14 @@ struct TID3v2Tag::TFrameArea {
   TReadMode Mode = TReadMode::Full;
 };
 
-TID3v2Tag::TID3v2Tag() : CodePage(DefaultCodePage()) {}
+TID3v2Tag::TID3v2Tag() : codePage_(DefaultCodePage()) {}
+
+TID3v2Tag::TID3v2Tag(quint8 version) : version_(version), codePage_(DefaultCodePage()) {}
 
 TID3v2Tag::~TID3v2Tag() = default;
 
 QString TID3v2Tag::CleanReadProblem() const {
-  const TReadState& r = LastRead;
+  const TReadState& r = lastRead_;
   if (r.Mode == TReadMode::SkipPictureBodies) return QStringLiteral("the tag was read without its picture bodies");
   if (r.EndBeyondStream) {
     return QStringLiteral("the tag's declared end (byte %1) lies beyond the end of the file (%2 bytes)")
@@ -216,31 +219,45 @@ QString TID3v2Tag::CleanReadProblem() const {
 }
 
 void TID3v2Tag::Clear() {
-  Version = 3;
-  Revision = 0;
-  TagSize = 0;
-  WrittenSize = 0;
-  Padding = 0;
-  Exists = false;
-  UsePadding = true;
-  Unsynchronised = false;
-  Compressed = false;
-  ExtendedHeader = false;
-  Experimental = false;
-  Footer = false;
-  UnknownFlags = false;
-  UseClusterSize = true;
-  Frames.clear();
+  version_ = 3;
+  revision_ = 0;
+  tagSize_ = 0;
+  writtenSize_ = 0;
+  padding_ = 0;
+  exists_ = false;
+  usePadding_ = true;
+  unsynchronised_ = false;
+  compressed_ = false;
+  extendedHeader_ = false;
+  experimental_ = false;
+  footer_ = false;
+  unknownFlags_ = false;
+  useClusterSize_ = true;
+  frames_.clear();
 }
 
-QByteArray TID3v2Tag::FrameIDFor(int row) const {
-  if (row < 0 || row >= kFrameDescriptionCount || Version < 2 || Version > 4) return QByteArray();
-  return QByteArray(FrameDescriptions[size_t(row)].IDs[size_t(Version - 2)]);
+std::unique_ptr<TID3v2Frame> TID3v2Tag::MakeFrame(QByteArrayView frameID) const {
+  auto frame = std::make_unique<TID3v2Frame>(frameID, version_);
+  frame->SetAlwaysWriteUnicode(alwaysWriteUnicode_);
+  frame->SetCodePage(codePage_);
+  frame->SetUseCodePage(useCodePage_);
+  return frame;
+}
+
+TID3v2Frame& TID3v2Tag::NewFrame(QByteArrayView frameID) {
+  frames_.push_back(MakeFrame(frameID));
+  return *frames_.back();
+}
+
+QByteArray TID3v2Tag::FrameIDFor(TFrameRow row) const {
+  const int index = int(row);
+  if (index < 0 || index >= kFrameDescriptionCount || version_ < 2 || version_ > 4) return QByteArray();
+  return QByteArray(FrameDescriptions[size_t(index)].IDs[size_t(version_ - 2)]);
 }
 
 void TID3v2Tag::SetUseCodePage(bool on) {
-  UseCodePage_ = on;
-  for (auto& frame : Frames) frame->UseCodePage = on;
+  useCodePage_ = on;
+  for (auto& frame : frames_) frame->SetUseCodePage(on);
 }
 
 TResultCode TID3v2Tag::ReadFromFile(const QString& fileName, TReadMode mode) {
@@ -248,7 +265,7 @@ TResultCode TID3v2Tag::ReadFromFile(const QString& fileName, TReadMode mode) {
     QFile file;
     TOpenOutcome opened = OpenRegularFile(file, fileName, QIODevice::ReadOnly);
     if (opened.Failure == TOpenFailure::NotFound) return rc::FileNotFound;
-    FileName = fileName;
+    fileName_ = fileName;
     if (opened.Failure == TOpenFailure::NotRegular) return rc::NotRegularFile;
     if (!opened.Ok()) return rc::CannotOpen;
     TFileIdentity identity = TFileIdentity::OfDescriptor(file.handle());
@@ -260,20 +277,20 @@ TResultCode TID3v2Tag::ReadFromFile(const QString& fileName, TReadMode mode) {
     }
     // The size from the identity's fstat: a file's size() is a system call each time.
     const TResultCode result = ReadStream(file, identity.Valid ? identity.Size : file.size(), mode);
-    LastRead.FromFile = true;
-    LastRead.Path = fileName;
-    LastRead.FileSize = identity.Size;
-    LastRead.Modified = identity.Valid ? QDateTime::fromMSecsSinceEpoch(identity.MTimeSec * 1000 +
+    lastRead_.FromFile = true;
+    lastRead_.Path = fileName;
+    lastRead_.FileSize = identity.Size;
+    lastRead_.Modified = identity.Valid ? QDateTime::fromMSecsSinceEpoch(identity.MTimeSec * 1000 +
                                                                         identity.MTimeNsec / 1000000)
                                        : QDateTime();
-    LastRead.Identity = identity;
+    lastRead_.Identity = identity;
     return result;
   } catch (const std::exception& e) {
     ReportError(QString::fromLocal8Bit(e.what()));
   } catch (...) {
     ReportError(QStringLiteral("Unknown error while reading the ID3v2 tag"));
   }
-  LastRead.Result = rc::OtherError;
+  lastRead_.Result = rc::OtherError;
   return rc::OtherError;
 }
 
@@ -282,30 +299,30 @@ TResultCode TID3v2Tag::ReadFromStream(QIODevice& stream, TReadMode mode) {
 }
 
 TResultCode TID3v2Tag::ReadStream(QIODevice& stream, qint64 streamSize, TReadMode mode) {
-  LastRead = TReadState{};
-  LastRead.Mode = mode;
+  lastRead_ = TReadState{};
+  lastRead_.Mode = mode;
   TResultCode result = rc::OtherError;
   try {
     Clear();
-    LastRead.StreamSize = streamSize;
+    lastRead_.StreamSize = streamSize;
     result = ReadHeaderSized(stream, streamSize);
-    if (Exists) {
-      LastRead.DeclaredEnd = TagSize;
-      LastRead.EndBeyondStream = TagSize > streamSize;
-      LastRead.ReadEndOffset = 10;  // where the extended header (or the first frame) begins
+    if (exists_) {
+      lastRead_.DeclaredEnd = tagSize_;
+      lastRead_.EndBeyondStream = tagSize_ > streamSize;
+      lastRead_.ReadEndOffset = 10;  // where the extended header (or the first frame) begins
     }
-    if (result == rc::Success && Exists) {
+    if (result == rc::Success && exists_) {
       const qint64 bodyStart = stream.pos();
-      if (Unsynchronised && Version <= 3) {
+      if (unsynchronised_ && version_ <= 3) {
         // The whole body is unsynchronised: undone while it is read. Bytes
         // missing at the end count as zeros without being materialised.
-        const qint64 realEnd = std::max(bodyStart, std::min<qint64>(TagSize, streamSize));
+        const qint64 realEnd = std::max(bodyStart, std::min<qint64>(tagSize_, streamSize));
         TTagBodyDevice body(stream, bodyStart, realEnd, true);
         TFrameArea area;
         area.Body = &body;
         area.Unsynchronised = true;
         area.FrameAreaEnd = -1;
-        area.Missing = std::max<qint64>(0, TagSize - realEnd);
+        area.Missing = std::max<qint64>(0, tagSize_ - realEnd);
         // This body cannot seek: picture bytes are read, not skipped.
         result = ParseFrames(area);
       } else {
@@ -322,7 +339,7 @@ TResultCode TID3v2Tag::ReadStream(QIODevice& stream, qint64 streamSize, TReadMod
     ReportError(QStringLiteral("Unknown error while reading the ID3v2 tag"));
     result = rc::OtherError;
   }
-  LastRead.Result = result;
+  lastRead_.Result = result;
   return result;
 }
 
@@ -345,53 +362,51 @@ TResultCode TID3v2Tag::ReadHeaderSized(QIODevice& stream, qint64 streamSize) {
     if (!h.startsWith("ID3")) return rc::NoTag;
     const auto version = quint8(h[3]);
     if (version < 2 || version > 4) return rc::UnsupportedVersion;
-    const auto* sizeBytes = reinterpret_cast<const quint8*>(h.constData()) + 6;
-    TagSize = qint32(SyncsafeToInt(sizeBytes) + 10);
-    Exists = true;
+    // The bytes ORed with their top bits kept: a header with one set reads
+    // as the larger number, which the size checks then meet.
+    tagSize_ = qint32(ReadSyncsafeAt(h.constData() + 6) + 10);
+    exists_ = true;
 
     const auto flags = quint8(h[5]);
-    Unsynchronised = (flags & 0x80) != 0;
-    Compressed = version == 2 && (flags & 0x40) != 0;
-    ExtendedHeader = version >= 3 && (flags & 0x40) != 0;
-    Experimental = version >= 3 && (flags & 0x20) != 0;
-    Footer = version == 4 && (flags & 0x10) != 0;
+    unsynchronised_ = (flags & 0x80) != 0;
+    compressed_ = version == 2 && (flags & 0x40) != 0;
+    extendedHeader_ = version >= 3 && (flags & 0x40) != 0;
+    experimental_ = version >= 3 && (flags & 0x20) != 0;
+    footer_ = version == 4 && (flags & 0x10) != 0;
     const quint8 unknownMask = version == 2 ? 0x3F : (version == 3 ? 0x1F : 0x0F);
-    UnknownFlags = (flags & unknownMask) != 0;
-    Version = version;
-    Revision = quint8(h[4]);
-    if (Footer) {
+    unknownFlags_ = (flags & unknownMask) != 0;
+    version_ = version;
+    revision_ = quint8(h[4]);
+    if (footer_) {
       // The flag alone does not make a footer: without "3DI" at its place the
       // 10 bytes there belong to what follows the tag (usually the first
       // MPEG frame), and the tag ends before them.
       // (Never seeking past the end: a writable buffer would grow.)
-      const qint64 at = TagSize;
+      const qint64 at = tagSize_;
       char footer[3] = {};
       const bool present = at + 3 <= streamSize && stream.seek(at) && ReadFully(stream, footer, 3) == 3 &&
                            QByteArrayView(footer, 3) == "3DI";
       if (present) {
-        TagSize += 10;
+        tagSize_ += 10;
       } else {
-        Footer = false;
-        LastRead.FooterFlagWithoutFooter = true;
+        footer_ = false;
+        lastRead_.FooterFlagWithoutFooter = true;
       }
       if (!stream.seek(10)) return rc::ReadError;
     }
 
-    if (ExtendedHeader) {
-      quint8 e[6] = {};
-      if (ReadFully(stream, reinterpret_cast<char*>(e), 6) < 6) return rc::ReadError;
-      qint64 end = 0;
-      if (Version == 4) {
-        end = 10 + ((qint64(e[0]) << 21) + (qint64(e[1]) << 14) + (qint64(e[2]) << 7) + qint64(e[3]));
-      } else {
-        end = 14 + ((qint64(e[0]) << 24) | (qint64(e[1]) << 16) | (qint64(e[2]) << 8) | qint64(e[3]));
-      }
+    if (extendedHeader_) {
+      char e[6] = {};
+      if (ReadFully(stream, e, 6) < 6) return rc::ReadError;
+      // 2.4 counts the whole extended header (syncsafe), 2.3 what follows its size field.
+      TByteReader size(e, 4);
+      const qint64 end = version_ == 4 ? 10 + qint64(size.Syncsafe32()) : 14 + qint64(size.U32());
       // An extended header must neither move the position back nor run past the frame area.
-      const qint64 areaEnd = TagSize - (Footer ? 10 : 0);
+      const qint64 areaEnd = tagSize_ - (footer_ ? 10 : 0);
       if (end < 16 || end > areaEnd || end > streamSize) return rc::ReadError;
       if (!stream.seek(end)) return rc::ReadError;
     }
-    return Compressed ? rc::CompressedTag : rc::Success;
+    return compressed_ ? rc::CompressedTag : rc::Success;
   } catch (const std::exception& e) {
     ReportError(QString::fromLocal8Bit(e.what()));
   } catch (...) {
@@ -406,11 +421,11 @@ TResultCode TID3v2Tag::ReadFrames(qint64 start, QIODevice& stream) {
 
 TResultCode TID3v2Tag::ReadFramesSized(qint64 start, QIODevice& stream, qint64 streamSize, TReadMode mode) {
   try {
-    UsePadding = false;
-    Frames.clear();
+    usePadding_ = false;
+    frames_.clear();
     // Frames are read through a window that ends with the frame area (or the
     // stream): a frame running past it is cut short, a read error.
-    const qint64 areaEnd = qint64(TagSize) - (Footer ? 10 : 0);
+    const qint64 areaEnd = qint64(tagSize_) - (footer_ ? 10 : 0);
     const qint64 end = std::max(start, std::min(areaEnd, streamSize));
     TTagBodyDevice body(stream, start, end, false);
     TFrameArea area;
@@ -432,17 +447,17 @@ TResultCode TID3v2Tag::ReadFramesSized(qint64 start, QIODevice& stream, qint64 s
 // own Data, until a non-frame or the end; what follows the last frame is the
 // padding, counted up to the tag's declared end.
 TResultCode TID3v2Tag::ParseFrames(const TFrameArea& area) {
-  UsePadding = false;
-  Frames.clear();
+  usePadding_ = false;
+  frames_.clear();
   TTagBodyDevice& body = *area.Body;
-  const int idLength = Version == 2 ? 3 : 4;
-  const int headerLength = Version == 2 ? 6 : 10;
+  const int idLength = version_ == 2 ? 3 : 4;
+  const int headerLength = version_ == 2 ? 6 : 10;
   // Unsynchronised: the zeros that stand for the bytes missing behind the stream.
   const auto virtualZeros = [&] { return area.Missing > 0 && body.AfterFF() ? area.Missing - 1 : area.Missing; };
 
   for (;;) {
     const qint64 pos = body.pos();
-    LastRead.ReadEndOffset = body.StreamOffset();
+    lastRead_.ReadEndOffset = body.StreamOffset();
 
     // The frame header, or as much of it as there is before the end.
     char head[10] = {};
@@ -461,24 +476,21 @@ TResultCode TID3v2Tag::ParseFrames(const TFrameArea& area) {
     const bool isFrame = got >= idLength && IsValidFrameID(QByteArrayView(head, idLength));
 
     if (got == headerLength && isFrame) {
-      if (Frames.size() >= size_t(kMaxFrameCount)) {
+      if (frames_.size() >= size_t(kMaxFrameCount)) {
         ReportError(
             QStringLiteral("The ID3v2 tag holds more than %1 frames; the rest is not read").arg(kMaxFrameCount));
         return rc::OtherError;
       }
-      auto frame = std::make_unique<TID3v2Frame>(QByteArrayView(head, idLength), Version);
-      frame->Header = QByteArray(head, headerLength);
+      auto frame = MakeFrame(QByteArrayView(head, idLength));
       QString message;
-      const TFrameReadStatus status = frame->ReadAfterHeader(body, area.FrameAreaEnd, &message, area.Mode);
+      const TFrameReadStatus status =
+          frame->ReadAfterHeader(QByteArrayView(head, headerLength), body, area.FrameAreaEnd, &message, area.Mode);
       if (status == TFrameReadStatus::ShortContent || body.Failed()) return rc::ReadError;
       if (status == TFrameReadStatus::Malformed) {
         ReportError(message);
         return rc::OtherError;
       }
-      frame->AlwaysWriteUnicode = AlwaysWriteUnicode;
-      frame->CodePage = CodePage;
-      frame->UseCodePage = UseCodePage_;
-      Frames.push_back(std::move(frame));
+      frames_.push_back(std::move(frame));
       continue;
     }
 
@@ -489,12 +501,12 @@ TResultCode TID3v2Tag::ParseFrames(const TFrameArea& area) {
       qint64 rest = 0;
       if (area.Unsynchronised) {
         rest = virtualZeros();
-      } else if (Footer && pos >= area.FrameAreaEnd) {
-        rest = TagSize - pos;
+      } else if (footer_ && pos >= area.FrameAreaEnd) {
+        rest = tagSize_ - pos;
       }
       if (rest > 0) {
-        Padding = qint32(rest);
-        UsePadding = true;
+        padding_ = qint32(rest);
+        usePadding_ = true;
       }
       return rc::Success;
     }
@@ -519,15 +531,15 @@ TResultCode TID3v2Tag::ParseFrames(const TFrameArea& area) {
     }
     if (nonZero == 0) firstNonZero = rest.FirstNonZero;
     nonZero += rest.NonZero;
-    const qint64 end = area.Unsynchronised ? pos + got + rest.Length + virtualZeros() : qint64(TagSize);
-    Padding = qint32(std::max<qint64>(0, end - pos));
-    UsePadding = true;
+    const qint64 end = area.Unsynchronised ? pos + got + rest.Length + virtualZeros() : qint64(tagSize_);
+    padding_ = qint32(std::max<qint64>(0, end - pos));
+    usePadding_ = true;
     if (nonZero > 0) {
-      LastRead.PaddingNotZero = true;
-      LastRead.PaddingNonZeroCount = nonZero;
-      LastRead.PaddingNonZeroOffset = firstNonZero;
+      lastRead_.PaddingNotZero = true;
+      lastRead_.PaddingNonZeroCount = nonZero;
+      lastRead_.PaddingNonZeroOffset = firstNonZero;
     }
-    LastRead.ReadEndOffset = where[0];
+    lastRead_.ReadEndOffset = where[0];
     return rc::Success;
   }
 }

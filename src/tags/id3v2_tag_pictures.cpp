@@ -27,19 +27,32 @@ const std::array<const char*, 21> PictureTypeNames = {
     "Publisher/Studio logotype",
 };
 
-std::vector<TID3v2Frame*> TID3v2Tag::GetAllPictureFrames() const {
-  const QByteArray id = FrameIDFor(frPicture);
-  std::vector<TID3v2Frame*> list;
-  for (const auto& frame : Frames) {
-    if (frame->FrameID == id) list.push_back(frame.get());
+namespace {
+
+// The picture frames of a frame list, as the pointer type the caller may have.
+template <typename TPointer, typename TList>
+std::vector<TPointer> PictureFramesOf(const TList& frames, const QByteArray& id) {
+  std::vector<TPointer> list;
+  for (const auto& frame : frames) {
+    if (frame->FrameID() == id) list.push_back(frame.get());
   }
   return list;
 }
 
+}  // namespace
+
+std::vector<const TID3v2Frame*> TID3v2Tag::GetAllPictureFrames() const {
+  return PictureFramesOf<const TID3v2Frame*>(frames_, FrameIDFor(TFrameRow::Picture));
+}
+
+std::vector<TID3v2Frame*> TID3v2Tag::GetAllPictureFrames() {
+  return PictureFramesOf<TID3v2Frame*>(frames_, FrameIDFor(TFrameRow::Picture));
+}
+
 int TID3v2Tag::DeleteFrame(const TID3v2Frame* frame) {
-  for (size_t i = 0; i < Frames.size(); ++i) {
-    if (Frames[i].get() == frame) {
-      Frames.erase(Frames.begin() + qsizetype(i));
+  for (size_t i = 0; i < frames_.size(); ++i) {
+    if (frames_[i].get() == frame) {
+      frames_.erase(frames_.begin() + qsizetype(i));
       return int(i);
     }
   }
@@ -47,44 +60,36 @@ int TID3v2Tag::DeleteFrame(const TID3v2Frame* frame) {
 }
 
 int TID3v2Tag::IndexOfPictureFrame(const QString& description) const {
-  const QByteArray id = FrameIDFor(frPicture);
-  for (size_t i = 0; i < Frames.size(); ++i) {
-    if (Frames[i]->FrameID != id) continue;
+  const QByteArray id = FrameIDFor(TFrameRow::Picture);
+  for (size_t i = 0; i < frames_.size(); ++i) {
+    if (frames_[i]->FrameID() != id) continue;
     if (description == QLatin1String("*")) return int(i);
-    if (Frames[i]->PictureFields().Description == description) return int(i);
+    if (frames_[i]->PictureFields().Description == description) return int(i);
   }
   return -1;
 }
 
-void TID3v2Tag::AddPicture(const QByteArray& mimeType, quint8 pictureType, QByteArray* source,
+void TID3v2Tag::AddPicture(const QByteArray& mimeType, quint8 pictureType, const QByteArray& source,
                            const QString& description) {
   const int i = IndexOfPictureFrame(description);
   if (i >= 0) {
-    TID3v2Frame& frame = *Frames[size_t(i)];
-    if (source == nullptr) {
-      Frames.erase(Frames.begin() + i);
-      return;
-    }
-    QByteArray mime = mimeType;
-    QString desc = description;
-    if (desc == QLatin1String("*") || mime == "*" || source->isEmpty()) {
-      const TPictureFields old = frame.PictureFields();
-      if (desc == QLatin1String("*")) desc = old.Description;
-      if (mime == "*") mime = old.Mime;
-      if (source->isEmpty()) *source = old.Bytes.toByteArray();
-    }
-    frame.SetPicture(mime, pictureType, *source, desc);
+    TID3v2Frame& frame = *frames_[size_t(i)];
+    // A copy: SetPicture replaces the data that the old fields view.
+    const TPictureFields old = frame.PictureFields();
+    const QString desc = description == QLatin1String("*") ? old.Description : description;
+    const QByteArray mime = mimeType == "*" ? old.Mime : mimeType;
+    frame.SetPicture(mime, pictureType, source.isEmpty() ? old.Bytes : QByteArrayView(source), desc);
     return;
   }
-  if (source == nullptr || source->isEmpty()) return;
-  auto frame = std::make_unique<TID3v2Frame>(FrameIDFor(frPicture), Version);
-  frame->AlwaysWriteUnicode = AlwaysWriteUnicode;
-  frame->CodePage = CodePage;
-  frame->UseCodePage = UseCodePage_;
+  if (source.isEmpty()) return;
   const QString desc = description == QLatin1String("*") ? QString() : description;
   const QByteArray mime = mimeType == "*" ? QByteArray("image/jpeg") : mimeType;
-  frame->SetPicture(mime, pictureType, *source, desc);
-  Frames.push_back(std::move(frame));
+  NewFrame(FrameIDFor(TFrameRow::Picture)).SetPicture(mime, pictureType, source, desc);
+}
+
+void TID3v2Tag::RemovePicture(const QString& description) {
+  const int i = IndexOfPictureFrame(description);
+  if (i >= 0) frames_.erase(frames_.begin() + i);
 }
 
 }  // namespace jz

@@ -15,45 +15,40 @@ bool TID3v2Tag::IsTextFrameID(QByteArrayView id) {
   return id.size() >= 3 && id[0] == 'T';
 }
 
-int TID3v2Tag::IndexOfFrame(int row) const {
+int TID3v2Tag::IndexOfFrame(TFrameRow row) const {
   const QByteArray id = FrameIDFor(row);
-  for (size_t i = 0; i < Frames.size(); ++i) {
-    if (Frames[i]->FrameID == id) return int(i);
+  for (size_t i = 0; i < frames_.size(); ++i) {
+    if (frames_[i]->FrameID() == id) return int(i);
   }
   return -1;
 }
 
-QString TID3v2Tag::GetFrameText(int row) const {
+QString TID3v2Tag::GetFrameText(TFrameRow row) const {
   const int i = IndexOfFrame(row);
-  return i < 0 ? QString() : Frames[size_t(i)]->GetText();
+  return i < 0 ? QString() : frames_[size_t(i)]->GetText();
 }
 
-void TID3v2Tag::SetFrameText(int row, const QString& text) {
+void TID3v2Tag::SetFrameText(TFrameRow row, const QString& text) {
   const QByteArray id = FrameIDFor(row);
   if (!IsTextFrameID(id)) return;
   const int i = IndexOfFrame(row);
   if (i >= 0) {
     if (text.isEmpty()) {
-      Frames.erase(Frames.begin() + i);
+      frames_.erase(frames_.begin() + i);
     } else {
-      Frames[size_t(i)]->SetText(text);
+      frames_[size_t(i)]->SetText(text);
     }
     return;
   }
   if (text.isEmpty()) return;
-  auto frame = std::make_unique<TID3v2Frame>(id, Version);
-  frame->AlwaysWriteUnicode = AlwaysWriteUnicode;
-  frame->CodePage = CodePage;
-  frame->UseCodePage = UseCodePage_;
-  frame->SetText(text);
-  Frames.push_back(std::move(frame));
+  NewFrame(id).SetText(text);
 }
 
-int TID3v2Tag::IndexOfLanguageFrame(int row, const QByteArray& language, const QString& description) const {
+int TID3v2Tag::IndexOfLanguageFrame(TFrameRow row, const QByteArray& language, const QString& description) const {
   const QByteArray id = FrameIDFor(row);
-  for (size_t i = 0; i < Frames.size(); ++i) {
-    if (Frames[i]->FrameID != id) continue;
-    const TLanguageText fields = Frames[i]->LanguageText();
+  for (size_t i = 0; i < frames_.size(); ++i) {
+    if (frames_[i]->FrameID() != id) continue;
+    const TLanguageText fields = frames_[i]->LanguageText();
     if (LanguageMatches(language, fields.Language) &&
         (description == QLatin1String("*") || description == fields.Description)) {
       return int(i);
@@ -62,12 +57,12 @@ int TID3v2Tag::IndexOfLanguageFrame(int row, const QByteArray& language, const Q
   return -1;
 }
 
-QString TID3v2Tag::GetLanguageFrameText(int row, const QByteArray& language, const QString& description) const {
+QString TID3v2Tag::GetLanguageFrameText(TFrameRow row, const QByteArray& language, const QString& description) const {
   const int i = IndexOfLanguageFrame(row, language, description);
-  return i < 0 ? QString() : Frames[size_t(i)]->LanguageText().Text;
+  return i < 0 ? QString() : frames_[size_t(i)]->LanguageText().Text;
 }
 
-void TID3v2Tag::SetLanguageFrameText(int row, const QByteArray& language, const QString& description,
+void TID3v2Tag::SetLanguageFrameText(TFrameRow row, const QByteArray& language, const QString& description,
                                      const QString& text) {
   const QByteArray id = FrameIDFor(row);
   if (!IsValidFrameID(id)) return;
@@ -77,47 +72,42 @@ void TID3v2Tag::SetLanguageFrameText(int row, const QByteArray& language, const 
   const int i = IndexOfLanguageFrame(row, lang, description);
   if (i >= 0) {
     if (text.isEmpty()) {
-      Frames.erase(Frames.begin() + i);
+      frames_.erase(frames_.begin() + i);
     } else {
-      Frames[size_t(i)]->SetLanguageText(written, description, text);
+      frames_[size_t(i)]->SetLanguageText(written, description, text);
     }
     return;
   }
   if (text.isEmpty()) return;
-  auto frame = std::make_unique<TID3v2Frame>(id, Version);
-  frame->AlwaysWriteUnicode = AlwaysWriteUnicode;
-  frame->CodePage = CodePage;
-  frame->UseCodePage = UseCodePage_;
-  frame->SetLanguageText(written, description, text);
-  Frames.push_back(std::move(frame));
+  NewFrame(id).SetLanguageText(written, description, text);
 }
 
-QString TID3v2Tag::Title() const { return GetFrameText(frTitle); }
-void TID3v2Tag::SetTitle(const QString& value) { SetFrameText(frTitle, value); }
-QString TID3v2Tag::Artist() const { return GetFrameText(frArtist); }
-void TID3v2Tag::SetArtist(const QString& value) { SetFrameText(frArtist, value); }
-QString TID3v2Tag::Album() const { return GetFrameText(frAlbum); }
-void TID3v2Tag::SetAlbum(const QString& value) { SetFrameText(frAlbum, value); }
-QString TID3v2Tag::Track() const { return GetFrameText(frTrack); }
-void TID3v2Tag::SetTrack(const QString& value) { SetFrameText(frTrack, value); }
-QString TID3v2Tag::Year() const { return GetFrameText(frYear); }
+QString TID3v2Tag::Title() const { return GetFrameText(TFrameRow::Title); }
+void TID3v2Tag::SetTitle(const QString& value) { SetFrameText(TFrameRow::Title, value); }
+QString TID3v2Tag::Artist() const { return GetFrameText(TFrameRow::Artist); }
+void TID3v2Tag::SetArtist(const QString& value) { SetFrameText(TFrameRow::Artist, value); }
+QString TID3v2Tag::Album() const { return GetFrameText(TFrameRow::Album); }
+void TID3v2Tag::SetAlbum(const QString& value) { SetFrameText(TFrameRow::Album, value); }
+QString TID3v2Tag::Track() const { return GetFrameText(TFrameRow::Track); }
+void TID3v2Tag::SetTrack(const QString& value) { SetFrameText(TFrameRow::Track, value); }
+QString TID3v2Tag::Year() const { return GetFrameText(TFrameRow::Year); }
 
 void TID3v2Tag::SetYear(const QString& value) {
   const QString trimmed = value.trimmed();
   bool ok = false;
   const int year = trimmed.toInt(&ok);
   if (!ok || year < 1 || year > 9999) {
-    SetFrameText(frYear, QString());
+    SetFrameText(TFrameRow::Year, QString());
     return;
   }
-  SetFrameText(frYear, trimmed.rightJustified(4, QLatin1Char('0')));
+  SetFrameText(TFrameRow::Year, trimmed.rightJustified(4, QLatin1Char('0')));
 }
 
-QString TID3v2Tag::Genre() const { return TagTextToGenre(GetFrameText(frGenre)); }
-void TID3v2Tag::SetGenre(const QString& value) { SetFrameText(frGenre, GenreToTagText(value)); }
+QString TID3v2Tag::Genre() const { return TagTextToGenre(GetFrameText(TFrameRow::Genre)); }
+void TID3v2Tag::SetGenre(const QString& value) { SetFrameText(TFrameRow::Genre, GenreToTagText(value)); }
 
-QString TID3v2Tag::Comment() const { return GetLanguageFrameText(frComment, "*", QString()); }
-void TID3v2Tag::SetComment(const QString& value) { SetLanguageFrameText(frComment, "*", QString(), value); }
+QString TID3v2Tag::Comment() const { return GetLanguageFrameText(TFrameRow::Comment, "*", QString()); }
+void TID3v2Tag::SetComment(const QString& value) { SetLanguageFrameText(TFrameRow::Comment, "*", QString(), value); }
 
 QString GenreToTagText(const QString& genre) {
   const int i = IndexOfGenre(genre);

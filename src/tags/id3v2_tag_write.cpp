@@ -24,6 +24,7 @@
 
 #include "tags/id3v2_tag.h"
 
+#include "base/byte_io.h"
 #include "base/error_report.h"
 #include "base/file_names.h"
 #include "base/regular_file.h"
@@ -85,15 +86,15 @@ qint64 FrameHeaderSize(quint8 version) {
 
 // The bytes stored after the frame header when written without unsynchronisation.
 qint64 PlainStoredSize(const TID3v2Frame& frame) {
-  qint64 n = frame.Data.size();
-  if (frame.Readable && frame.HasGroupID()) ++n;
+  qint64 n = frame.Data().size();
+  if (frame.Readable() && frame.HasGroupID()) ++n;
   return n;
 }
 
 [[noreturn]] void RefuseFrameSize(const TID3v2Frame& frame, qint64 size) {
   ReportError(QStringLiteral("The frame %1 holds %2 bytes, more than the %3 bytes that the size field of a "
                              "version 2.%4 frame can hold. The tag was not written.")
-                  .arg(QString::fromLatin1(frame.FrameID))
+                  .arg(QString::fromLatin1(frame.FrameID()))
                   .arg(size)
                   .arg(MaxFrameSize(frame.Version()))
                   .arg(frame.Version()));
@@ -110,8 +111,8 @@ qint64 PlainStoredSize(const TID3v2Frame& frame) {
 
 void PutHeaderSize(QByteArray& tag, qint64 tagSize) {
   if (tagSize - kTagHeaderSize > kMaxSyncsafe) RefuseTagSize(tagSize);
-  const auto size = IntToSyncsafe(static_cast<quint32>(tagSize - kTagHeaderSize));
-  for (int i = 0; i < 4; ++i) tag[6 + i] = static_cast<char>(size[static_cast<size_t>(i)]);
+  const auto size = SyncsafeBytes(static_cast<quint32>(tagSize - kTagHeaderSize));
+  std::copy(size.begin(), size.end(), tag.begin() + 6);
 }
 
 // Flushes a file device to the disk; other devices have nothing to flush.
@@ -164,11 +165,43 @@ qint32 TID3v2Tag::ClusterPadding(const QString& fileName, bool useClusterSize, q
   return static_cast<qint32>(cluster - total % cluster);
 }
 
-
 bool TID3v2Tag::FitsInPlace(bool usePadding, qint64 oldSize, qint64 newSize, qint64 restSize) {
   if (!usePadding || oldSize <= newSize + kInPlaceSlack) return false;
   return oldSize - newSize <= kMaxKeptPadding + std::max<qint64>(restSize, 0) / 100;
 }
+
+namespace {
+
+// The size of the tag region now in the stream (0 without a tag); what lies
+// behind it is kept. A header that is there but cannot be read is a failure:
+// taking the file for one without a tag would put the new tag in front of
+// the old one.
+TResultCode OldTagSize(QIODevice& stream, qint64 streamSize, qint64& oldSize) {
+  oldSize = 0;
+  TID3v2Tag old;
+  const TResultCode header = old.ReadHeader(stream);
+  if (old.Exists()) {
+    oldSize = std::clamp<qint64>(old.TagSize(), 0, streamSize);
+  } else if (header == rc::ReadError && streamSize >= kTagHeaderSize) {
+    return rc::AudioCopyShort;
+  }
+  return rc::Success;
+}
+
+// The room a rewrite's padding leaves for an ID3v1 tag that the file lacks:
+// 128 bytes, or 0 when the file ends with one.
+TResultCode Id3v1Allowance(QIODevice& stream, qint64 streamSize, qint64& allowance) {
+  allowance = 0;
+  if (streamSize < kId3v1Size) return rc::Success;
+  // The bytes are there: a failed read is a read error, not "no ID3v1 tag".
+  if (!stream.seek(streamSize - kId3v1Size)) return rc::AudioCopyShort;
+  const QByteArray marker = stream.read(3);
+  if (marker.size() != 3) return rc::AudioCopyShort;
+  allowance = marker == "TAG" ? 0 : kId3v1Size;
+  return rc::Success;
+}
+
+}  // namespace
 
 // What PrepareWrite decided.
 struct TID3v2Tag::TPreparedWrite {
@@ -178,69 +211,71 @@ struct TID3v2Tag::TPreparedWrite {
   bool InPlace = false;
 };
 
-TResultCode TID3v2Tag::PrepareWrite(QIODevice& stream, TPreparedWrite& out) {
-  if (Frames.empty()) SetTitle(QStringLiteral(" "));
+QByteArray TID3v2Tag::RenderTag() {
+  if (frames_.empty()) SetTitle(QStringLiteral(" "));
 
   // Refuse sizes that their fields cannot hold before anything is rendered.
-  const qint64 headerSize = FrameHeaderSize(Version);
+  const qint64 headerSize = FrameHeaderSize(version_);
   qint64 plainFrames = 0;
-  for (const auto& frame : Frames) {
+  for (const auto& frame : frames_) {
     const qint64 stored = PlainStoredSize(*frame);
     if (stored > MaxFrameSize(frame->Version())) RefuseFrameSize(*frame, stored);
     plainFrames += headerSize + stored;
   }
   if (plainFrames > kMaxSyncsafe) RefuseTagSize(plainFrames + kTagHeaderSize);
 
-  // Never unsynchronised: flags byte 0, every frame written plain.
-  QByteArray& tag = out.Tag;
+  // Never unsynchronised: flags byte 0, every frame written plain. The size
+  // field follows once the padding is known.
+  QByteArray tag;
   tag.reserve(static_cast<qsizetype>(kTagHeaderSize + plainFrames));
   tag.append("ID3", 3);
-  tag.append(static_cast<char>(Version));
-  tag.append(static_cast<char>(Revision));
+  tag.append(static_cast<char>(version_));
+  tag.append(static_cast<char>(revision_));
   tag.append('\0');
   tag.append(4, '\0');
-  for (const auto& frame : Frames) tag += frame->Render();
+  for (const auto& frame : frames_) tag += frame->Render();
   if (tag.size() - kTagHeaderSize > kMaxSyncsafe) RefuseTagSize(tag.size());
+  return tag;
+}
 
-  // The size of the tag now in the stream; what lies behind it is kept.
+TResultCode TID3v2Tag::PrepareWrite(QIODevice& stream, TPreparedWrite& out) {
+  out.Tag = RenderTag();
   const qint64 streamSize = stream.size();
-  qint64 oldSize = 0;
-  {
-    TID3v2Tag old;
-    const TResultCode header = old.ReadHeader(stream);
-    if (old.Exists) {
-      oldSize = std::clamp<qint64>(old.TagSize, 0, streamSize);
-    } else if (header == rc::ReadError && streamSize >= kTagHeaderSize) {
-      // The header is there but could not be read: taking the file for one
-      // without a tag would put the new tag in front of the old one.
-      return rc::AudioCopyShort;
-    }
-  }
-
-  const qint64 written = tag.size();
-  out.OldSize = oldSize;
-  out.Rest = streamSize - oldSize;
-  out.InPlace = FitsInPlace(UsePadding, oldSize, written, out.Rest);
-  WrittenSize = static_cast<qint32>(written);
+  if (const TResultCode code = OldTagSize(stream, streamSize, out.OldSize); code != rc::Success) return code;
+  const qint64 written = out.Tag.size();
+  out.Rest = streamSize - out.OldSize;
+  out.InPlace = FitsInPlace(usePadding_, out.OldSize, written, out.Rest);
+  writtenSize_ = static_cast<qint32>(written);
 
   qint64 padding = 0;
   if (out.InPlace) {
-    padding = oldSize - written;
+    padding = out.OldSize - written;
   } else {
     qint64 allowance = 0;
-    if (streamSize >= kId3v1Size) {
-      // The bytes are there: a failed read is a read error, not "no ID3v1 tag".
-      if (!stream.seek(streamSize - kId3v1Size)) return rc::AudioCopyShort;
-      const QByteArray marker = stream.read(3);
-      if (marker.size() != 3) return rc::AudioCopyShort;
-      allowance = marker == "TAG" ? 0 : kId3v1Size;
-    }
-    padding = UsePadding ? ClusterPadding(FileName, UseClusterSize, written + out.Rest + allowance) : 0;
+    if (const TResultCode code = Id3v1Allowance(stream, streamSize, allowance); code != rc::Success) return code;
+    padding = usePadding_ ? ClusterPadding(fileName_, useClusterSize_, written + out.Rest + allowance) : 0;
   }
-  PutHeaderSize(tag, written + padding);
-  Padding = static_cast<qint32>(padding);
-  TagSize = static_cast<qint32>(written + padding);
-  tag.append(static_cast<qsizetype>(padding), '\0');
+  PutHeaderSize(out.Tag, written + padding);
+  padding_ = static_cast<qint32>(padding);
+  tagSize_ = static_cast<qint32>(written + padding);
+  out.Tag.append(static_cast<qsizetype>(padding), '\0');
+  return rc::Success;
+}
+
+// ---- writing into an open device ----
+
+TResultCode TID3v2Tag::OverwriteDevice(QIODevice& stream, const TPreparedWrite& prepared) {
+  // One write of the whole tag region; the bytes behind it stay untouched.
+  if (!stream.seek(0) || !WriteAll(stream, prepared.Tag) || !SyncDevice(stream)) return rc::WriteError;
+  return rc::Success;
+}
+
+TResultCode TID3v2Tag::RewriteDevice(QIODevice& stream, const TPreparedWrite& prepared) {
+  QByteArray audio;
+  if (!ReadRange(stream, prepared.OldSize, prepared.Rest, audio)) return rc::AudioCopyShort;
+  if (!stream.seek(0) || !WriteAll(stream, prepared.Tag) || !WriteAll(stream, audio)) return rc::WriteError;
+  TruncateAtPosition(stream);
+  if (!SyncDevice(stream)) return rc::WriteError;
   return rc::Success;
 }
 
@@ -251,24 +286,14 @@ TResultCode TID3v2Tag::WriteToStream(QIODevice& stream) {
       ReportError(QStringLiteral("A tag can only be written to a device that can seek."));
       return rc::OtherError;
     }
-    if (LastRead.Mode == TReadMode::SkipPictureBodies) {
+    if (lastRead_.Mode == TReadMode::SkipPictureBodies) {
       writeProblem_ = CleanReadProblem();
       return rc::NotReadCleanly;
     }
     TPreparedWrite prepared;
     if (const TResultCode code = PrepareWrite(stream, prepared); code != rc::Success) return code;
-    Unsynchronised = false;
-    if (prepared.InPlace) {
-      // One write of the whole tag region; the bytes behind it stay untouched.
-      if (!stream.seek(0) || !WriteAll(stream, prepared.Tag) || !SyncDevice(stream)) return rc::WriteError;
-      return rc::Success;
-    }
-    QByteArray audio;
-    if (!ReadRange(stream, prepared.OldSize, prepared.Rest, audio)) return rc::AudioCopyShort;
-    if (!stream.seek(0) || !WriteAll(stream, prepared.Tag) || !WriteAll(stream, audio)) return rc::WriteError;
-    TruncateAtPosition(stream);
-    if (!SyncDevice(stream)) return rc::WriteError;
-    return rc::Success;
+    unsynchronised_ = false;
+    return prepared.InPlace ? OverwriteDevice(stream, prepared) : RewriteDevice(stream, prepared);
   } catch (const TWriteFailure& failure) {
     return failure.Code;
   } catch (const std::exception& e) {
@@ -279,6 +304,8 @@ TResultCode TID3v2Tag::WriteToStream(QIODevice& stream) {
     return rc::OtherError;
   }
 }
+
+// ---- writing into the file that was read ----
 
 namespace {
 
@@ -303,84 +330,152 @@ TResultCode CommitInPlace(TPendingWrite&& write, QString& problem) {
 
 }  // namespace
 
+TResultCode TID3v2Tag::OverwriteInPlace(QFile& file, const QString& fileName, TPreparedWrite& prepared) {
+  TPendingWrite write;
+  if (!ReadRange(file, 0, prepared.OldSize, write.OldBytes)) return rc::AudioCopyShort;
+  // Exactly what is there already: nothing is written, the file keeps its mtime.
+  if (write.OldBytes == prepared.Tag) return rc::NothingToDo;
+  // Only the bytes that change are journaled and written: the rest of the
+  // region already holds what the write would put there.
+  const QByteArray& now = write.OldBytes;
+  const QByteArray& next = prepared.Tag;
+  qsizetype first = 0;
+  while (first < next.size() && now[first] == next[first]) ++first;
+  qsizetype end = next.size();
+  while (end > first && now[end - 1] == next[end - 1]) --end;
+  write.Path = AbsolutePath(fileName);
+  write.Identity = lastRead_.Identity;
+  write.Offset = first;
+  write.OldBytes = write.OldBytes.mid(first, end - first);
+  write.NewBytes = prepared.Tag.mid(first, end - first);
+  prepared.Tag.clear();
+  write.Fd = ::dup(file.handle());
+  return write.Fd < 0 ? rc::CannotOpenForWrite : CommitInPlace(std::move(write), writeProblem_);
+}
+
 TResultCode TID3v2Tag::RewriteFile(QFile& file, const QString& fileName, TPreparedWrite& prepared) {
-  const int fd = file.handle();
-  const TFileIdentity identity = LastRead.Identity;
+  // A tag without padding that comes out the same size is rewritten only
+  // when its bytes differ: a second embed of the same cover writes nothing.
+  QByteArray oldTag;
+  if (prepared.Tag.size() == prepared.OldSize && ReadRange(file, 0, prepared.OldSize, oldTag) &&
+      oldTag == prepared.Tag) {
+    return rc::NothingToDo;
+  }
   // The complete new file beside the original, renamed over it at the end,
   // when the original's identity can be carried over completely.
   TSafeFile target(fileName);
-  bool renameRoute = target.Open();
-  if (!renameRoute) {
+  if (!target.Open()) {
     const int error = target.ErrorNumber();
     if (error != EACCES && error != EPERM && error != EROFS) {
       writeProblem_ = target.ErrorString();
       return rc::TempFileNotCreated;
     }
-  } else if (!target.CarryIdentityFrom(fd)) {
-    renameRoute = false;
+  } else if (target.CarryIdentityFrom(file.handle())) {
+    return RewriteThroughTemporaryFile(file, fileName, prepared, target);
   }
-  if (renameRoute) {
-    if (!target.Write(prepared.Tag)) {
+  target.Discard();
+  return RewriteInPlace(file, fileName, prepared);
+}
+
+TResultCode TID3v2Tag::RewriteThroughTemporaryFile(QFile& file, const QString& fileName,
+                                                   const TPreparedWrite& prepared, TSafeFile& target) {
+  const int fd = file.handle();
+  const TFileIdentity identity = lastRead_.Identity;
+  if (!target.Write(prepared.Tag)) {
+    writeProblem_ = ErrnoText(target.ErrorNumber());
+    return rc::WriteError;
+  }
+  if (!file.seek(prepared.OldSize)) return rc::AudioCopyShort;
+  // One buffer for the whole copy: a fresh megabyte per chunk would be
+  // mapped and unmapped by the allocator every time.
+  QByteArray chunk(static_cast<qsizetype>(qMin(prepared.Rest, kCopyChunk)), Qt::Uninitialized);
+  for (qint64 left = prepared.Rest; left > 0;) {
+    const qint64 got = file.read(chunk.data(), qMin(left, kCopyChunk));
+    if (got <= 0) return rc::AudioCopyShort;
+    if (!target.Write(QByteArrayView(chunk.constData(), got))) {
       writeProblem_ = ErrnoText(target.ErrorNumber());
       return rc::WriteError;
     }
-    if (!file.seek(prepared.OldSize)) return rc::AudioCopyShort;
-    // One buffer for the whole copy: a fresh megabyte per chunk would be
-    // mapped and unmapped by the allocator every time.
-    QByteArray chunk(static_cast<qsizetype>(qMin(prepared.Rest, kCopyChunk)), Qt::Uninitialized);
-    for (qint64 left = prepared.Rest; left > 0;) {
-      const qint64 got = file.read(chunk.data(), qMin(left, kCopyChunk));
-      if (got <= 0) return rc::AudioCopyShort;
-      if (!target.Write(QByteArrayView(chunk.constData(), got))) {
-        writeProblem_ = ErrnoText(target.ErrorNumber());
-        return rc::WriteError;
-      }
-      left -= got;
-    }
-    // Right before the rename: still the file that was read, not grown by an
-    // appending writer, still under its name.
-    const auto stillSame = [&] {
-      return TFileIdentity::OfDescriptor(fd).Unchanged(identity) &&
-             TFileIdentity::OfPath(fileName).SameFile(identity);
-    };
-    if (!target.Commit(stillSame, fd, identity.Size)) {
-      switch (target.FailedStage()) {
-        case TSafeFile::TStage::Changed:
-          writeProblem_ = QStringLiteral("the file changed since it was read");
-          return rc::NotReadCleanly;
-        case TSafeFile::TStage::Rename:
-          writeProblem_ = target.ErrorString();
-          return rc::CannotOpen;
-        case TSafeFile::TStage::SyncFolder:
-          // The rename is the commit point: the file is the complete new
-          // one, and a crash before the folder reaches the disk could at
-          // worst bring back the complete old one.
-          return rc::Success;
-        default:
-          writeProblem_ = ErrnoText(target.ErrorNumber());
-          return rc::WriteError;
-      }
-    }
-    return rc::Success;
+    left -= got;
   }
-  target.Discard();
+  // Right before the rename: still the file that was read, not grown by an
+  // appending writer, still under its name.
+  const auto stillSame = [&] {
+    return TFileIdentity::OfDescriptor(fd).Unchanged(identity) && TFileIdentity::OfPath(fileName).SameFile(identity);
+  };
+  if (target.Commit(stillSame, fd, identity.Size)) return rc::Success;
+  switch (target.FailedStage()) {
+    case TSafeFile::TStage::Changed:
+      writeProblem_ = QStringLiteral("the file changed since it was read");
+      return rc::NotReadCleanly;
+    case TSafeFile::TStage::Rename:
+      writeProblem_ = target.ErrorString();
+      return rc::CannotOpen;
+    case TSafeFile::TStage::SyncFolder:
+      // The rename is the commit point: the file is the complete new one,
+      // and a crash before the folder reaches the disk could at worst bring
+      // back the complete old one.
+      return rc::Success;
+    default:
+      writeProblem_ = ErrnoText(target.ErrorNumber());
+      return rc::WriteError;
+  }
+}
 
-  // In place, the complete new content journaled first.
+TResultCode TID3v2Tag::RewriteInPlace(QFile& file, const QString& fileName, TPreparedWrite& prepared) {
+  // The complete new content journaled first.
   TPendingWrite write;
   if (!ReadRange(file, 0, prepared.OldSize, write.OldBytes)) return rc::AudioCopyShort;
   QByteArray rest;
   if (!ReadRange(file, prepared.OldSize, prepared.Rest, rest)) return rc::AudioCopyShort;
   write.Path = AbsolutePath(fileName);
-  write.Identity = identity;
+  write.Identity = lastRead_.Identity;
   write.WholeFile = true;
   write.TailInNew = prepared.Tag.size();
   write.TailLength = rest.size();
   write.NewBytes = std::move(prepared.Tag);
   write.NewBytes += rest;
   rest.clear();
-  write.Fd = ::dup(fd);
+  write.Fd = ::dup(file.handle());
   if (write.Fd < 0) return rc::CannotOpenForWrite;
   return CommitInPlace(std::move(write), writeProblem_);
+}
+
+TResultCode TID3v2Tag::RefuseUncleanWrite(const QString& fileName) {
+  // Only a tag read cleanly from this very file, unchanged since, is written
+  // back: anything else would drop or zero frames that were never read.
+  if (!lastRead_.FromFile || !SamePath(lastRead_.Path, fileName)) {
+    writeProblem_ = QStringLiteral("this tag was not read from this file");
+    return rc::NotReadCleanly;
+  }
+  const bool cleanResult = lastRead_.Result == rc::Success || lastRead_.Result == rc::NoTag ||
+                           lastRead_.Result == rc::UnsupportedVersion;
+  if (!cleanResult || lastRead_.EndBeyondStream || lastRead_.PaddingNotZero ||
+      lastRead_.Mode == TReadMode::SkipPictureBodies) {
+    writeProblem_ = CleanReadProblem();
+    if (writeProblem_.isEmpty()) {
+      writeProblem_ = cleanResult ? QStringLiteral("the tag was not read cleanly")
+                                  : QStringLiteral("the read ended with code %1").arg(lastRead_.Result);
+    }
+    return rc::NotReadCleanly;
+  }
+  return rc::Success;
+}
+
+void TID3v2Tag::NoteWriteResult(const QString& fileName, TResultCode result, bool deferred) {
+  if (result == rc::Success && !deferred) {
+    // The file now holds exactly this tag: a further write needs no new read.
+    lastRead_.Identity = TFileIdentity::OfPath(fileName);
+    lastRead_.Result = rc::Success;
+    lastRead_.FileSize = lastRead_.Identity.Size;
+    lastRead_.Modified = QFileInfo(fileName).lastModified();
+    lastRead_.EndBeyondStream = false;
+    lastRead_.PaddingNotZero = false;
+  } else if (result != rc::SizeOverflow && result != rc::NothingToDo) {
+    // The file may differ from what was read (or will, once the job's batch
+    // commits): read it again before writing.
+    lastRead_.FromFile = false;
+  }
 }
 
 TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
@@ -396,25 +491,8 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
   } note{batch, writeProblem_};
   struct stat st {};
   if (::lstat(EncodeFileName(fileName).constData(), &st) != 0) return rc::FileNotFound;
-  FileName = fileName;
-
-  // Only a tag read cleanly from this very file, unchanged since, is written
-  // back: anything else would drop or zero frames that were never read.
-  if (!LastRead.FromFile || !SamePath(LastRead.Path, fileName)) {
-    writeProblem_ = QStringLiteral("this tag was not read from this file");
-    return rc::NotReadCleanly;
-  }
-  const bool cleanResult = LastRead.Result == rc::Success || LastRead.Result == rc::NoTag ||
-                           LastRead.Result == rc::UnsupportedVersion;
-  if (!cleanResult || LastRead.EndBeyondStream || LastRead.PaddingNotZero ||
-      LastRead.Mode == TReadMode::SkipPictureBodies) {
-    writeProblem_ = CleanReadProblem();
-    if (writeProblem_.isEmpty()) {
-      writeProblem_ = cleanResult ? QStringLiteral("the tag was not read cleanly")
-                                  : QStringLiteral("the read ended with code %1").arg(LastRead.Result);
-    }
-    return rc::NotReadCleanly;
-  }
+  fileName_ = fileName;
+  if (const TResultCode refused = RefuseUncleanWrite(fileName); refused != rc::Success) return refused;
 
   // ExistingOnly: a file that vanished meanwhile is not created anew.
   QFile file;
@@ -426,7 +504,7 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
     return rc::CannotOpenForWrite;
   }
   // Checked on the open file: it may have been changed or replaced since.
-  if (!TFileIdentity::OfDescriptor(file.handle()).Unchanged(LastRead.Identity)) {
+  if (!TFileIdentity::OfDescriptor(file.handle()).Unchanged(lastRead_.Identity)) {
     writeProblem_ = QStringLiteral("the file changed since it was read");
     return rc::NotReadCleanly;
   }
@@ -436,41 +514,9 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
   try {
     TPreparedWrite prepared;
     result = PrepareWrite(file, prepared);
-    if (result == rc::Success) Unsynchronised = false;
-    if (result == rc::Success && prepared.InPlace) {
-      TPendingWrite write;
-      if (!ReadRange(file, 0, prepared.OldSize, write.OldBytes)) {
-        result = rc::AudioCopyShort;
-      } else if (write.OldBytes == prepared.Tag) {
-        // Exactly what is there already: nothing is written, the file keeps its mtime.
-        return rc::NothingToDo;
-      } else {
-        // Only the bytes that change are journaled and written: the rest of
-        // the region already holds what the write would put there.
-        const QByteArray& now = write.OldBytes;
-        const QByteArray& next = prepared.Tag;
-        qsizetype first = 0;
-        while (first < next.size() && now[first] == next[first]) ++first;
-        qsizetype end = next.size();
-        while (end > first && now[end - 1] == next[end - 1]) --end;
-        write.Path = AbsolutePath(fileName);
-        write.Identity = LastRead.Identity;
-        write.Offset = first;
-        write.OldBytes = write.OldBytes.mid(first, end - first);
-        write.NewBytes = prepared.Tag.mid(first, end - first);
-        prepared.Tag.clear();
-        write.Fd = ::dup(file.handle());
-        result = write.Fd < 0 ? rc::CannotOpenForWrite : CommitInPlace(std::move(write), writeProblem_);
-      }
-    } else if (result == rc::Success) {
-      // A tag without padding that comes out the same size is rewritten only
-      // when its bytes differ: a second embed of the same cover writes nothing.
-      QByteArray oldTag;
-      if (prepared.Tag.size() == prepared.OldSize && ReadRange(file, 0, prepared.OldSize, oldTag) &&
-          oldTag == prepared.Tag) {
-        return rc::NothingToDo;
-      }
-      result = RewriteFile(file, fileName, prepared);
+    if (result == rc::Success) {
+      unsynchronised_ = false;
+      result = prepared.InPlace ? OverwriteInPlace(file, fileName, prepared) : RewriteFile(file, fileName, prepared);
     }
   } catch (const TWriteFailure& failure) {
     result = failure.Code;
@@ -483,20 +529,7 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
   }
   file.close();
   // Queued into the job's batch: the job files its result once it commits.
-  const bool deferred = batch && batch->TicketCount() > ticketsBefore;
-  if (result == rc::Success && !deferred) {
-    // The file now holds exactly this tag: a further write needs no new read.
-    LastRead.Identity = TFileIdentity::OfPath(fileName);
-    LastRead.Result = rc::Success;
-    LastRead.FileSize = LastRead.Identity.Size;
-    LastRead.Modified = QFileInfo(fileName).lastModified();
-    LastRead.EndBeyondStream = false;
-    LastRead.PaddingNotZero = false;
-  } else if (result != rc::SizeOverflow && result != rc::NothingToDo) {
-    // The file may differ from what was read (or will, once the job's batch
-    // commits): read it again before writing.
-    LastRead.FromFile = false;
-  }
+  NoteWriteResult(fileName, result, batch && batch->TicketCount() > ticketsBefore);
   return result;
 }
 

@@ -62,9 +62,9 @@ bool RewriteWith(const QString& path, const QByteArray& picture) {
   }
   if (!replaced) {
     QByteArray source = picture;
-    tag.AddPicture("image/jpg", kFrontCoverType, &source, "Front");
+    tag.AddPicture("image/jpg", kFrontCoverType, source, "Front");
   }
-  tag.UsePadding = false;
+  tag.SetUsePadding(false);
   return tag.WriteToFile(path) == rc::Success;
 }
 
@@ -178,7 +178,7 @@ TDiskFullResult EmbedAndLook(const QString& folder, const QString& path, const Q
   return r;
 }
 
-TEST(DiskFull, FileSizeLimitFailsTheRewriteWithSevenAndLeavesNothing) {
+TEST(DiskFull, FileSizeLimitFailsTheRewriteWithAWriteErrorAndLeavesNothing) {
   test::TErrorCapture errors;
   const QByteArray original = UnpaddedFile(3, 200000);
   const QByteArray cover = test::NoisyBytes(20000, 5);

@@ -70,7 +70,7 @@ TEST_P(BuilderInterop, TagLibSeesWhatWeRead) {
   EXPECT_EQ(FromTagLib(theirs->title()), ours.Title());
   EXPECT_EQ(FromTagLib(theirs->artist()), ours.Artist());
   EXPECT_EQ(FromTagLib(theirs->comment()), ours.Comment());
-  EXPECT_EQ(qint64(theirs->header()->completeTagSize()), qint64(ours.TagSize));
+  EXPECT_EQ(qint64(theirs->header()->completeTagSize()), qint64(ours.TagSize()));
   const auto& apics = theirs->frameListMap()["APIC"];
   ASSERT_EQ(apics.size(), 1u);
   auto* apic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(apics.front());

@@ -35,27 +35,27 @@ TEST(CorpusReadTest, EveryFileReadsSanely) {
     buffer.open(QIODevice::ReadOnly);
     TID3v2Tag fromMemory;
     EXPECT_EQ(fromMemory.ReadFromStream(buffer), r);
-    ASSERT_EQ(fromMemory.Frames.size(), fromFile.Frames.size());
-    for (size_t i = 0; i < fromFile.Frames.size(); ++i) {
-      EXPECT_EQ(fromMemory.Frames[i]->FrameID, fromFile.Frames[i]->FrameID);
-      EXPECT_EQ(fromMemory.Frames[i]->Data, fromFile.Frames[i]->Data);
+    ASSERT_EQ(fromMemory.Frames().size(), fromFile.Frames().size());
+    for (size_t i = 0; i < fromFile.Frames().size(); ++i) {
+      EXPECT_EQ(fromMemory.Frames()[i]->FrameID(), fromFile.Frames()[i]->FrameID());
+      EXPECT_EQ(fromMemory.Frames()[i]->Data(), fromFile.Frames()[i]->Data());
     }
-    EXPECT_EQ(fromMemory.TagSize, fromFile.TagSize);
-    EXPECT_EQ(fromMemory.Padding, fromFile.Padding);
+    EXPECT_EQ(fromMemory.TagSize(), fromFile.TagSize());
+    EXPECT_EQ(fromMemory.Padding(), fromFile.Padding());
 
-    if (fromFile.Exists) {
-      EXPECT_GE(fromFile.TagSize, 10);
-      EXPECT_GE(fromFile.Padding, 0);
-      EXPECT_LE(fromFile.Padding, fromFile.TagSize);
-      EXPECT_EQ(fromFile.LastRead.EndBeyondStream, fromFile.TagSize > info.size());
+    if (fromFile.Exists()) {
+      EXPECT_GE(fromFile.TagSize(), 10);
+      EXPECT_GE(fromFile.Padding(), 0);
+      EXPECT_LE(fromFile.Padding(), fromFile.TagSize());
+      EXPECT_EQ(fromFile.LastRead().EndBeyondStream, fromFile.TagSize() > info.size());
     } else {
-      EXPECT_TRUE(fromFile.Frames.empty());
+      EXPECT_TRUE(fromFile.Frames().empty());
     }
     qint64 dataBytes = 0;
-    for (const auto& f : fromFile.Frames) {
-      EXPECT_EQ(f->Version(), fromFile.Version);
-      EXPECT_TRUE(IsValidFrameID(f->FrameID));
-      dataBytes += f->Data.size();
+    for (const auto& f : fromFile.Frames()) {
+      EXPECT_EQ(f->Version(), fromFile.Version());
+      EXPECT_TRUE(IsValidFrameID(f->FrameID()));
+      dataBytes += f->Data().size();
       // Text and picture access on whatever was read must not misbehave.
       (void)f->GetText();
       (void)f->LanguageText();
@@ -86,7 +86,7 @@ TEST(CorpusReadTest, KnownTitles) {
   for (const TKnownTitle& c : cases) {
     TID3v2Tag tag;
     EXPECT_EQ(tag.ReadFromFile(CorpusFile(c.file)), 0) << c.file;
-    EXPECT_EQ(tag.Version, c.version) << c.file;
+    EXPECT_EQ(tag.Version(), c.version) << c.file;
     EXPECT_EQ(tag.Title(), QString::fromUtf16(c.title)) << c.file;
   }
 }
@@ -107,7 +107,7 @@ TEST(CorpusReadTest, ExtendedHeaderFile) {
   JZ_SKIP_WITHOUT_CORPUS();
   TID3v2Tag tag;
   ASSERT_EQ(tag.ReadFromFile(CorpusFile("extended-header.mp3")), 0);
-  EXPECT_TRUE(tag.ExtendedHeader);
+  EXPECT_TRUE(tag.ExtendedHeader());
   EXPECT_EQ(tag.Artist(), "Excelsis");
   EXPECT_EQ(tag.Year(), "2013");
   EXPECT_EQ(tag.Track(), "03");  // as stored
@@ -117,11 +117,11 @@ TEST(CorpusReadTest, V22PictureFromITunes) {
   JZ_SKIP_WITHOUT_CORPUS();
   TID3v2Tag tag;
   ASSERT_EQ(tag.ReadFromFile(CorpusFile("itunes10.mp3")), 0);
-  EXPECT_EQ(tag.Version, 2);
-  EXPECT_EQ(tag.Frames.size(), 23u);
+  EXPECT_EQ(tag.Version(), 2);
+  EXPECT_EQ(tag.Frames().size(), 23u);
   const auto pictures = tag.GetAllPictureFrames();
   ASSERT_EQ(pictures.size(), 1u);
-  EXPECT_EQ(pictures[0]->FrameID, "PIC");
+  EXPECT_EQ(pictures[0]->FrameID(), "PIC");
   const TPictureFields fields = pictures[0]->PictureFields();
   EXPECT_TRUE(fields.Ok);
   EXPECT_EQ(fields.Mime, "PNG");
@@ -137,21 +137,21 @@ TEST(CorpusReadTest, HostileRealFiles) {
     // The first frame's size (1) is smaller than its data length indicator.
     TID3v2Tag tag;
     EXPECT_EQ(tag.ReadFromFile(CorpusFile("broken-tenc.id3")), 12);
-    EXPECT_TRUE(tag.Frames.empty());
+    EXPECT_TRUE(tag.Frames().empty());
     EXPECT_EQ(errors.messages.size(), 1);
   }
   {
     TID3v2Tag tag;
     EXPECT_EQ(tag.ReadFromFile(CorpusFile("toc_many_children.mp3")), 0);
-    EXPECT_EQ(tag.Frames.size(), 130u);
+    EXPECT_EQ(tag.Frames().size(), 130u);
   }
   {
     // The declared end lies beyond the end of the file.
     TID3v2Tag tag;
     tag.ReadFromFile(CorpusFile("w000.mp3"));
-    EXPECT_TRUE(tag.LastRead.EndBeyondStream);
+    EXPECT_TRUE(tag.LastRead().EndBeyondStream);
     bool haveW000 = false;
-    for (const auto& f : tag.Frames) haveW000 |= f->FrameID == "W000";
+    for (const auto& f : tag.Frames()) haveW000 |= f->FrameID() == "W000";
     EXPECT_TRUE(haveW000);
   }
   {
@@ -160,7 +160,7 @@ TEST(CorpusReadTest, HostileRealFiles) {
     tag.ReadFromFile(CorpusFile("compressed_id3_frame.mp3"));
     const auto pictures = tag.GetAllPictureFrames();
     ASSERT_FALSE(pictures.empty());
-    EXPECT_FALSE(pictures[0]->Readable);
+    EXPECT_FALSE(pictures[0]->Readable());
   }
 }
 

@@ -336,7 +336,7 @@ QByteArray V23Unsynchronised() {
 
 void AddPicture(TID3v2Tag& tag) {
   QByteArray picture = test::NoisyBytes(5000, 3);
-  tag.AddPicture("image/jpeg", 3, &picture, "Front");
+  tag.AddPicture("image/jpeg", 3, picture, "Front");
   tag.SetTitle("A new title");
 }
 
@@ -390,7 +390,7 @@ TOutcome RunCase(const TSweepCase& c, const TFaultPlan& plan) {
   TID3v2Tag tag;
   const TResultCode read = tag.ReadFromFile(path);
   EXPECT_TRUE(read == rc::Success || read == rc::NoTag) << int(read);
-  out.OldTagSize = tag.Exists ? tag.TagSize : 0;
+  out.OldTagSize = tag.Exists() ? tag.TagSize() : 0;
   c.Change(tag);
   Arm(plan);
   out.Code = tag.WriteToFile(path);
@@ -892,7 +892,7 @@ TEST(FaultSweepMemory, RewriteThroughAFailingDeviceReportsEveryFailure) {
     TID3v2Tag tag;
     ASSERT_EQ(tag.ReadFromStream(device), rc::Success);
     AddPicture(tag);
-    tag.UsePadding = false;
+    tag.SetUsePadding(false);
     ASSERT_EQ(tag.WriteToStream(device), rc::Success);
     expected = device.data();
   }
@@ -903,7 +903,7 @@ TEST(FaultSweepMemory, RewriteThroughAFailingDeviceReportsEveryFailure) {
     TID3v2Tag tag;
     ASSERT_EQ(tag.ReadFromStream(device), rc::Success);
     AddPicture(tag);
-    tag.UsePadding = false;
+    tag.SetUsePadding(false);
     device.WriteByteLimit = limit;
     const TResultCode code = tag.WriteToStream(device);
     EXPECT_EQ(code, rc::WriteError);

@@ -87,28 +87,30 @@ TEST(HostileReadTest, RandomlyDamagedTagsReadSafely) {
       TID3v2Tag tag;
       const TResultCode r = tag.ReadFromStream(buffer);
       ASSERT_TRUE(r == 0 || r == 6 || r == 9 || r == 10 || r == 11 || r == 12) << int(r) << " round " << round;
-      EXPECT_GE(tag.Padding, 0);
+      EXPECT_GE(tag.Padding(), 0);
       qint64 dataBytes = 0;
-      for (const auto& f : tag.Frames) {
-        ASSERT_TRUE(IsValidFrameID(f->FrameID));
-        dataBytes += f->Data.size();
+      for (const auto& f : tag.Frames()) {
+        ASSERT_TRUE(IsValidFrameID(f->FrameID()));
+        dataBytes += f->Data().size();
         (void)f->GetText();
         (void)f->LanguageText();
         (void)f->PictureFields();
         (void)f->PictureType();
       }
       EXPECT_LE(dataBytes, bytes.size()) << "round " << round;
-      if (tag.Exists) {
-        EXPECT_GE(tag.TagSize, 10);
-        EXPECT_EQ(tag.LastRead.EndBeyondStream, tag.TagSize > bytes.size());
+      if (tag.Exists()) {
+        EXPECT_GE(tag.TagSize(), 10);
+        EXPECT_EQ(tag.LastRead().EndBeyondStream, tag.TagSize() > bytes.size());
       }
       if (round % 25 == 0) {
         const QString path = dir.Write("m.mp3", bytes);
         TID3v2Tag fromFile;
         EXPECT_EQ(fromFile.ReadFromFile(path), r) << "round " << round;
-        ASSERT_EQ(fromFile.Frames.size(), tag.Frames.size()) << "round " << round;
-        for (size_t k = 0; k < tag.Frames.size(); ++k) EXPECT_EQ(fromFile.Frames[k]->Data, tag.Frames[k]->Data);
-        EXPECT_EQ(fromFile.Padding, tag.Padding);
+        ASSERT_EQ(fromFile.Frames().size(), tag.Frames().size()) << "round " << round;
+        for (size_t k = 0; k < tag.Frames().size(); ++k) {
+          EXPECT_EQ(fromFile.Frames()[k]->Data(), tag.Frames()[k]->Data());
+        }
+        EXPECT_EQ(fromFile.Padding(), tag.Padding());
       }
     }
   }
@@ -142,7 +144,7 @@ TEST(HostileReadTest, HugeDeclaredSizesAllocateNothingExtra) {
     const TResultCode r = tag.ReadFromStream(buffer);
     EXPECT_TRUE(r == 0 || r == 6) << c.name << ' ' << int(r);
     qint64 dataBytes = 0;
-    for (const auto& f : tag.Frames) dataBytes += f->Data.size();
+    for (const auto& f : tag.Frames()) dataBytes += f->Data().size();
     EXPECT_LE(dataBytes, bytes.size()) << c.name;
   }
 }

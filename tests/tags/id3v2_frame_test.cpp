@@ -1,3 +1,4 @@
+#include "base/byte_io.h"
 #include "support/id3_builder.h"
 #include "tags/frame_ids.h"
 #include "tags/id3v2_frame.h"
@@ -35,10 +36,10 @@ TReadResult ReadFrame(quint8 version, const QByteArray& bytes, qint64 frameAreaE
 
 TEST(ID3v2FrameTest, ConstructorBuildsHeaderAndReplacesInvalidIdentifiers) {
   TID3v2Frame f("TIT2", 3);
-  EXPECT_EQ(f.Header, QByteArray("TIT2") + QByteArray(6, '\0'));
-  EXPECT_TRUE(f.Readable);
-  EXPECT_EQ(f.CodePage.Number, 0u);
-  EXPECT_EQ(f.CodePage.Description, "System default");
+  EXPECT_EQ(f.Header(), QByteArray("TIT2") + QByteArray(6, '\0'));
+  EXPECT_TRUE(f.Readable());
+  EXPECT_EQ(f.CodePage().Number, 0u);
+  EXPECT_EQ(f.CodePage().Description, "System default");
 
   struct Case {
     const char* id;
@@ -48,18 +49,23 @@ TEST(ID3v2FrameTest, ConstructorBuildsHeaderAndReplacesInvalidIdentifiers) {
   for (const Case& c : {Case{"TT2", 3, "XXXX"}, Case{"tit2", 4, "XXXX"}, Case{"APIC", 2, "XXX"},
                         Case{"TT2", 2, "TT2"}, Case{"W000", 3, "W000"}, Case{"TIT", 4, "XXXX"}}) {
     TID3v2Frame g(c.id, c.version);
-    EXPECT_EQ(g.FrameID, QByteArray(c.expected)) << c.id;
-    EXPECT_EQ(g.Header.left(g.FrameID.size()), QByteArray(c.expected));
-    EXPECT_EQ(g.Header.size(), c.version == 2 ? 6 : 10);
+    EXPECT_EQ(g.FrameID(), QByteArray(c.expected)) << c.id;
+    EXPECT_EQ(g.Header().left(g.FrameID().size()), QByteArray(c.expected));
+    EXPECT_EQ(g.Header().size(), c.version == 2 ? 6 : 10);
   }
 }
 
 TEST(ID3v2FrameTest, HelpersSyncsafeAndIds) {
-  const quint8 b[4] = {0x00, 0x00, 0x02, 0x01};
-  EXPECT_EQ(SyncsafeToInt(b), 257u);
-  const quint8 high[4] = {0x00, 0x00, 0x00, 0xFF};
-  EXPECT_EQ(SyncsafeToInt(high), 0xFFu);  // top bits kept, ORed
-  EXPECT_EQ(IntToSyncsafe(1000000), (std::array<quint8, 4>{0x00, 0x3D, 0x04, 0x40}));
+  EXPECT_EQ(ReadSyncsafeAt("\x00\x00\x02\x01"), 257u);
+  EXPECT_EQ(ReadSyncsafeAt("\x00\x00\x00\xFF"), 0xFFu);  // top bits kept, ORed
+  EXPECT_EQ(SyncsafeBytes(1000000), (std::array<char, 4>{0x00, 0x3D, 0x04, 0x40}));
+  // A frame's size field adds the bytes instead: where a top bit overlaps the
+  // next byte's bits the two differ, and each keeps its own reading.
+  EXPECT_EQ(ReadSyncsafeAt("\x00\x01\x80\x00"), 0x4000u);
+  const QByteArray overlapping = FrameBytesWithSizeField(4, "TIT2", 0x00018000, QByteArray(0x8000, 'x'));
+  auto r = ReadFrame(4, overlapping);
+  EXPECT_EQ(r.Frame->StoredSize(), 0x8000u);
+  EXPECT_EQ(r.Frame->Data().size(), 0x8000);
   EXPECT_TRUE(IsValidFrameID(""));
   EXPECT_TRUE(IsValidFrameID("W000"));
   EXPECT_FALSE(IsValidFrameID("TiT2"));
@@ -86,76 +92,83 @@ TEST(ID3v2FrameTest, UnsynchronisationScheme) {
 TEST(ID3v2FrameTest, SetDataSizePerVersion) {
   TID3v2Frame v2("TT2", 2);
   v2.SetDataSize(70000);
-  EXPECT_EQ(v2.Header.mid(3, 3), Hex("011170"));
+  EXPECT_EQ(v2.Header().mid(3, 3), Hex("011170"));
   TID3v2Frame v3("TIT2", 3);
   v3.SetDataSize(0x01020304);
-  EXPECT_EQ(v3.Header.mid(4, 4), Hex("01020304"));
+  EXPECT_EQ(v3.Header().mid(4, 4), Hex("01020304"));
   TID3v2Frame v4("TIT2", 4);
   v4.SetDataSize(1000000);
-  EXPECT_EQ(v4.Header.mid(4, 4), Hex("003d0440"));
+  EXPECT_EQ(v4.Header().mid(4, 4), Hex("003d0440"));
   EXPECT_EQ(v4.StoredSize(), 1000000u);
-  v4.Data = "abc";
+  v4.SetData("abc");
   v4.SetDataSize(-1);
   EXPECT_EQ(v4.StoredSize(), 3u);
 }
 
 TEST(ID3v2FrameTest, FlagMasksPerVersion) {
   struct Case {
-    int flag;
+    TFrameFlag flag;
     quint8 version;
     int byte;
     quint8 mask;
   };
   const Case cases[] = {
-      {ffTagAlterPreservation, 3, 8, 0x80}, {ffTagAlterPreservation, 4, 8, 0x40},
-      {ffFileAlterPreservation, 3, 8, 0x40}, {ffFileAlterPreservation, 4, 8, 0x20},
-      {ffReadOnly, 3, 8, 0x20},              {ffReadOnly, 4, 8, 0x10},
-      {ffReservedStatus, 3, 8, 0x1F},        {ffReservedStatus, 4, 8, 0x8F},
-      {ffCompression, 3, 9, 0x80},           {ffCompression, 4, 9, 0x08},
-      {ffEncryption, 3, 9, 0x40},            {ffEncryption, 4, 9, 0x04},
-      {ffGroupingIdentity, 3, 9, 0x20},      {ffGroupingIdentity, 4, 9, 0x40},
-      {ffUnsynchronisation, 3, 9, 0x00},     {ffUnsynchronisation, 4, 9, 0x02},
-      {ffDataLengthIndicator, 3, 9, 0x00},   {ffDataLengthIndicator, 4, 9, 0x01},
-      {ffReservedFormat, 3, 9, 0x1F},        {ffReservedFormat, 4, 9, 0xB0},
+      {TFrameFlag::TagAlterPreservation, 3, 8, 0x80}, {TFrameFlag::TagAlterPreservation, 4, 8, 0x40},
+      {TFrameFlag::FileAlterPreservation, 3, 8, 0x40}, {TFrameFlag::FileAlterPreservation, 4, 8, 0x20},
+      {TFrameFlag::ReadOnly, 3, 8, 0x20},              {TFrameFlag::ReadOnly, 4, 8, 0x10},
+      {TFrameFlag::ReservedStatus, 3, 8, 0x1F},        {TFrameFlag::ReservedStatus, 4, 8, 0x8F},
+      {TFrameFlag::Compression, 3, 9, 0x80},           {TFrameFlag::Compression, 4, 9, 0x08},
+      {TFrameFlag::Encryption, 3, 9, 0x40},            {TFrameFlag::Encryption, 4, 9, 0x04},
+      {TFrameFlag::GroupingIdentity, 3, 9, 0x20},      {TFrameFlag::GroupingIdentity, 4, 9, 0x40},
+      {TFrameFlag::Unsynchronisation, 3, 9, 0x00},     {TFrameFlag::Unsynchronisation, 4, 9, 0x02},
+      {TFrameFlag::DataLengthIndicator, 3, 9, 0x00},   {TFrameFlag::DataLengthIndicator, 4, 9, 0x01},
+      {TFrameFlag::ReservedFormat, 3, 9, 0x1F},        {TFrameFlag::ReservedFormat, 4, 9, 0xB0},
   };
   for (const Case& c : cases) {
     TID3v2Frame f("TIT2", c.version);
     f.SetFlag(c.flag);
-    EXPECT_EQ(quint8(f.Header[c.byte]), c.mask) << c.flag << " v" << int(c.version);
-    EXPECT_EQ(quint8(f.Header[c.byte == 8 ? 9 : 8]), 0);
+    EXPECT_EQ(quint8(f.Header()[c.byte]), c.mask) << int(c.flag) << " v" << int(c.version);
+    EXPECT_EQ(quint8(f.Header()[c.byte == 8 ? 9 : 8]), 0);
     EXPECT_EQ(f.TestFlag(c.flag), c.mask != 0);
     f.ClearFlag(c.flag);
-    EXPECT_EQ(f.Header, QByteArray("TIT2") + QByteArray(6, '\0'));
+    EXPECT_EQ(f.Header(), QByteArray("TIT2") + QByteArray(6, '\0'));
   }
   TID3v2Frame v2("TT2", 2);
-  for (int flag = 0; flag <= 9; ++flag) {
+  for (TFrameFlag flag : kAllFrameFlags) {
     v2.SetFlag(flag);
     EXPECT_FALSE(v2.TestFlag(flag));
   }
-  EXPECT_EQ(v2.Header, QByteArray("TT2") + QByteArray(3, '\0'));
+  EXPECT_EQ(v2.Header(), QByteArray("TT2") + QByteArray(3, '\0'));
 }
 
 TEST(ID3v2FrameTest, ResetFlagsAfterChangeKeepsPreservationAndGroup) {
   TID3v2Frame f("TIT2", 4);
-  f.Header[8] = char(0x70);
-  f.Header[9] = char(0xFF);
+  for (TFrameFlag flag : {TFrameFlag::TagAlterPreservation, TFrameFlag::FileAlterPreservation, TFrameFlag::ReadOnly,
+                          TFrameFlag::Compression, TFrameFlag::Encryption, TFrameFlag::GroupingIdentity,
+                          TFrameFlag::Unsynchronisation, TFrameFlag::DataLengthIndicator,
+                          TFrameFlag::ReservedFormat}) {
+    f.SetFlag(flag);
+  }
+  ASSERT_EQ(quint8(f.Header()[8]), 0x70);
+  ASSERT_EQ(quint8(f.Header()[9]), 0xFF);
   f.SetText("x");
-  EXPECT_EQ(quint8(f.Header[8]), 0x60);
-  EXPECT_EQ(quint8(f.Header[9]), 0x40);
+  EXPECT_EQ(quint8(f.Header()[8]), 0x60);
+  EXPECT_EQ(quint8(f.Header()[9]), 0x40);
   TID3v2Frame g("TIT2", 3);
-  g.Header[8] = char(0xFF);
-  g.Header[9] = char(0xFF);
+  for (TFrameFlag flag : kAllFrameFlags) g.SetFlag(flag);
+  ASSERT_EQ(quint8(g.Header()[8]), 0xFF);
+  ASSERT_EQ(quint8(g.Header()[9]), 0xFF);
   g.ResetFlagsAfterChange();
-  EXPECT_EQ(quint8(g.Header[8]), 0xC0);
-  EXPECT_EQ(quint8(g.Header[9]), 0x20);
+  EXPECT_EQ(quint8(g.Header()[8]), 0xC0);
+  EXPECT_EQ(quint8(g.Header()[9]), 0x20);
 }
 
 TEST(ID3v2FrameTest, GroupByteSplitOffAndWrittenBack) {
   const QByteArray stored = QByteArray(1, char(0x07)) + "0123456789";
   auto r = ReadFrame(3, FrameBytes(3, "TIT2", stored, 0, 0x20));
   ASSERT_EQ(r.Status, TFrameReadStatus::Ok);
-  EXPECT_EQ(r.Frame->GroupID, 0x07);
-  EXPECT_EQ(r.Frame->Data, QByteArray("0123456789"));
+  EXPECT_EQ(r.Frame->GroupID(), 0x07);
+  EXPECT_EQ(r.Frame->Data(), QByteArray("0123456789"));
   EXPECT_EQ(r.Frame->Render(), FrameBytes(3, "TIT2", stored, 0, 0x20));
 }
 
@@ -164,8 +177,8 @@ TEST(ID3v2FrameTest, CompressedFrameKeptAsStored) {
   const QByteArray bytes = FrameBytes(3, "APIC", stored, 0, 0x80);
   auto r = ReadFrame(3, bytes);
   ASSERT_EQ(r.Status, TFrameReadStatus::Ok);
-  EXPECT_FALSE(r.Frame->Readable);
-  EXPECT_EQ(r.Frame->Data, stored);
+  EXPECT_FALSE(r.Frame->Readable());
+  EXPECT_EQ(r.Frame->Data(), stored);
   EXPECT_EQ(r.Frame->Render(), bytes);
   const TPictureFields fields = r.Frame->PictureFields();
   EXPECT_FALSE(fields.Ok);
@@ -177,17 +190,17 @@ TEST(ID3v2FrameTest, CompressedFrameKeptAsStored) {
 TEST(ID3v2FrameTest, V24UnsynchronisedFrame) {
   auto r = ReadFrame(4, FrameBytes(4, "TIT2", Hex("01ff00e0"), 0, 0x02));
   ASSERT_EQ(r.Status, TFrameReadStatus::Ok);
-  EXPECT_EQ(r.Frame->Data, Hex("01ffe0"));
+  EXPECT_EQ(r.Frame->Data(), Hex("01ffe0"));
   TID3v2Frame& f = *r.Frame;
   EXPECT_EQ(f.Render(), FrameBytes(4, "TIT2", Hex("01ffe0"), 0, 0x00));
   EXPECT_EQ(f.RenderUnsynchronised(), FrameBytes(4, "TIT2", Hex("01ff00e0"), 0, 0x02));
-  f.Data = "plain";
+  f.SetData("plain");
   EXPECT_EQ(f.RenderUnsynchronised(), FrameBytes(4, "TIT2", "plain", 0, 0x00));
 
   QByteArray out;
   QBuffer buffer(&out);
   buffer.open(QIODevice::WriteOnly);
-  f.Data = Hex("ff");
+  f.SetData(Hex("ff"));
   EXPECT_TRUE(f.WriteUnsynchronisedToStream(buffer));
   EXPECT_TRUE(f.WriteToStream(buffer));
   EXPECT_EQ(out, FrameBytes(4, "TIT2", Hex("ff00"), 0, 0x02) + FrameBytes(4, "TIT2", Hex("ff"), 0, 0x00));
@@ -196,8 +209,8 @@ TEST(ID3v2FrameTest, V24UnsynchronisedFrame) {
 TEST(ID3v2FrameTest, DataLengthIndicatorSplitOffAndDropped) {
   auto r = ReadFrame(4, FrameBytes(4, "TIT2", Hex("0000000500") + "abcd", 0, 0x01));
   ASSERT_EQ(r.Status, TFrameReadStatus::Ok);
-  EXPECT_EQ(r.Frame->DataLengthIndicator, (std::array<quint8, 4>{0, 0, 0, 5}));
-  EXPECT_EQ(r.Frame->Data, QByteArray(1, '\0') + "abcd");
+  EXPECT_EQ(r.Frame->DataLengthIndicator(), (std::array<quint8, 4>{0, 0, 0, 5}));
+  EXPECT_EQ(r.Frame->Data(), QByteArray(1, '\0') + "abcd");
   EXPECT_EQ(r.Frame->Render(), FrameBytes(4, "TIT2", QByteArray(1, '\0') + "abcd", 0, 0x00));
 }
 
@@ -207,8 +220,8 @@ TEST(ID3v2FrameTest, V24UnsyncDliAndGroupTogether) {
   const QByteArray stored = Unsynchronise(plain);
   auto r = ReadFrame(4, FrameBytes(4, "TXXX", stored, 0, 0x43));
   ASSERT_EQ(r.Status, TFrameReadStatus::Ok);
-  EXPECT_EQ(r.Frame->GroupID, 0xFF);
-  EXPECT_EQ(r.Frame->Data, Hex("41ffe0"));
+  EXPECT_EQ(r.Frame->GroupID(), 0xFF);
+  EXPECT_EQ(r.Frame->Data(), Hex("41ffe0"));
   EXPECT_EQ(r.EndPos, 10 + stored.size());
 }
 
@@ -240,7 +253,7 @@ TEST(ID3v2FrameTest, ShortAndMalformedContent) {
     auto r = ReadFrame(c.version, c.bytes);
     EXPECT_EQ(int(r.Status), int(c.expected)) << c.name;
     if (c.expected != TFrameReadStatus::Ok) {
-      EXPECT_TRUE(r.Frame->Data.isEmpty()) << c.name;
+      EXPECT_TRUE(r.Frame->Data().isEmpty()) << c.name;
     }
   }
 }
@@ -276,14 +289,14 @@ TEST(ID3v2FrameTest, V24PlainSizeUsedOnlyWhenSyncsafeDoesNotFit) {
     const QByteArray bytes = FrameBytesWithSizeField(4, "APIC", 0x0000018C, content) + c.after;
     auto r = ReadFrame(4, bytes);
     ASSERT_EQ(r.Status, TFrameReadStatus::Ok) << c.name;
-    EXPECT_EQ(r.Frame->Data.size(), c.expectedDataSize) << c.name;
+    EXPECT_EQ(r.Frame->Data().size(), c.expectedDataSize) << c.name;
   }
   // The syncsafe size wins when the bytes after it begin a frame.
   QByteArray mixed = FrameBytesWithSizeField(4, "APIC", 0x0000018C, QByteArray(268, 'c'));
   mixed += FrameBytes(4, "TIT2", QByteArray(118, 'd'));  // 396 - 268 = 128 bytes follow: a frame header
   auto r = ReadFrame(4, mixed + QByteArray(30, 'q'));
   ASSERT_EQ(r.Status, TFrameReadStatus::Ok);
-  EXPECT_EQ(r.Frame->Data.size(), 268);
+  EXPECT_EQ(r.Frame->Data().size(), 268);
 }
 
 TEST(ID3v2FrameTest, FrameIDForTable) {
@@ -296,14 +309,13 @@ TEST(ID3v2FrameTest, FrameIDForTable) {
   for (const Case& c : {Case{56, 2, "PIC"}, Case{56, 3, "APIC"}, Case{56, 4, "APIC"}, Case{5, 2, "TYE"},
                         Case{5, 3, "TYER"}, Case{5, 4, "TDRC"}, Case{36, 3, "----"}, Case{36, 2, "---"},
                         Case{85, 4, "TIPL"}, Case{90, 2, "TSI"}, Case{0, 3, "XXXX"}, Case{1, 2, "XMP"}}) {
-    tag.Version = c.version;
-    EXPECT_EQ(tag.FrameIDFor(c.row), QByteArray(c.id)) << c.row;
+    const TID3v2Tag versioned(c.version);
+    EXPECT_EQ(versioned.FrameIDFor(TFrameRow{c.row}), QByteArray(c.id)) << c.row;
   }
-  tag.Version = 5;
-  EXPECT_TRUE(tag.FrameIDFor(3).isEmpty());
-  tag.Version = 3;
-  EXPECT_TRUE(tag.FrameIDFor(91).isEmpty());
-  EXPECT_TRUE(tag.FrameIDFor(-1).isEmpty());
+  EXPECT_TRUE(TID3v2Tag(5).FrameIDFor(TFrameRow::Title).isEmpty());
+  EXPECT_EQ(tag.Version(), 3);
+  EXPECT_TRUE(tag.FrameIDFor(TFrameRow{91}).isEmpty());
+  EXPECT_TRUE(tag.FrameIDFor(TFrameRow{-1}).isEmpty());
   EXPECT_STREQ(FrameDescriptions[0].Description, "Unknown/experimental Frame");
   EXPECT_STREQ(FrameDescriptions[1].Description, "TagForge experimental Frame");
   EXPECT_STREQ(FrameDescriptions[56].Description, "Attached picture");

@@ -36,7 +36,7 @@ TPicture Get(const TID3v2Frame& f) {
 
 TID3v2Frame FrameWith(quint8 version, const QByteArray& data) {
   TID3v2Frame f(version == 2 ? "PIC" : "APIC", version);
-  f.Data = data;
+  f.SetData(data);
   return f;
 }
 
@@ -88,12 +88,19 @@ TEST(ID3v2PictureTest, PictureBytesAreAViewIntoTheFrameData) {
   const TPictureFields fields = f.PictureFields();
   EXPECT_TRUE(fields.Ok);
   EXPECT_EQ(fields.Bytes, QByteArrayView("PNG!"));
-  EXPECT_EQ(fields.Bytes.data(), f.Data.constData() + f.Data.size() - 4);  // not a copy
+  EXPECT_EQ(fields.Bytes.data(), f.Data().constData() + f.Data().size() - 4);  // not a copy
 }
 
 TEST(ID3v2PictureTest, UnreadableFrameShowsNoPicture) {
-  TID3v2Frame f = FrameWith(3, PictureContent(3, "image/png", 3, "d", "PNG!"));
-  f.Readable = false;
+  // Encrypted (format flag 0x40): the content is kept, never interpreted.
+  const QByteArray bytes = test::FrameBytes(3, "APIC", PictureContent(3, "image/png", 3, "d", "PNG!"), 0, 0x40);
+  QByteArray copy = bytes;
+  QBuffer buffer(&copy);
+  ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(buffer.seek(4));
+  TID3v2Frame f("APIC", 3);
+  ASSERT_EQ(f.ReadFromStream(buffer, bytes.size()), TFrameReadStatus::Ok);
+  ASSERT_FALSE(f.Readable());
   const TPicture p = Get(f);
   EXPECT_FALSE(p.Ok);
   EXPECT_EQ(p.Type, 0);
@@ -107,10 +114,10 @@ TEST(ID3v2PictureTest, SetPictureLayouts) {
     TID3v2Frame f("APIC", 3);
     const QString desc = QString::fromUtf16(u"\u0141abc");
     f.SetPicture("image/jpeg", 3, picture, desc);
-    EXPECT_EQ(f.Data.size(), 1 + 10 + 1 + 1 + 2 + 2 * desc.size() + 2 + 1000);
-    EXPECT_EQ(quint8(f.Data[0]), 1);
-    EXPECT_EQ(f.Data.right(1000), picture);
-    EXPECT_EQ(f.StoredSize(), quint32(f.Data.size()));
+    EXPECT_EQ(f.Data().size(), 1 + 10 + 1 + 1 + 2 + 2 * desc.size() + 2 + 1000);
+    EXPECT_EQ(quint8(f.Data()[0]), 1);
+    EXPECT_EQ(f.Data().right(1000), picture);
+    EXPECT_EQ(f.StoredSize(), quint32(f.Data().size()));
     const TPicture p = Get(f);
     EXPECT_TRUE(p.Ok);
     EXPECT_EQ(p.Description, desc);
@@ -119,7 +126,7 @@ TEST(ID3v2PictureTest, SetPictureLayouts) {
   {
     TID3v2Frame f("APIC", 4);
     f.SetPicture("image/png", 33, "xy", "d");
-    EXPECT_EQ(f.Data, Hex("00") + "image/png" + Hex("0000") + "d" + Hex("00") + "xy");
+    EXPECT_EQ(f.Data(), Hex("00") + "image/png" + Hex("0000") + "d" + Hex("00") + "xy");
   }
   struct Format {
     const char* mime;
@@ -129,21 +136,26 @@ TEST(ID3v2PictureTest, SetPictureLayouts) {
                           Format{"image/jpeg", "JPG"}, Format{"", "JPG"}}) {
     TID3v2Frame f("PIC", 2);
     f.SetPicture(c.mime, 3, "z", "");
-    EXPECT_EQ(f.Data, Hex("00") + c.format + Hex("0300") + "z") << c.mime;
+    EXPECT_EQ(f.Data(), Hex("00") + c.format + Hex("0300") + "z") << c.mime;
   }
   {
     TID3v2Frame f("PIC", 2);
     f.SetPicture("image/png", 3, "z", QString(QChar(0x141)));
-    EXPECT_EQ(f.Data.size(), 5 + 2 + 2 * 1 + 2 + 1);
+    EXPECT_EQ(f.Data().size(), 5 + 2 + 2 * 1 + 2 + 1);
   }
   {
     // Flags are reset as for any new content.
     TID3v2Frame f("APIC", 4);
-    f.Header[8] = char(0x70);
-    f.Header[9] = char(0x4D);
+    for (TFrameFlag flag : {TFrameFlag::TagAlterPreservation, TFrameFlag::FileAlterPreservation, TFrameFlag::ReadOnly,
+                            TFrameFlag::GroupingIdentity, TFrameFlag::Compression, TFrameFlag::Encryption,
+                            TFrameFlag::DataLengthIndicator}) {
+      f.SetFlag(flag);
+    }
+    ASSERT_EQ(quint8(f.Header()[8]), 0x70);
+    ASSERT_EQ(quint8(f.Header()[9]), 0x4D);
     f.SetPicture("image/png", 3, "z", "");
-    EXPECT_EQ(quint8(f.Header[8]), 0x60);
-    EXPECT_EQ(quint8(f.Header[9]), 0x40);
+    EXPECT_EQ(quint8(f.Header()[8]), 0x60);
+    EXPECT_EQ(quint8(f.Header()[9]), 0x40);
   }
 }
 
@@ -152,59 +164,58 @@ TEST(ID3v2PictureTest, TagPictureOperations) {
   QByteArray none;
   // "*" and "*" on a tag without pictures: image/jpeg and an empty description.
   QByteArray source = "JPEGDATA";
-  tag.AddPicture("*", 3, &source, "*");
-  ASSERT_EQ(tag.Frames.size(), 1u);
-  TPicture p = Get(*tag.Frames[0]);
+  tag.AddPicture("*", 3, source, "*");
+  ASSERT_EQ(tag.Frames().size(), 1u);
+  TPicture p = Get(*tag.Frames()[0]);
   EXPECT_EQ(p.Mime, "image/jpeg");
   EXPECT_EQ(p.Description, "");
   EXPECT_EQ(p.Type, 3);
 
   // No source or an empty source on a tag without such a frame: nothing.
-  tag.AddPicture("image/png", 4, nullptr, "X");
-  tag.AddPicture("image/png", 4, &none, "X");
-  EXPECT_EQ(tag.Frames.size(), 1u);
+  tag.RemovePicture("X");
+  tag.AddPicture("image/png", 4, none, "X");
+  EXPECT_EQ(tag.Frames().size(), 1u);
 
   // A back cover with description X becomes the front cover; nothing added.
   QByteArray back = "BACK";
-  tag.AddPicture("image/png", 4, &back, "X");
-  ASSERT_EQ(tag.Frames.size(), 2u);
+  tag.AddPicture("image/png", 4, back, "X");
+  ASSERT_EQ(tag.Frames().size(), 2u);
   QByteArray front = "FRONT";
-  tag.AddPicture("image/jpg", 3, &front, "X");
-  ASSERT_EQ(tag.Frames.size(), 2u);
-  p = Get(*tag.Frames[1]);
+  tag.AddPicture("image/jpg", 3, front, "X");
+  ASSERT_EQ(tag.Frames().size(), 2u);
+  p = Get(*tag.Frames()[1]);
   EXPECT_EQ(p.Type, 3);
   EXPECT_EQ(p.Mime, "image/jpg");
   EXPECT_EQ(p.Bytes, "FRONT");
 
   // An empty source and MIME "*": the frame keeps its bytes and MIME type,
-  // takes the new type, and the source receives the old bytes.
-  QByteArray empty;
-  tag.AddPicture("*", 5, &empty, "X");
-  p = Get(*tag.Frames[1]);
+  // takes the new type; the caller's source stays as it is.
+  const QByteArray empty;
+  tag.AddPicture("*", 5, empty, "X");
+  p = Get(*tag.Frames()[1]);
   EXPECT_EQ(p.Type, 5);
   EXPECT_EQ(p.Mime, "image/jpg");
   EXPECT_EQ(p.Bytes, "FRONT");
-  EXPECT_EQ(empty, "FRONT");
+  EXPECT_TRUE(empty.isEmpty());
 
   EXPECT_EQ(tag.IndexOfPictureFrame("X"), 1);
   EXPECT_EQ(tag.IndexOfPictureFrame("x"), -1);
   EXPECT_EQ(tag.IndexOfPictureFrame("*"), 0);
   EXPECT_EQ(tag.IndexOfPictureFrame(""), 0);
 
-  // Without a source an existing frame is deleted.
-  tag.AddPicture("image/png", 3, nullptr, "X");
-  ASSERT_EQ(tag.Frames.size(), 1u);
+  // RemovePicture deletes the frame that AddPicture would set.
+  tag.RemovePicture("X");
+  ASSERT_EQ(tag.Frames().size(), 1u);
   EXPECT_EQ(tag.IndexOfPictureFrame("X"), -1);
 }
 
 TEST(ID3v2PictureTest, FramesCreatedForTheTagVersion) {
-  TID3v2Tag tag;
-  tag.Version = 2;
+  TID3v2Tag tag(2);
   QByteArray png = "png";
-  tag.AddPicture("image/png", 3, &png, "");
-  ASSERT_EQ(tag.Frames.size(), 1u);
-  EXPECT_EQ(tag.Frames[0]->FrameID, "PIC");
-  EXPECT_EQ(tag.Frames[0]->Data, Hex("00") + "PNG" + Hex("0300") + "png");
+  tag.AddPicture("image/png", 3, png, "");
+  ASSERT_EQ(tag.Frames().size(), 1u);
+  EXPECT_EQ(tag.Frames()[0]->FrameID(), "PIC");
+  EXPECT_EQ(tag.Frames()[0]->Data(), Hex("00") + "PNG" + Hex("0300") + "png");
   EXPECT_EQ(tag.GetAllPictureFrames().size(), 1u);
 }
 
@@ -214,8 +225,8 @@ TEST(ID3v2PictureTest, DeleteFrameAndForeignFrames) {
   TID3v2Frame foreign("APIC", 3);
   EXPECT_EQ(tag.DeleteFrame(&foreign), -1);
   EXPECT_EQ(tag.DeleteFrame(nullptr), -1);
-  EXPECT_EQ(tag.DeleteFrame(tag.Frames[0].get()), 0);
-  EXPECT_TRUE(tag.Frames.empty());
+  EXPECT_EQ(tag.DeleteFrame(tag.Frames()[0]), 0);
+  EXPECT_TRUE(tag.Frames().empty());
 }
 
 TEST(ID3v2PictureTest, ThousandPicturesDeletedKeepOtherFramesInOrder) {
@@ -240,10 +251,10 @@ TEST(ID3v2PictureTest, ThousandPicturesDeletedKeepOtherFramesInOrder) {
     EXPECT_GE(tag.DeleteFrame(pictures[i]), 0);
   }
   EXPECT_TRUE(tag.GetAllPictureFrames().empty());
-  ASSERT_EQ(tag.Frames.size(), 12u);
-  EXPECT_EQ(tag.Frames.front()->GetText(), "first");
-  for (int k = 0; k < 10; ++k) EXPECT_EQ(tag.Frames[size_t(k + 1)]->GetText(), QString::number(k * 100));
-  EXPECT_EQ(tag.Frames.back()->GetText(), "last");
+  ASSERT_EQ(tag.Frames().size(), 12u);
+  EXPECT_EQ(tag.Frames().front()->GetText(), "first");
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(tag.Frames()[size_t(k + 1)]->GetText(), QString::number(k * 100));
+  EXPECT_EQ(tag.Frames().back()->GetText(), "last");
 }
 
 TEST(ID3v2PictureTest, PictureTypeNames) {

@@ -1,4 +1,5 @@
 #include "support/error_capture.h"
+#include "support/fault_device.h"
 #include "support/id3_builder.h"
 #include "support/temp_dir.h"
 #include "tags/id3v2_tag.h"
@@ -39,16 +40,16 @@ struct TSummary {
 TSummary Summarise(const TID3v2Tag& tag, TResultCode result) {
   TSummary s;
   s.Result = result;
-  s.Exists = tag.Exists;
-  s.Version = tag.Version;
-  s.TagSize = tag.TagSize;
-  s.Padding = tag.Padding;
-  s.UsePadding = tag.UsePadding;
-  s.EndBeyondStream = tag.LastRead.EndBeyondStream;
-  s.PaddingNotZero = tag.LastRead.PaddingNotZero;
-  for (const auto& f : tag.Frames) {
-    s.Ids.append(f->FrameID);
-    s.Data.append(f->Data);
+  s.Exists = tag.Exists();
+  s.Version = tag.Version();
+  s.TagSize = tag.TagSize();
+  s.Padding = tag.Padding();
+  s.UsePadding = tag.UsePadding();
+  s.EndBeyondStream = tag.LastRead().EndBeyondStream;
+  s.PaddingNotZero = tag.LastRead().PaddingNotZero;
+  for (const auto& f : tag.Frames()) {
+    s.Ids.append(f->FrameID());
+    s.Data.append(f->Data());
   }
   return s;
 }
@@ -140,12 +141,12 @@ TEST(ID3v2ReadTest, HeaderFlagsPerVersion) {
                        QByteArray(20, '\0') + QByteArray("3DI") + QByteArray(7, '\0');  // a footer where one belongs
     TID3v2Tag tag;
     ReadBuffer(bytes, &tag);
-    EXPECT_EQ(tag.Unsynchronised, c.unsync) << int(c.version) << ' ' << int(c.flags);
-    EXPECT_EQ(tag.Compressed, c.compressed);
-    EXPECT_EQ(tag.ExtendedHeader, c.extended);
-    EXPECT_EQ(tag.Experimental, c.experimental);
-    EXPECT_EQ(tag.Footer, c.footer);
-    EXPECT_EQ(tag.UnknownFlags, c.unknown) << int(c.version) << ' ' << int(c.flags);
+    EXPECT_EQ(tag.Unsynchronised(), c.unsync) << int(c.version) << ' ' << int(c.flags);
+    EXPECT_EQ(tag.Compressed(), c.compressed);
+    EXPECT_EQ(tag.ExtendedHeader(), c.extended);
+    EXPECT_EQ(tag.Experimental(), c.experimental);
+    EXPECT_EQ(tag.Footer(), c.footer);
+    EXPECT_EQ(tag.UnknownFlags(), c.unknown) << int(c.version) << ' ' << int(c.flags);
   }
 }
 
@@ -156,7 +157,7 @@ TEST(ID3v2ReadTest, FooterAddsTenToTagSize) {
   const TSummary s = ReadBoth(bytes, &tag);
   EXPECT_EQ(s.Result, 0);
   EXPECT_EQ(s.TagSize, 1020);
-  EXPECT_TRUE(tag.Footer);
+  EXPECT_TRUE(tag.Footer());
 
   // Frames, padding and footer built together.
   const QByteArray built = TID3Builder(4).Text("TIT2", "Hi").Padding(50).Footer().Build();
@@ -175,7 +176,7 @@ TEST(ID3v2ReadTest, ExtendedHeaderIsSkipped) {
   ASSERT_EQ(v3.mid(20, 4), QByteArray("TIT2"));
   TID3v2Tag t3;
   EXPECT_EQ(ReadBoth(v3, &t3).Ids, QList<QByteArray>{"TIT2"});
-  EXPECT_TRUE(t3.ExtendedHeader);
+  EXPECT_TRUE(t3.ExtendedHeader());
   // 2.4: syncsafe size 6 counts the whole header: the first frame is at 16.
   const QByteArray v4 = TID3Builder(4).ExtendedHeader(Hex("0100")).Text("TIT2", "A").Build();
   ASSERT_EQ(v4.mid(16, 4), QByteArray("TIT2"));
@@ -262,7 +263,7 @@ TEST(ID3v2ReadTest, TagLevelUnsynchronisation) {
   ASSERT_EQ(s.Ids, (QList<QByteArray>{"TIT2", "TPE1"}));
   EXPECT_EQ(s.Data[0], content);
   EXPECT_EQ(s.Padding, 20);
-  EXPECT_TRUE(tag.Unsynchronised);
+  EXPECT_TRUE(tag.Unsynchronised());
 
   // Version 2.2 as well.
   const QByteArray v2 = TID3Builder(2).Frame("TT2", Hex("00ff00")).Unsynchronise().Build();
@@ -322,7 +323,7 @@ TEST(ID3v2ReadTest, MalformedFrameGivesCode12AndKeepsEarlierFrames) {
   EXPECT_EQ(s.Result, 12);
   EXPECT_EQ(s.Ids, QList<QByteArray>{"TIT2"});
   EXPECT_EQ(errors.messages.size(), 2);  // one per read (file and memory)
-  EXPECT_EQ(tag.LastRead.Result, 12);
+  EXPECT_EQ(tag.LastRead().Result, 12);
 }
 
 TEST(ID3v2ReadTest, FrameFloodIsCapped) {
@@ -336,7 +337,7 @@ TEST(ID3v2ReadTest, FrameFloodIsCapped) {
   TID3v2Tag tag;
   const TSummary s = ReadBuffer(bytes, &tag);
   EXPECT_EQ(s.Result, 12);
-  EXPECT_EQ(tag.Frames.size(), size_t(TID3v2Tag::kMaxFrameCount));
+  EXPECT_EQ(tag.Frames().size(), size_t(TID3v2Tag::kMaxFrameCount));
   ASSERT_EQ(errors.messages.size(), 1);
   EXPECT_TRUE(errors.messages[0].contains("65536"));
 
@@ -369,30 +370,30 @@ TEST(ID3v2ReadTest, ReadFromFileResultsAndState) {
   const QString first = dir.Write("a.mp3", TID3Builder(3).Text("TIT2", "First").Padding(10).Build());
   TID3v2Tag tag;
   EXPECT_EQ(tag.ReadFromFile(first), 0);
-  EXPECT_EQ(tag.FileName, first);
-  EXPECT_TRUE(tag.LastRead.FromFile);
-  EXPECT_EQ(tag.LastRead.Path, first);
-  EXPECT_EQ(tag.LastRead.FileSize, QFileInfo(first).size());
-  EXPECT_EQ(tag.LastRead.Modified, QFileInfo(first).lastModified());
-  EXPECT_EQ(tag.LastRead.Result, 0);
+  EXPECT_EQ(tag.FileName(), first);
+  EXPECT_TRUE(tag.LastRead().FromFile);
+  EXPECT_EQ(tag.LastRead().Path, first);
+  EXPECT_EQ(tag.LastRead().FileSize, QFileInfo(first).size());
+  EXPECT_EQ(tag.LastRead().Modified, QFileInfo(first).lastModified());
+  EXPECT_EQ(tag.LastRead().Result, 0);
 
   // Missing file: 1, the frames of the other file stay, FileName unchanged.
   EXPECT_EQ(tag.ReadFromFile(dir.File("missing.mp3")), 1);
   EXPECT_EQ(tag.Title(), "First");
-  EXPECT_EQ(tag.FileName, first);
+  EXPECT_EQ(tag.FileName(), first);
 
   // A folder is not a regular file: 17, frames stay, FileName set.
   EXPECT_EQ(tag.ReadFromFile(dir.Path()), rc::NotRegularFile);
   EXPECT_EQ(tag.Title(), "First");
-  EXPECT_EQ(tag.FileName, dir.Path());
+  EXPECT_EQ(tag.FileName(), dir.Path());
 
   // ReadFromStream directly: not from a file.
   QByteArray bytes = TID3Builder(3).Text("TIT2", "Mem").Build();
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   EXPECT_EQ(tag.ReadFromStream(buffer), 0);
-  EXPECT_FALSE(tag.LastRead.FromFile);
-  EXPECT_TRUE(tag.LastRead.Path.isEmpty());
+  EXPECT_FALSE(tag.LastRead().FromFile);
+  EXPECT_TRUE(tag.LastRead().Path.isEmpty());
   EXPECT_EQ(tag.Title(), "Mem");
 
   // The file is opened read-only: a read-only file reads fine.
@@ -403,46 +404,48 @@ TEST(ID3v2ReadTest, ReadFromFileResultsAndState) {
 
 TEST(ID3v2ReadTest, ClearAndReuse) {
   TID3v2Tag tag;
-  EXPECT_FALSE(tag.UsePadding);
-  EXPECT_EQ(tag.Version, 3);
-  EXPECT_TRUE(tag.UseClusterSize);
-  EXPECT_EQ(tag.CodePage.Description, "System default");
-  ReadBuffer(TID3Builder(4).Text("TIT2", "x").Footer().Build(), &tag);
-  EXPECT_EQ(tag.Version, 4);
-  tag.FileName = "keep";
-  tag.AlwaysWriteUnicode = true;
+  EXPECT_FALSE(tag.UsePadding());
+  EXPECT_EQ(tag.Version(), 3);
+  EXPECT_TRUE(tag.UseClusterSize());
+  EXPECT_EQ(tag.CodePage().Description, "System default");
+  test::TTempDir dir;
+  const QString path = dir.Write("a.mp3", TID3Builder(4).Text("TIT2", "x").Footer().Build());
+  ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
+  EXPECT_EQ(tag.Version(), 4);
+  EXPECT_TRUE(tag.Footer());
+  tag.SetAlwaysWriteUnicode(true);
   tag.Clear();
-  EXPECT_EQ(tag.Version, 3);
-  EXPECT_EQ(tag.TagSize, 0);
-  EXPECT_FALSE(tag.Exists);
-  EXPECT_TRUE(tag.UsePadding);
-  EXPECT_FALSE(tag.Footer);
-  EXPECT_TRUE(tag.Frames.empty());
-  EXPECT_EQ(tag.FileName, "keep");
-  EXPECT_TRUE(tag.AlwaysWriteUnicode);
+  EXPECT_EQ(tag.Version(), 3);
+  EXPECT_EQ(tag.TagSize(), 0);
+  EXPECT_FALSE(tag.Exists());
+  EXPECT_TRUE(tag.UsePadding());
+  EXPECT_FALSE(tag.Footer());
+  EXPECT_TRUE(tag.Frames().empty());
+  EXPECT_EQ(tag.FileName(), path);
+  EXPECT_TRUE(tag.AlwaysWriteUnicode());
 
   // A file without a tag leaves the cleared state with version 3.
   ReadBuffer(TID3Builder(2).Text("TT2", "x").Build(), &tag);
-  EXPECT_EQ(tag.Version, 2);
+  EXPECT_EQ(tag.Version(), 2);
   EXPECT_EQ(ReadBuffer(QByteArray(200, 'x'), &tag).Result, 9);
-  EXPECT_EQ(tag.Version, 3);
-  EXPECT_TRUE(tag.Frames.empty());
+  EXPECT_EQ(tag.Version(), 3);
+  EXPECT_TRUE(tag.Frames().empty());
 }
 
 TEST(ID3v2ReadTest, SettingsAreCopiedIntoReadFrames) {
   TID3v2Tag tag;
-  tag.AlwaysWriteUnicode = true;
+  tag.SetAlwaysWriteUnicode(true);
   tag.SetUseCodePage(true);
-  tag.CodePage = GreekCodePages()[0];
+  tag.SetCodePage(GreekCodePages()[0]);
   ReadBuffer(TID3Builder(3).Text("TIT2", "x").Text("TPE1", "y").Build(), &tag);
-  ASSERT_EQ(tag.Frames.size(), 2u);
-  for (const auto& f : tag.Frames) {
-    EXPECT_TRUE(f->AlwaysWriteUnicode);
-    EXPECT_TRUE(f->UseCodePage);
-    EXPECT_EQ(f->CodePage.Number, 1253u);
+  ASSERT_EQ(tag.Frames().size(), 2u);
+  for (const auto& f : tag.Frames()) {
+    EXPECT_TRUE(f->AlwaysWriteUnicode());
+    EXPECT_TRUE(f->UseCodePage());
+    EXPECT_EQ(f->CodePage().Number, 1253u);
   }
   tag.SetUseCodePage(false);
-  for (const auto& f : tag.Frames) EXPECT_FALSE(f->UseCodePage);
+  for (const auto& f : tag.Frames()) EXPECT_FALSE(f->UseCodePage());
 }
 
 TEST(ID3v2ReadTest, ReadHeaderAloneGivesTagSizeAndPosition) {
@@ -452,9 +455,9 @@ TEST(ID3v2ReadTest, ReadHeaderAloneGivesTagSizeAndPosition) {
   buffer.open(QIODevice::ReadOnly);
   TID3v2Tag tag;
   EXPECT_EQ(tag.ReadHeader(buffer), 0);
-  EXPECT_EQ(tag.TagSize, bytes.size() - 417);
+  EXPECT_EQ(tag.TagSize(), bytes.size() - 417);
   EXPECT_EQ(buffer.pos(), 20);
-  EXPECT_TRUE(tag.Frames.empty());
+  EXPECT_TRUE(tag.Frames().empty());
 }
 
 }  // namespace
@@ -463,34 +466,19 @@ TEST(ID3v2ReadTest, ReadHeaderAloneGivesTagSizeAndPosition) {
 namespace jz {
 namespace {
 
-// A memory device whose reads fail after a number of bytes, like a file whose
-// read system call fails in the middle.
-class TFailingDevice : public QBuffer {
- public:
-  TFailingDevice(QByteArray* bytes, qint64 failAfter) : QBuffer(bytes), failAfter_(failAfter) {}
-
- protected:
-  qint64 readData(char* data, qint64 maxSize) override {
-    const qint64 room = failAfter_ - pos();
-    if (room <= 0) return -1;
-    return QBuffer::readData(data, std::min(maxSize, room));
-  }
-
- private:
-  qint64 failAfter_;
-};
-
 TEST(ID3v2ReadTest, FailedDeviceReadIsAReadErrorNotTheEnd) {
   const QByteArray plain = TID3Builder(3).Text("TIT2", "a").Text("TPE1", "b").Padding(100).Build();
   const QByteArray unsync = TID3Builder(3).Text("TIT2", "a").Text("TPE1", "b").Padding(100).Unsynchronise().Build();
   for (const QByteArray& source : {plain, unsync}) {
     for (qint64 failAfter : {5, 12, 25, 40}) {
-      QByteArray bytes = source;
-      TFailingDevice device(&bytes, failAfter);
+      // Reads fail after failAfter bytes, like a file whose read system call
+      // fails in the middle.
+      test::TFaultDevice device(source);
+      device.ReadByteLimit = failAfter;
       device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
       TID3v2Tag tag;
       EXPECT_EQ(tag.ReadFromStream(device), 6) << failAfter;
-      EXPECT_EQ(tag.LastRead.Result, 6);
+      EXPECT_EQ(tag.LastRead().Result, 6);
     }
   }
 }

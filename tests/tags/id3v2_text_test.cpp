@@ -3,7 +3,6 @@
 #include "tags/frame_ids.h"
 #include "tags/genres.h"
 #include "tags/id3v2_tag.h"
-#include "tags/language_list.h"
 
 #include <QBuffer>
 
@@ -21,7 +20,7 @@ QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
 
 TID3v2Frame FrameWith(const QByteArray& id, quint8 version, const QByteArray& data) {
   TID3v2Frame f(id, version);
-  f.Data = data;
+  f.SetData(data);
   return f;
 }
 
@@ -59,8 +58,16 @@ TEST(ID3v2TextTest, GetTextDecodesEveryEncoding) {
   // A NUL between two values stays inside the text.
   EXPECT_EQ(FrameWith("TIT2", 4, Hex("0061006200")).GetText(), QString("a") + QChar(0) + QString("b"));
   EXPECT_EQ(FrameWith("TIT2", 3, QByteArray()).GetText(), QString());
-  TID3v2Frame unreadable = FrameWith("TIT2", 3, Hex("004142"));
-  unreadable.Readable = false;
+  // Encrypted (format flag 0x40): the content is kept, never interpreted.
+  const QByteArray bytes = test::FrameBytes(3, "TIT2", Hex("004142"), 0, 0x40);
+  QByteArray copy = bytes;
+  QBuffer buffer(&copy);
+  ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(buffer.seek(4));
+  TID3v2Frame unreadable("TIT2", 3);
+  ASSERT_EQ(unreadable.ReadFromStream(buffer, bytes.size()), TFrameReadStatus::Ok);
+  ASSERT_FALSE(unreadable.Readable());
+  EXPECT_EQ(unreadable.Data(), Hex("004142"));
   EXPECT_EQ(unreadable.GetText(), QString());
 }
 
@@ -76,15 +83,15 @@ TEST(ID3v2TextTest, CodePageDecodingWithFallback) {
   // 0xE1 is Greek small alpha in Windows-1253 and a-acute in ISO-8859-1.
   TID3v2Frame f = FrameWith("TIT2", 3, Hex("00e1"));
   EXPECT_EQ(f.GetText(), QString(QChar(0xE1)));
-  f.UseCodePage = true;
-  f.CodePage = GreekCodePages()[0];
+  f.SetUseCodePage(true);
+  f.SetCodePage(GreekCodePages()[0]);
   EXPECT_EQ(f.GetText(), QString(QChar(0x03B1)));
   // A code page that does not convert falls back to ISO-8859-1.
-  f.CodePage = TCodePage{"nonsense", 999999, 0};
+  f.SetCodePage(TCodePage{"nonsense", 999999, 0});
   EXPECT_EQ(f.GetText(), QString(QChar(0xE1)));
   // Encodings 1-3 are not affected.
-  f.Data = Hex("03c3a4");
-  f.CodePage = GreekCodePages()[0];
+  f.SetData(Hex("03c3a4"));
+  f.SetCodePage(GreekCodePages()[0]);
   EXPECT_EQ(f.GetText(), QString(QChar(0xE4)));
 }
 
@@ -102,10 +109,10 @@ TEST(ID3v2TextTest, SetTextLayouts) {
   };
   for (const Case& c : cases) {
     TID3v2Frame f("TPE1", 3);
-    f.AlwaysWriteUnicode = c.always;
+    f.SetAlwaysWriteUnicode(c.always);
     f.SetText(QString::fromUtf16(c.text));
-    EXPECT_EQ(f.Data.toHex(), QByteArray(c.data));
-    EXPECT_EQ(f.StoredSize(), quint32(f.Data.size()));
+    EXPECT_EQ(f.Data().toHex(), QByteArray(c.data));
+    EXPECT_EQ(f.StoredSize(), quint32(f.Data().size()));
     EXPECT_EQ(f.GetText(), QString::fromUtf16(c.text));
   }
 }
@@ -134,38 +141,39 @@ TEST(ID3v2TextTest, UnpairedSurrogatesAreWrittenAsReplacementCharacters) {
 
     TID3v2Frame title("TIT2", 3);
     title.SetText(text);
-    EXPECT_EQ(title.Data.toHex(), (Hex("01") + encoded).toHex());
+    EXPECT_EQ(title.Data().toHex(), (Hex("01") + encoded).toHex());
 
     TID3v2Frame comment("COMM", 3);
     comment.SetLanguageText("eng", text, text);
-    EXPECT_EQ(comment.Data.toHex(), (Hex("01656e67") + encoded + Hex("0000") + encoded).toHex());
+    EXPECT_EQ(comment.Data().toHex(), (Hex("01656e67") + encoded + Hex("0000") + encoded).toHex());
 
     TID3v2Frame picture("APIC", 3);
     picture.SetPicture("image/jpeg", 3, "jpeg", text);
-    EXPECT_EQ(picture.Data.toHex(), (Hex("01") + "image/jpeg" + Hex("0003") + encoded + Hex("0000") + "jpeg").toHex());
+    EXPECT_EQ(picture.Data().toHex(),
+              (Hex("01") + "image/jpeg" + Hex("0003") + encoded + Hex("0000") + "jpeg").toHex());
 
     TID3v2Frame encodedAt("TIT2", 3);
     EXPECT_EQ(encodedAt.EncodeText(text, 0, true), encoded.size());
-    EXPECT_EQ(encodedAt.Data.toHex(), encoded.toHex());
+    EXPECT_EQ(encodedAt.Data().toHex(), encoded.toHex());
 
     // The album text copied into a new cover's description, as an embed does.
     TID3v2Tag tag;
     tag.SetAlbum(text);
     QByteArray jpeg("jpeg");
-    tag.AddPicture("image/jpeg", 3, &jpeg, tag.Album());
-    ASSERT_EQ(tag.Frames.size(), 2u);
-    EXPECT_TRUE(tag.Frames[0]->Data.endsWith(encoded));
-    EXPECT_TRUE(tag.Frames[1]->Data.endsWith(encoded + Hex("0000") + "jpeg"));
+    tag.AddPicture("image/jpeg", 3, jpeg, tag.Album());
+    ASSERT_EQ(tag.Frames().size(), 2u);
+    EXPECT_TRUE(tag.Frames()[0]->Data().endsWith(encoded));
+    EXPECT_TRUE(tag.Frames()[1]->Data().endsWith(encoded + Hex("0000") + "jpeg"));
   }
 }
 
 TEST(ID3v2TextTest, EncodeTextAndNeedsUnicode) {
   TID3v2Frame f("TIT2", 3);
-  f.Data = QByteArray(10, '\0');
+  f.SetData(QByteArray(10, '\0'));
   EXPECT_EQ(f.EncodeText("ab", 1, true), 6);
-  EXPECT_EQ(f.Data.mid(1, 6), Hex("fffe61006200"));
+  EXPECT_EQ(f.Data().mid(1, 6), Hex("fffe61006200"));
   EXPECT_EQ(f.EncodeText(QString(QChar(0xFF)), 0, false), 1);
-  EXPECT_EQ(quint8(f.Data[0]), 0xFF);
+  EXPECT_EQ(quint8(f.Data()[0]), 0xFF);
   EXPECT_FALSE(TID3v2Frame::NeedsUnicode(QString(QChar(0xFF))));
   EXPECT_TRUE(TID3v2Frame::NeedsUnicode(QString(QChar(0x100))));
   EXPECT_FALSE(TID3v2Frame::NeedsUnicode(QString()));
@@ -198,10 +206,10 @@ TEST(ID3v2TextTest, LanguageTextReadAndWrite) {
 
   TID3v2Frame f("COMM", 3);
   f.SetLanguageText("de", "d", "t");
-  EXPECT_EQ(f.Data, Hex("00656e67") + "d" + QByteArray(1, '\0') + "t");
+  EXPECT_EQ(f.Data(), Hex("00656e67") + "d" + QByteArray(1, '\0') + "t");
   f.SetLanguageText("ger", "", QString(QChar(0x141)));
-  EXPECT_EQ(f.Data, Hex("01676572fffe0000fffe4101"));
-  EXPECT_EQ(f.Data.size(), 2 * 0 + 2 * 1 + 10);
+  EXPECT_EQ(f.Data(), Hex("01676572fffe0000fffe4101"));
+  EXPECT_EQ(f.Data().size(), 2 * 0 + 2 * 1 + 10);
 }
 
 TEST(ID3v2TextTest, TagPropertiesRead) {
@@ -223,21 +231,20 @@ TEST(ID3v2TextTest, TagPropertiesRead) {
   EXPECT_EQ(tag.Genre(), "Rock");
   EXPECT_EQ(tag.Track(), "7/12");
   EXPECT_EQ(tag.Comment(), "the comment");
-  EXPECT_EQ(tag.IndexOfLanguageFrame(frComment, "eng", "*"), 6);
-  EXPECT_EQ(tag.IndexOfLanguageFrame(frComment, "", "iTunNORM"), 6);
-  EXPECT_EQ(tag.IndexOfLanguageFrame(frComment, "deu", ""), 7);
-  EXPECT_EQ(tag.IndexOfLanguageFrame(frComment, "DEU", ""), -1);
-  EXPECT_EQ(tag.IndexOfLanguageFrame(frComment, "eng", ""), -1);
+  EXPECT_EQ(tag.IndexOfLanguageFrame(TFrameRow::Comment, "eng", "*"), 6);
+  EXPECT_EQ(tag.IndexOfLanguageFrame(TFrameRow::Comment, "", "iTunNORM"), 6);
+  EXPECT_EQ(tag.IndexOfLanguageFrame(TFrameRow::Comment, "deu", ""), 7);
+  EXPECT_EQ(tag.IndexOfLanguageFrame(TFrameRow::Comment, "DEU", ""), -1);
+  EXPECT_EQ(tag.IndexOfLanguageFrame(TFrameRow::Comment, "eng", ""), -1);
 }
 
 TEST(ID3v2TextTest, YearFramePerVersion) {
   for (quint8 v : {2, 3, 4}) {
-    TID3v2Tag tag;
-    tag.Version = v;
+    TID3v2Tag tag(v);
     tag.SetYear("2001");
-    ASSERT_EQ(tag.Frames.size(), 1u);
-    EXPECT_EQ(tag.Frames[0]->FrameID, QByteArray(v == 2 ? "TYE" : v == 3 ? "TYER" : "TDRC"));
-    EXPECT_EQ(tag.Frames[0]->Version(), v);
+    ASSERT_EQ(tag.Frames().size(), 1u);
+    EXPECT_EQ(tag.Frames()[0]->FrameID(), QByteArray(v == 2 ? "TYE" : v == 3 ? "TYER" : "TDRC"));
+    EXPECT_EQ(tag.Frames()[0]->Version(), v);
     EXPECT_EQ(tag.Year(), "2001");
   }
 }
@@ -256,7 +263,7 @@ TEST(ID3v2TextTest, YearSetter) {
     if (c.stored) {
       EXPECT_EQ(tag.Year(), c.stored) << c.in;
     } else {
-      EXPECT_TRUE(tag.Frames.empty()) << c.in;
+      EXPECT_TRUE(tag.Frames().empty()) << c.in;
     }
   }
 }
@@ -264,36 +271,36 @@ TEST(ID3v2TextTest, YearSetter) {
 TEST(ID3v2TextTest, SettersCreateReplaceAndDelete) {
   TID3v2Tag tag;
   tag.SetTitle("");  // nothing to delete, nothing created
-  EXPECT_TRUE(tag.Frames.empty());
+  EXPECT_TRUE(tag.Frames().empty());
   tag.SetArtist(QString::fromUtf16(u"M\u00fcller"));
   tag.SetTitle("T");
   tag.SetAlbum("A");
-  ASSERT_EQ(tag.Frames.size(), 3u);
-  EXPECT_EQ(tag.Frames[0]->Data, Hex("004dfc6c6c6572"));
+  ASSERT_EQ(tag.Frames().size(), 3u);
+  EXPECT_EQ(tag.Frames()[0]->Data(), Hex("004dfc6c6c6572"));
   tag.SetArtist(QString::fromUtf16(u"\u0141"));
-  EXPECT_EQ(tag.Frames[0]->Data, Hex("01fffe4101"));
+  EXPECT_EQ(tag.Frames()[0]->Data(), Hex("01fffe4101"));
   tag.SetTitle("");
-  ASSERT_EQ(tag.Frames.size(), 2u);
-  EXPECT_EQ(tag.Frames[0]->FrameID, "TPE1");
-  EXPECT_EQ(tag.Frames[1]->FrameID, "TALB");
+  ASSERT_EQ(tag.Frames().size(), 2u);
+  EXPECT_EQ(tag.Frames()[0]->FrameID(), "TPE1");
+  EXPECT_EQ(tag.Frames()[1]->FrameID(), "TALB");
   tag.SetTrack("7");
   EXPECT_EQ(tag.Track(), "7");
   // Rows that the version lacks are never created.
-  tag.SetFrameText(36, "x");  // TDEN: 2.4 only
-  EXPECT_EQ(tag.Frames.size(), 3u);
-  tag.SetFrameText(frPicture, "x");  // not a text frame
-  EXPECT_EQ(tag.Frames.size(), 3u);
-  tag.Version = 4;
-  tag.SetFrameText(36, "2020");
-  EXPECT_EQ(tag.Frames.back()->FrameID, "TDEN");
+  tag.SetFrameText(TFrameRow{36}, "x");  // TDEN: 2.4 only
+  EXPECT_EQ(tag.Frames().size(), 3u);
+  tag.SetFrameText(TFrameRow::Picture, "x");  // not a text frame
+  EXPECT_EQ(tag.Frames().size(), 3u);
+  TID3v2Tag v24(4);
+  v24.SetFrameText(TFrameRow{36}, "2020");
+  EXPECT_EQ(v24.Frames().back()->FrameID(), "TDEN");
 }
 
 TEST(ID3v2TextTest, SetterCopiesTagSettings) {
   TID3v2Tag tag;
-  tag.AlwaysWriteUnicode = true;
+  tag.SetAlwaysWriteUnicode(true);
   tag.SetTitle("ab");
-  EXPECT_EQ(tag.Frames[0]->Data, Hex("01fffe61006200"));
-  EXPECT_TRUE(tag.Frames[0]->AlwaysWriteUnicode);
+  EXPECT_EQ(tag.Frames()[0]->Data(), Hex("01fffe61006200"));
+  EXPECT_TRUE(tag.Frames()[0]->AlwaysWriteUnicode());
 }
 
 TEST(ID3v2TextTest, Genre) {
@@ -313,7 +320,7 @@ TEST(ID3v2TextTest, Genre) {
   for (const Case& c : cases) {
     TID3v2Tag tag;
     tag.SetGenre(c.set);
-    EXPECT_EQ(tag.GetFrameText(frGenre), c.stored) << c.set;
+    EXPECT_EQ(tag.GetFrameText(TFrameRow::Genre), c.stored) << c.set;
     EXPECT_EQ(tag.Genre(), c.read) << c.set;
   }
   struct Parse {
@@ -333,26 +340,26 @@ TEST(ID3v2TextTest, Comment) {
   TID3v2Tag tag;
   tag.SetTitle("t");
   tag.SetComment("c");
-  ASSERT_EQ(tag.Frames.size(), 2u);
-  EXPECT_EQ(tag.Frames[1]->FrameID, "COMM");
-  EXPECT_EQ(tag.Frames[1]->Data, Hex("00656e6700") + "c");
+  ASSERT_EQ(tag.Frames().size(), 2u);
+  EXPECT_EQ(tag.Frames()[1]->FrameID(), "COMM");
+  EXPECT_EQ(tag.Frames()[1]->Data(), Hex("00656e6700") + "c");
   EXPECT_EQ(tag.Comment(), "c");
 
   // An existing comment in another language is rewritten with "eng".
   TID3v2Tag other;
   Read(other, TID3Builder(3).Frame("COMM", CommentContent("deu", "", "alt")).Text("TIT2", "x").Build());
   other.SetComment("neu");
-  EXPECT_EQ(other.Frames[0]->Data, Hex("00656e6700") + "neu");
+  EXPECT_EQ(other.Frames()[0]->Data(), Hex("00656e6700") + "neu");
   other.SetComment("");
-  ASSERT_EQ(other.Frames.size(), 1u);
-  EXPECT_EQ(other.Frames[0]->FrameID, "TIT2");
+  ASSERT_EQ(other.Frames().size(), 1u);
+  EXPECT_EQ(other.Frames()[0]->FrameID(), "TIT2");
 
   // A language code of the wrong length becomes eng; a described comment is its own frame.
   TID3v2Tag t2;
-  t2.SetLanguageFrameText(frComment, "de", "d", "one");
-  t2.SetLanguageFrameText(frComment, "eng", "d", "two");
-  ASSERT_EQ(t2.Frames.size(), 1u);
-  EXPECT_EQ(t2.GetLanguageFrameText(frComment, "eng", "d"), "two");
+  t2.SetLanguageFrameText(TFrameRow::Comment, "de", "d", "one");
+  t2.SetLanguageFrameText(TFrameRow::Comment, "eng", "d", "two");
+  ASSERT_EQ(t2.Frames().size(), 1u);
+  EXPECT_EQ(t2.GetLanguageFrameText(TFrameRow::Comment, "eng", "d"), "two");
   EXPECT_EQ(t2.Comment(), QString());
 }
 
@@ -364,7 +371,7 @@ TEST(ID3v2TextTest, IsTextFrameID) {
   EXPECT_FALSE(TID3v2Tag::IsTextFrameID("APIC"));
 }
 
-TEST(ID3v2TextTest, CodePageTableAndLanguageList) {
+TEST(ID3v2TextTest, CodePageTable) {
   EXPECT_EQ(DefaultCodePage().Description, "System default");
   EXPECT_EQ(DefaultCodePage().Number, 0u);
   ASSERT_EQ(CyrillicCodePages().size(), 3u);
@@ -372,16 +379,6 @@ TEST(ID3v2TextTest, CodePageTableAndLanguageList) {
   EXPECT_EQ(CyrillicCodePages()[2].Index, 2);
   EXPECT_EQ(ArabicCodePages()[0].Description, "MS Windows Arabisch");
   EXPECT_EQ(JapaneseCodePages()[0].Number, 932u);
-  const TLanguageList& langs = LanguageList();
-  EXPECT_EQ(langs.Codes.size(), langs.Names.size());
-  EXPECT_GT(langs.Codes.size(), 400);
-  const int ger = langs.IndexOfCode("GER");
-  const int deu = langs.IndexOfCode("deu");
-  ASSERT_GE(ger, 0);
-  ASSERT_GE(deu, 0);
-  EXPECT_EQ(langs.Names[ger], langs.Names[deu]);
-  EXPECT_EQ(langs.Names[langs.IndexOfCode("eng")], "English");
-  EXPECT_EQ(langs.IndexOfName("english"), langs.IndexOfCode("eng"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // layout of the written tag, round trips of every version and layout, and
 // the fixed point of repeated writes.
 
+#include "base/byte_io.h"
 #include "support/error_capture.h"
 #include "support/id3_builder.h"
 #include "support/tag_write_fixture.h"
@@ -26,19 +27,14 @@ using test::TFixedClusterSize;
 using test::TID3Builder;
 using test::TTempDir;
 
-// A frame whose content is n filler bytes: exact tag sizes without text rules.
-std::unique_ptr<TID3v2Frame> Filler(quint8 version, qsizetype n) {
-  auto frame = std::make_unique<TID3v2Frame>(version == 2 ? "XXX" : "PRIV", version);
-  frame->Data = QByteArray(n, 'x');
-  frame->SetDataSize(-1);
-  return frame;
-}
-
-// Makes the tag's frames exactly `size` bytes with the header (one filler frame).
+// Makes the tag's frames exactly `size` bytes with the header: one frame of
+// filler bytes, exact tag sizes without text rules.
 void SetWrittenSize(TID3v2Tag& tag, qsizetype size) {
-  tag.Frames.clear();
-  const qsizetype frameHeader = tag.Version == 2 ? 6 : 10;
-  tag.Frames.push_back(Filler(tag.Version, size - 10 - frameHeader));
+  while (!tag.Frames().empty()) tag.DeleteFrame(tag.Frames().front());
+  const qsizetype frameHeader = tag.Version() == 2 ? 6 : 10;
+  TID3v2Frame& frame = tag.NewFrame(tag.Version() == 2 ? "XXX" : "PRIV");
+  frame.SetData(QByteArray(size - 10 - frameHeader, 'x'));
+  frame.SetDataSize(-1);
 }
 
 // ---- rewrites: padding rounded to the cluster size, the ID3v1 allowance ----
@@ -68,20 +64,20 @@ TEST_P(RewritePadding, PaddingMakesTagAudioAndId3v1EndOnAClusterBoundary) {
 
   TID3v2Tag tag;
   ASSERT_EQ(tag.ReadFromFile(path), rc::NoTag);
-  ASSERT_TRUE(tag.UsePadding);
-  tag.UseClusterSize = c.UseClusterSize;
+  ASSERT_TRUE(tag.UsePadding());
+  tag.SetUseClusterSize(c.UseClusterSize);
   SetWrittenSize(tag, 600);
   ASSERT_EQ(tag.WriteToFile(path), rc::Success);
 
-  EXPECT_EQ(tag.WrittenSize, 600);
-  EXPECT_EQ(tag.Padding, c.Padding);
-  EXPECT_EQ(tag.TagSize, 600 + c.Padding);
+  EXPECT_EQ(tag.WrittenSize(), 600);
+  EXPECT_EQ(tag.Padding(), c.Padding);
+  EXPECT_EQ(tag.TagSize(), 600 + c.Padding);
   EXPECT_EQ(QFileInfo(path).size(), c.FileSize);
-  EXPECT_EQ(Sha256(FileRange(path, tag.TagSize)), Sha256(audio));
+  EXPECT_EQ(Sha256(FileRange(path, tag.TagSize())), Sha256(audio));
   EXPECT_EQ(FileRange(path, 600, c.Padding), QByteArray(c.Padding, '\0'));
   // The header's size covers frames and padding.
   const QByteArray header = FileRange(path, 0, 10);
-  EXPECT_EQ(SyncsafeToInt(reinterpret_cast<const quint8*>(header.constData()) + 6), quint32(tag.TagSize - 10));
+  EXPECT_EQ(ReadSyncsafeAt(header.constData() + 6), quint32(tag.TagSize() - 10));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,20 +143,20 @@ TEST_P(InPlace, FitsWhenTheOldTagIsLargerByMoreThan30Bytes) {
 
   TID3v2Tag tag;
   ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
-  ASSERT_TRUE(tag.UsePadding);
+  ASSERT_TRUE(tag.UsePadding());
   SetWrittenSize(tag, c.NewSize);
   ASSERT_EQ(tag.WriteToFile(path), rc::Success);
 
-  EXPECT_EQ(tag.WrittenSize, c.NewSize);
-  EXPECT_EQ(Sha256(FileRange(path, tag.TagSize)), Sha256(audio));
+  EXPECT_EQ(tag.WrittenSize(), c.NewSize);
+  EXPECT_EQ(Sha256(FileRange(path, tag.TagSize())), Sha256(audio));
   if (c.InPlace) {
     EXPECT_EQ(QFileInfo(path).size(), oldTag.size() + audio.size());
-    EXPECT_EQ(tag.TagSize, 4096);
-    EXPECT_EQ(tag.Padding, 4096 - c.NewSize);
+    EXPECT_EQ(tag.TagSize(), 4096);
+    EXPECT_EQ(tag.Padding(), 4096 - c.NewSize);
     EXPECT_EQ(FileRange(path, c.NewSize, 4096 - c.NewSize), QByteArray(4096 - c.NewSize, '\0'));
   } else {
     const qint64 total = c.NewSize + audio.size();  // the file has an ID3v1 tag
-    EXPECT_EQ(tag.Padding, 4096 - total % 4096);
+    EXPECT_EQ(tag.Padding(), 4096 - total % 4096);
     EXPECT_EQ(QFileInfo(path).size() % 4096, 0);
   }
 }
@@ -202,13 +198,13 @@ TEST(InPlace, TagThatFilledItsSpaceIsRewrittenWithoutPadding) {
   const QString path = dir.Write("a.mp3", oldTag + audio);
   TID3v2Tag tag;
   ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
-  ASSERT_FALSE(tag.UsePadding);
+  ASSERT_FALSE(tag.UsePadding());
   tag.SetTitle("T");  // smaller than before
   ASSERT_EQ(tag.WriteToFile(path), rc::Success);
-  EXPECT_EQ(tag.Padding, 0);
-  EXPECT_EQ(tag.TagSize, tag.WrittenSize);
-  EXPECT_EQ(QFileInfo(path).size(), tag.TagSize + audio.size());
-  EXPECT_EQ(FileRange(path, tag.TagSize), audio);
+  EXPECT_EQ(tag.Padding(), 0);
+  EXPECT_EQ(tag.TagSize(), tag.WrittenSize());
+  EXPECT_EQ(QFileInfo(path).size(), tag.TagSize() + audio.size());
+  EXPECT_EQ(FileRange(path, tag.TagSize()), audio);
 }
 
 TEST(InPlace, FileOfOnlyATagIsRewrittenWithPadding) {
@@ -221,7 +217,7 @@ TEST(InPlace, FileOfOnlyATagIsRewrittenWithPadding) {
   SetWrittenSize(tag, 300);
   ASSERT_EQ(tag.WriteToFile(path), rc::Success);
   // Nothing behind the tag; fewer than 128 bytes in the old file: no allowance.
-  EXPECT_EQ(tag.TagSize, 2048);
+  EXPECT_EQ(tag.TagSize(), 2048);
   EXPECT_EQ(QFileInfo(path).size(), 2048);
 }
 
@@ -238,9 +234,9 @@ TEST(WrittenTag, EmptyFrameListBecomesOneTitleFrameWithASpace) {
   ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
   for (TID3v2Frame* f : tag.GetAllPictureFrames()) tag.DeleteFrame(f);
   ASSERT_EQ(tag.WriteToFile(path), rc::Success);
-  ASSERT_EQ(tag.Frames.size(), 1u);
+  ASSERT_EQ(tag.Frames().size(), 1u);
   EXPECT_EQ(FileRange(path, 10, 12), QByteArray("TIT2\0\0\0\x02\0\0\0 ", 12));
-  EXPECT_EQ(FileRange(path, 22, tag.TagSize - 22), QByteArray(tag.TagSize - 22, '\0'));
+  EXPECT_EQ(FileRange(path, 22, tag.TagSize() - 22), QByteArray(tag.TagSize() - 22, '\0'));
 }
 
 TEST(WrittenTag, UnsynchronisedTagsAreWrittenPlain) {
@@ -266,12 +262,12 @@ TEST(WrittenTag, UnsynchronisedTagsAreWrittenPlain) {
     const QString path = dir.Write("a.mp3", c.OldTag + test::FakeAudio());
     TID3v2Tag tag;
     ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
-    ASSERT_EQ(tag.Frames.size(), 1u);
+    ASSERT_EQ(tag.Frames().size(), 1u);
     ASSERT_EQ(tag.WriteToFile(path), rc::Success);
     EXPECT_EQ(quint8(FileRange(path, 5, 1)[0]), 0x00);
     EXPECT_EQ(FileRange(path, 10, c.Expected.size()), c.Expected);
-    EXPECT_EQ(tag.WrittenSize, 10 + c.Expected.size());
-    EXPECT_FALSE(tag.Unsynchronised);
+    EXPECT_EQ(tag.WrittenSize(), 10 + c.Expected.size());
+    EXPECT_FALSE(tag.Unsynchronised());
     EXPECT_EQ(QFileInfo(path).size(), c.OldTag.size() + test::FakeAudio().size()) << "in place";
   }
 }
@@ -284,23 +280,23 @@ TEST(WrittenTag, Version24FooterAndExtendedHeaderDisappearInPlace) {
   const QString path = dir.Write("a.mp3", oldTag + audio);
   TID3v2Tag tag;
   ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
-  ASSERT_TRUE(tag.Footer);
-  ASSERT_EQ(tag.TagSize, oldTag.size());
+  ASSERT_TRUE(tag.Footer());
+  ASSERT_EQ(tag.TagSize(), oldTag.size());
   tag.SetTitle("New");
   ASSERT_EQ(tag.WriteToFile(path), rc::Success);
   EXPECT_EQ(QFileInfo(path).size(), oldTag.size() + audio.size());
   EXPECT_EQ(quint8(FileRange(path, 5, 1)[0]), 0x00);
-  EXPECT_EQ(tag.TagSize, oldTag.size());
+  EXPECT_EQ(tag.TagSize(), oldTag.size());
   // The footer's place is padding now.
   EXPECT_EQ(FileRange(path, oldTag.size() - 10, 10), QByteArray(10, '\0'));
   EXPECT_EQ(FileRange(path, oldTag.size()), audio);
 
   TID3v2Tag again;
   ASSERT_EQ(again.ReadFromFile(path), rc::Success);
-  EXPECT_FALSE(again.Footer);
-  EXPECT_FALSE(again.ExtendedHeader);
+  EXPECT_FALSE(again.Footer());
+  EXPECT_FALSE(again.ExtendedHeader());
   EXPECT_EQ(again.Title(), "New");
-  EXPECT_EQ(again.TagSize, oldTag.size());
+  EXPECT_EQ(again.TagSize(), oldTag.size());
 }
 
 TEST(WrittenTag, MemoryBufferIsRewrittenInMemoryLikeAFile) {
@@ -324,11 +320,11 @@ TEST(WrittenTag, MemoryBufferIsRewrittenInMemoryLikeAFile) {
   EXPECT_EQ(Sha256(buffer.data()), Sha256(TTempDir::Read(path)));
 
   // And shorter again, written without padding: the buffer shrinks.
-  memoryTag.UsePadding = false;
+  memoryTag.SetUsePadding(false);
   memoryTag.SetTitle("S");
   ASSERT_EQ(memoryTag.WriteToStream(buffer), rc::Success);
-  EXPECT_EQ(buffer.data().size(), memoryTag.TagSize + test::RoundTripAudio().size());
-  EXPECT_EQ(buffer.data().mid(memoryTag.TagSize), test::RoundTripAudio());
+  EXPECT_EQ(buffer.data().size(), memoryTag.TagSize() + test::RoundTripAudio().size());
+  EXPECT_EQ(buffer.data().mid(memoryTag.TagSize()), test::RoundTripAudio());
 }
 
 // ---- round trips of every version and layout ----
@@ -361,7 +357,7 @@ TEST_P(RoundTrip, ReadChangeWriteReadGivesTheIntendedFramesAndKeepsTheAudio) {
 
   TID3v2Tag tag;
   ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
-  ASSERT_EQ(tag.Version, c.Version);
+  ASSERT_EQ(tag.Version(), c.Version);
   ExpectTag(tag, before);
 
   const test::TRoundTripExpect after = test::RoundTripChange(c);
@@ -372,25 +368,25 @@ TEST_P(RoundTrip, ReadChangeWriteReadGivesTheIntendedFramesAndKeepsTheAudio) {
 
   const qint64 size = QFileInfo(path).size();
   if (c.Grow) {
-    EXPECT_EQ(size, tag.TagSize + audio.size());
+    EXPECT_EQ(size, tag.TagSize() + audio.size());
     EXPECT_EQ(size % 4096, 0);  // the file has an ID3v1 tag
   } else {
     EXPECT_EQ(size, oldTag.size() + audio.size()) << "written in place";
-    EXPECT_EQ(tag.TagSize, oldTag.size());
+    EXPECT_EQ(tag.TagSize(), oldTag.size());
   }
-  EXPECT_EQ(Sha256(FileRange(path, tag.TagSize)), Sha256(audio));
+  EXPECT_EQ(Sha256(FileRange(path, tag.TagSize())), Sha256(audio));
 
   TID3v2Tag reread;
   ASSERT_EQ(reread.ReadFromFile(path), rc::Success);
-  EXPECT_EQ(reread.Version, c.Version);
+  EXPECT_EQ(reread.Version(), c.Version);
   // Written plain whatever the read tag had: every reader reads that form.
-  EXPECT_FALSE(reread.Unsynchronised);
+  EXPECT_FALSE(reread.Unsynchronised());
   EXPECT_EQ(quint8(FileRange(path, 5, 1)[0]), 0x00);
-  for (const auto& frame : reread.Frames) EXPECT_FALSE(frame->IsUnsynchronised()) << frame->FrameID.constData();
-  EXPECT_FALSE(reread.ExtendedHeader);
-  EXPECT_FALSE(reread.Footer);
-  EXPECT_EQ(reread.TagSize, tag.TagSize);
-  EXPECT_EQ(reread.Frames.size(), 5u);
+  for (const auto& frame : reread.Frames()) EXPECT_FALSE(frame->IsUnsynchronised()) << frame->FrameID().constData();
+  EXPECT_FALSE(reread.ExtendedHeader());
+  EXPECT_FALSE(reread.Footer());
+  EXPECT_EQ(reread.TagSize(), tag.TagSize());
+  EXPECT_EQ(reread.Frames().size(), 5u);
   ExpectTag(reread, after);
 }
 
@@ -413,20 +409,22 @@ TEST_P(RoundTrip, RepeatedWritesAreAFixedPoint) {
     TID3v2Tag tag;
     ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
     std::vector<QByteArray> frames;
-    for (const auto& f : tag.Frames) frames.push_back(f->FrameID + f->Data);
-    const qint32 size = tag.TagSize;
+    for (const auto& f : tag.Frames()) frames.push_back(f->FrameID() + f->Data());
+    const qint32 size = tag.TagSize();
     const QDateTime modified = QFileInfo(path).lastModified();
     // The bytes are there already: nothing is written, the file keeps its mtime.
     ASSERT_EQ(tag.WriteToFile(path), rc::NothingToDo);
-    EXPECT_EQ(tag.TagSize, size);
+    EXPECT_EQ(tag.TagSize(), size);
     EXPECT_EQ(QFileInfo(path).lastModified(), modified);
     TID3v2Tag reread;
     ASSERT_EQ(reread.ReadFromFile(path), rc::Success);
-    ASSERT_EQ(reread.Frames.size(), frames.size());
-    for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(reread.Frames[i]->FrameID + reread.Frames[i]->Data, frames[i]);
+    ASSERT_EQ(reread.Frames().size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_EQ(reread.Frames()[i]->FrameID() + reread.Frames()[i]->Data(), frames[i]);
+    }
     // Same bytes: same tag size, no second tag in front of the audio, same length.
     EXPECT_EQ(Sha256(TTempDir::Read(path)), Sha256(first)) << "round " << round;
-    EXPECT_EQ(FileRange(path, reread.TagSize, 3), audio.left(3));
+    EXPECT_EQ(FileRange(path, reread.TagSize(), 3), audio.left(3));
   }
 }
 
@@ -481,8 +479,8 @@ TEST(SizeLimits, Version22FrameOf16MiBIsRefusedAndTheLargestFittingOneWritten) {
   TID3v2Tag tag;
   ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
   QByteArray picture(0xFFFFFF - 5, 'p');  // content 1 + 3 + 1 + 1 + picture = 0xFFFFFF + 1
-  tag.AddPicture("image/jpeg", 3, &picture, "");
-  ASSERT_EQ(tag.Frames.back()->Data.size(), 0xFFFFFF + 1);
+  tag.AddPicture("image/jpeg", 3, picture, "");
+  ASSERT_EQ(tag.Frames().back()->Data().size(), 0xFFFFFF + 1);
   {
     test::TErrorCapture errors;
     EXPECT_EQ(tag.WriteToFile(path), rc::SizeOverflow);
@@ -494,7 +492,8 @@ TEST(SizeLimits, Version22FrameOf16MiBIsRefusedAndTheLargestFittingOneWritten) {
   EXPECT_EQ(dir.Entries(), QStringList{"a.mp3"});
 
   // One byte less fits the 24-bit size field exactly.
-  tag.Frames.back()->Data.chop(1);
+  TID3v2Frame& frame = *tag.Frames().back();
+  frame.SetData(frame.Data().chopped(1));
   ASSERT_EQ(tag.WriteToFile(path), rc::Success);
   EXPECT_EQ(FileRange(path, 10 + 12, 6), QByteArray("PIC\xFF\xFF\xFF", 6));
 }
@@ -505,9 +504,8 @@ TEST(SizeLimits, Version24FrameAbove256MiBIsRefused) {
   const QString path = dir.Write("a.mp3", original);
   TID3v2Tag tag;
   ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
-  auto frame = std::make_unique<TID3v2Frame>("PRIV", 4);
-  frame->Data = QByteArray(0x10000000, Qt::Uninitialized);  // never touched: refused before rendering
-  tag.Frames.push_back(std::move(frame));
+  // never touched: refused before rendering
+  tag.NewFrame("PRIV").SetData(QByteArray(0x10000000, Qt::Uninitialized));
   test::TErrorCapture errors;
   EXPECT_EQ(tag.WriteToFile(path), rc::SizeOverflow);
   EXPECT_EQ(errors.messages.size(), 1);
@@ -522,11 +520,7 @@ TEST(SizeLimits, TagAbove256MiBIsRefused) {
   ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
   // Five frames sharing one 60 MiB array: 300 MiB of frames, 60 MiB of memory.
   const QByteArray shared(60 << 20, Qt::Uninitialized);
-  for (int i = 0; i < 5; ++i) {
-    auto frame = std::make_unique<TID3v2Frame>("PRIV", 3);
-    frame->Data = shared;
-    tag.Frames.push_back(std::move(frame));
-  }
+  for (int i = 0; i < 5; ++i) tag.NewFrame("PRIV").SetData(shared);
   test::TErrorCapture errors;
   EXPECT_EQ(tag.WriteToFile(path), rc::SizeOverflow);
   ASSERT_EQ(errors.messages.size(), 1);

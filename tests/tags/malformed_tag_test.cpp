@@ -47,12 +47,12 @@ TEST(MalformedTag, FooterFlagWithoutFooterLeavesTheBytesBehindTheTagAlone) {
     const QString path = dir.Write("a.mp3", c.tag + c.audio);
     TID3v2Tag tag;
     ASSERT_EQ(tag.ReadFromFile(path), 0);
-    EXPECT_EQ(tag.Footer, c.footer);
-    EXPECT_EQ(tag.TagSize, c.tag.size());
-    EXPECT_EQ(tag.Padding, c.padding);
-    EXPECT_EQ(tag.LastRead.FooterFlagWithoutFooter, !c.footer);
-    EXPECT_FALSE(tag.LastRead.EndBeyondStream);
-    EXPECT_FALSE(tag.LastRead.PaddingNotZero);
+    EXPECT_EQ(tag.Footer(), c.footer);
+    EXPECT_EQ(tag.TagSize(), c.tag.size());
+    EXPECT_EQ(tag.Padding(), c.padding);
+    EXPECT_EQ(tag.LastRead().FooterFlagWithoutFooter, !c.footer);
+    EXPECT_FALSE(tag.LastRead().EndBeyondStream);
+    EXPECT_FALSE(tag.LastRead().PaddingNotZero);
     EXPECT_EQ(tag.CleanReadProblem(), QString());
 
     // In place: the tag region is written, the audio behind it stays.
@@ -62,13 +62,13 @@ TEST(MalformedTag, FooterFlagWithoutFooterLeavesTheBytesBehindTheTagAlone) {
 
     // Rewritten with a picture that does not fit: the audio follows the new tag.
     QByteArray picture(4000, 'p');
-    tag.AddPicture("image/jpeg", 3, &picture, "Front");
+    tag.AddPicture("image/jpeg", 3, picture, "Front");
     ASSERT_EQ(tag.WriteToFile(path), 0);
     TID3v2Tag again;
     ASSERT_EQ(again.ReadFromFile(path), 0);
     EXPECT_EQ(again.Title(), "New");
     EXPECT_EQ(again.GetAllPictureFrames().size(), 1u);
-    EXPECT_EQ(FileRange(path, again.TagSize), c.audio);
+    EXPECT_EQ(FileRange(path, again.TagSize()), c.audio);
   }
 }
 
@@ -79,8 +79,8 @@ TEST(MalformedTag, LookingForAFooterBeyondTheEndLeavesAWritableBufferAlone) {
   buffer.open(QIODevice::ReadWrite);
   TID3v2Tag tag;
   EXPECT_EQ(tag.ReadFromStream(buffer), 0);
-  EXPECT_FALSE(tag.Footer);
-  EXPECT_EQ(tag.TagSize, 5010);
+  EXPECT_FALSE(tag.Footer());
+  EXPECT_EQ(tag.TagSize(), 5010);
   EXPECT_EQ(bytes, before);
 }
 
@@ -115,7 +115,7 @@ TEST(MalformedTag, FrameHeaderCutByTheTagsEndIsAReadErrorAndNotWrittenOver) {
     const QString path = dir.Write("a.mp3", file);
     TID3v2Tag tag;
     ASSERT_EQ(tag.ReadFromFile(path), c.result);
-    ASSERT_EQ(tag.Frames.size(), 1u);
+    ASSERT_EQ(tag.Frames().size(), 1u);
     EXPECT_EQ(tag.Title(), "Title");
     tag.SetTitle("New title");
     if (c.result != 0) {
@@ -123,14 +123,14 @@ TEST(MalformedTag, FrameHeaderCutByTheTagsEndIsAReadErrorAndNotWrittenOver) {
       EXPECT_EQ(Sha256(TTempDir::Read(path)), Sha256(file));
       continue;
     }
-    EXPECT_EQ(tag.Padding, c.padding);
-    EXPECT_TRUE(tag.UsePadding);
-    EXPECT_FALSE(tag.LastRead.PaddingNotZero);
+    EXPECT_EQ(tag.Padding(), c.padding);
+    EXPECT_TRUE(tag.UsePadding());
+    EXPECT_FALSE(tag.LastRead().PaddingNotZero);
     ASSERT_EQ(tag.WriteToFile(path), 0);
     TID3v2Tag again;
     ASSERT_EQ(again.ReadFromFile(path), 0);
     EXPECT_EQ(again.Title(), "New title");
-    EXPECT_EQ(FileRange(path, again.TagSize), Audio());
+    EXPECT_EQ(FileRange(path, again.TagSize()), Audio());
   }
 }
 

@@ -50,19 +50,19 @@ void ExpectSameFields(const QByteArray& file, const char* name) {
   TID3v2Tag full, skip;
   const TResultCode fullCode = full.ReadFromStream(fullBuffer);
   EXPECT_EQ(skip.ReadFromStream(skipBuffer, TReadMode::SkipPictureBodies), fullCode);
-  EXPECT_EQ(skip.TagSize, full.TagSize);
-  EXPECT_EQ(skip.Padding, full.Padding);
-  EXPECT_EQ(skip.LastRead.PaddingNotZero, full.LastRead.PaddingNotZero);
-  EXPECT_EQ(skip.LastRead.ReadEndOffset, full.LastRead.ReadEndOffset);
-  ASSERT_EQ(skip.Frames.size(), full.Frames.size());
-  for (size_t i = 0; i < full.Frames.size(); ++i) {
-    const TID3v2Frame& f = *full.Frames[i];
-    const TID3v2Frame& s = *skip.Frames[i];
-    EXPECT_EQ(s.FrameID, f.FrameID) << i;
-    EXPECT_EQ(s.Header, f.Header) << i;
+  EXPECT_EQ(skip.TagSize(), full.TagSize());
+  EXPECT_EQ(skip.Padding(), full.Padding());
+  EXPECT_EQ(skip.LastRead().PaddingNotZero, full.LastRead().PaddingNotZero);
+  EXPECT_EQ(skip.LastRead().ReadEndOffset, full.LastRead().ReadEndOffset);
+  ASSERT_EQ(skip.Frames().size(), full.Frames().size());
+  for (size_t i = 0; i < full.Frames().size(); ++i) {
+    const TID3v2Frame& f = *full.Frames()[i];
+    const TID3v2Frame& s = *skip.Frames()[i];
+    EXPECT_EQ(s.FrameID(), f.FrameID()) << i;
+    EXPECT_EQ(s.Header(), f.Header()) << i;
     EXPECT_EQ(f.SkippedPictureBytes(), 0) << i;
     if (!f.IsPictureFrame()) {
-      EXPECT_EQ(s.Data, f.Data) << i;
+      EXPECT_EQ(s.Data(), f.Data()) << i;
       continue;
     }
     const TPictureSeen fs = See(f), ss = See(s);
@@ -71,8 +71,8 @@ void ExpectSameFields(const QByteArray& file, const char* name) {
     EXPECT_EQ(ss.Type, fs.Type) << i;
     EXPECT_EQ(ss.Description, fs.Description) << i;
     EXPECT_EQ(ss.Size, fs.Size) << i;
-    EXPECT_EQ(s.Data.size() + s.SkippedPictureBytes(), f.Data.size()) << i;
-    EXPECT_TRUE(f.Data.startsWith(s.Data)) << i;
+    EXPECT_EQ(s.Data().size() + s.SkippedPictureBytes(), f.Data().size()) << i;
+    EXPECT_TRUE(f.Data().startsWith(s.Data())) << i;
   }
 }
 
@@ -121,9 +121,9 @@ TEST(SkipPictureBodies, PictureBytesAreNotInMemory) {
   ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
   TID3v2Tag tag;
   ASSERT_EQ(tag.ReadFromStream(buffer, TReadMode::SkipPictureBodies), rc::Success);
-  ASSERT_EQ(tag.Frames.size(), 1u);
-  const TID3v2Frame& frame = *tag.Frames[0];
-  EXPECT_EQ(frame.Data.size(), PictureContent(3, "image/jpeg", 3, "Front", {}).size());
+  ASSERT_EQ(tag.Frames().size(), 1u);
+  const TID3v2Frame& frame = *tag.Frames()[0];
+  EXPECT_EQ(frame.Data().size(), PictureContent(3, "image/jpeg", 3, "Front", {}).size());
   EXPECT_EQ(frame.SkippedPictureBytes(), 1 << 20);
   const TPictureFields fields = frame.PictureFields();
   EXPECT_TRUE(fields.Ok);

@@ -42,14 +42,14 @@ TSnapshot ReadAll(QIODevice& device) {
   TSnapshot s;
   TID3v2Tag v2;
   s.v2 = v2.ReadFromStream(device);
-  s.frames = v2.Frames.size();
-  s.tagSize = v2.TagSize;
-  s.padding = v2.Padding;
+  s.frames = v2.Frames().size();
+  s.tagSize = v2.TagSize();
+  s.padding = v2.Padding();
   s.title = v2.Title();
   TID3v1Tag v1;
   s.v1 = v1.ReadFromStream(device);
   s.v1Title = v1.Title();
-  device.seek(v2.TagSize);
+  device.seek(v2.TagSize());
   TMpegInfo mpeg;
   s.mpeg = mpeg.LoadFromStream(device);
   s.firstHeader = mpeg.FirstHeaderPosition;

@@ -91,9 +91,9 @@ TEST(TagMemoryLimit, LargeTagReadsWithinItsFramesOncePlusOneFrame) {
       TID3v2Tag tag;
       const TResultCode r = tag.ReadFromFile(path);
       if (r != 0) return 100 + r;
-      if (tag.Frames.size() != size_t(kPictures)) return 2;
-      for (const auto& frame : tag.Frames) {
-        if (frame->Data.size() < kPictureBytes || !frame->Data.endsWith(QByteArray("pq\xFF\xE0", 4))) return 2;
+      if (tag.Frames().size() != size_t(kPictures)) return 2;
+      for (const auto& frame : tag.Frames()) {
+        if (frame->Data().size() < kPictureBytes || !frame->Data().endsWith(QByteArray("pq\xFF\xE0", 4))) return 2;
       }
       return tag.CleanReadProblem().isEmpty() ? 0 : 4;
     });

@@ -50,7 +50,7 @@ QByteArray PaddedFile() {
 // A picture too large for the old tag's padding: the file must be rewritten.
 void AddLargePicture(TID3v2Tag& tag, int seed = 1) {
   QByteArray picture = test::NoisyBytes(5000, static_cast<quint32>(seed));
-  tag.AddPicture("image/jpeg", 3, &picture, "Front");
+  tag.AddPicture("image/jpeg", 3, picture, "Front");
 }
 
 bool DropToNobody() {
@@ -160,7 +160,7 @@ TEST(Refusal, FilesWithoutTagOrWithUnsupportedVersionAreWritten) {
     tag.SetTitle("New");
     ASSERT_EQ(tag.WriteToFile(path), rc::Success);
     // The old bytes, whatever they were, are kept behind the new tag.
-    EXPECT_EQ(test::FileRange(path, tag.TagSize), bytes);
+    EXPECT_EQ(test::FileRange(path, tag.TagSize()), bytes);
   }
 }
 
@@ -284,7 +284,7 @@ TEST(Permissions, WritableFileInAnUnwritableFolderIsRewrittenInPlaceUnderTheJour
   ASSERT_EQ(reread.ReadFromFile(path), rc::Success);
   EXPECT_EQ(reread.GetAllPictureFrames().size(), 1u);
   EXPECT_GT(QFileInfo(path).size(), original.size());
-  EXPECT_EQ(test::FileRange(path, reread.TagSize), test::RoundTripAudio());
+  EXPECT_EQ(test::FileRange(path, reread.TagSize()), test::RoundTripAudio());
 
   const int inPlace = asNobody([](TID3v2Tag& tag) { tag.SetTitle("Small"); });
   EXPECT_EQ(inPlace, rc::Success);
@@ -357,8 +357,8 @@ TEST(Killed, FileIsAlwaysTheCompleteOldOrNewOne) {
   const auto rewrite = [&](const QString& path, int i) {
     TID3v2Tag tag;
     if (tag.ReadFromFile(path) != rc::Success) return false;
-    tag.AddPicture("image/jpeg", 3, &pictures[i % 2], "Front");
-    tag.UsePadding = false;  // every write is a rewrite
+    tag.AddPicture("image/jpeg", 3, pictures[i % 2], "Front");
+    tag.SetUsePadding(false);  // every write is a rewrite
     return tag.WriteToFile(path) == rc::Success;
   };
   // The two files that a finished write can leave.
@@ -493,7 +493,7 @@ TEST(FaultDevice, InPlaceWriteCutShortTouchesNothingBehindTheTag) {
     ASSERT_TRUE(device.open(QIODevice::ReadOnly));
     ASSERT_EQ(probe.ReadFromStream(device), rc::Success);
   }
-  const qint64 tagSize = probe.TagSize;
+  const qint64 tagSize = probe.TagSize();
   std::vector<qint64> limits;
   for (qint64 limit = 0; limit < tagSize; limit += 7) limits.push_back(limit);
   limits.insert(limits.end(), {tagSize - 1, tagSize, tagSize + 1});
@@ -506,7 +506,7 @@ TEST(FaultDevice, InPlaceWriteCutShortTouchesNothingBehindTheTag) {
     tag.SetTitle("A new title");
     device.WriteByteLimit = limit;
     EXPECT_EQ(tag.WriteToStream(device), limit >= tagSize ? rc::Success : rc::WriteError);
-    EXPECT_EQ(tag.TagSize, tagSize) << "in place";
+    EXPECT_EQ(tag.TagSize(), tagSize) << "in place";
     EXPECT_EQ(device.data().size(), original.size());
     EXPECT_EQ(device.data().mid(tagSize), original.mid(tagSize));
     EXPECT_LE(device.WriteCalls(), 1);

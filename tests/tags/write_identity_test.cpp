@@ -55,7 +55,7 @@ QByteArray PaddedFile() {
 // A picture too large for the padding: the file is rewritten.
 void AddLargePicture(TID3v2Tag& tag) {
   QByteArray picture = test::NoisyBytes(5000, 11);
-  tag.AddPicture("image/jpeg", 3, &picture, "Front");
+  tag.AddPicture("image/jpeg", 3, picture, "Front");
 }
 
 struct stat Stat(const QString& path) {

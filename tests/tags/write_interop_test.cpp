@@ -116,10 +116,10 @@ TEST(Interop, NewTagInAFileWithoutOneAsTheEmbedCommandWritesIt) {
   tag.SetTitle(e.Title);
   tag.SetAlbum(e.Album);
   tag.SetComment(e.Comment);
-  tag.AddPicture(e.Mime, 3, &e.PictureBytes, e.Description);
+  tag.AddPicture(e.Mime, 3, e.PictureBytes, e.Description);
   ASSERT_EQ(tag.WriteToFile(path), rc::Success);
   ExpectTagLibSees(path, 3, e, false);
-  EXPECT_EQ(test::FileRange(path, tag.TagSize), audio);
+  EXPECT_EQ(test::FileRange(path, tag.TagSize()), audio);
 }
 
 TEST(Interop, TagWithAllPicturesRemovedKeepsItsTextsForTagLib) {
@@ -160,10 +160,10 @@ TEST(Interop, CorpusFilesAreWrittenOrRefusedWithoutDamage) {
     TID3v2Tag tag;
     test::TErrorCapture errors;
     const TResultCode read = tag.ReadFromFile(path);
-    const qint64 oldEnd = tag.Exists ? std::clamp<qint64>(tag.TagSize, 0, original.size()) : 0;
-    const size_t frames = tag.Frames.size();
+    const qint64 oldEnd = tag.Exists() ? std::clamp<qint64>(tag.TagSize(), 0, original.size()) : 0;
+    const size_t frames = tag.Frames().size();
     QByteArray picture = test::NoisyBytes(3000, 8);
-    tag.AddPicture("image/png", 3, &picture, "interop");
+    tag.AddPicture("image/png", 3, picture, "interop");
     const TResultCode result = tag.WriteToFile(path);
     if (result != rc::Success) {
       EXPECT_EQ(result, rc::NotReadCleanly) << "read " << int(read);
@@ -171,10 +171,10 @@ TEST(Interop, CorpusFilesAreWrittenOrRefusedWithoutDamage) {
       continue;
     }
     ++written;
-    EXPECT_EQ(test::Sha256(test::FileRange(path, tag.TagSize)), test::Sha256(original.mid(oldEnd)));
+    EXPECT_EQ(test::Sha256(test::FileRange(path, tag.TagSize())), test::Sha256(original.mid(oldEnd)));
     TID3v2Tag reread;
     EXPECT_EQ(reread.ReadFromFile(path), rc::Success);
-    EXPECT_EQ(reread.Frames.size(), frames + 1);
+    EXPECT_EQ(reread.Frames().size(), frames + 1);
     TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
     ASSERT_TRUE(file.hasID3v2Tag());
     bool found = false;
