@@ -241,7 +241,7 @@ TEST(ID3v2PictureTest, ThousandPicturesDeletedKeepOtherFramesInOrder) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   TID3v2Tag tag;
-  ASSERT_EQ(tag.ReadFromStream(buffer), 0);
+  ASSERT_EQ(tag.ReadFromStream(buffer), rc::Success);
   const std::vector<TID3v2Frame*> pictures = tag.GetAllPictureFrames();
   ASSERT_EQ(pictures.size(), 1000u);
   // Every frame stays valid until it is deleted itself.
