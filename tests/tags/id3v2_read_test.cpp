@@ -22,7 +22,7 @@ constexpr quint32 kHuge = 0x0FFFFFFF;  // the largest syncsafe tag size, 256 MiB
 
 // What a read found, comparable between devices.
 struct TSummary {
-  TResultCode Result = 0;
+  TResultCode Result = rc::Success;
   bool Exists = false;
   int Version = 0;
   qint32 TagSize = 0;
