@@ -74,7 +74,7 @@ bool MakeInputs(TInputs& in) {
 
 // The whole job as the embed command does it for a picture larger than 300.
 QByteArray Jacketize(const QString& path) {
-  const TResult<TPicture> picture = LoadPictureFile(path);
+  const TCoreResult<TPicture> picture = LoadPictureFile(path);
   QByteArray out;
   if (!picture || !ScaleCoverToStream(picture.Value(), QByteArray("image/jpg"), out, 300, 300).Ok()) std::abort();
   return out;
@@ -93,7 +93,7 @@ void BM_Jacketize(benchmark::State& state, const QString* path) {
 // The floor: reading and decoding the file and encoding a 300-pixel JPEG,
 // everything but the scaling.
 void BM_Floor(benchmark::State& state, const QString* path) {
-  const TResult<TPicture> full = LoadPictureFile(*path);
+  const TCoreResult<TPicture> full = LoadPictureFile(*path);
   const TScaledSize size = ScaledCoverSize(full.Value().Width, full.Value().Height, 300, 300);
   const TPicture small = ResampleArea(full.Value(), size.Width, size.Height);
   for (auto _ : state) {
@@ -110,7 +110,7 @@ void BM_Decode(benchmark::State& state, const QString* path) {
 }
 
 void BM_Resample(benchmark::State& state, const QString* path) {
-  const TResult<TPicture> full = LoadPictureFile(*path);
+  const TCoreResult<TPicture> full = LoadPictureFile(*path);
   const TScaledSize size = ScaledCoverSize(full.Value().Width, full.Value().Height, 300, 300);
   for (auto _ : state) benchmark::DoNotOptimize(ResampleArea(full.Value(), size.Width, size.Height));
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(full.Value().Width) * full.Value().Height);
@@ -161,7 +161,7 @@ void CompareWithPillow(const TInputs& in) {
   const char* names[] = {"1500x1500 JPEG", "3000x3000 PNG"};
   for (int i = 0; i < 2; ++i) {
     const double ours = TimeMs(runs, [&] { benchmark::DoNotOptimize(Jacketize(paths[i])); });
-    const TResult<TPicture> full = LoadPictureFile(paths[i]);
+    const TCoreResult<TPicture> full = LoadPictureFile(paths[i]);
     const TScaledSize size = ScaledCoverSize(full.Value().Width, full.Value().Height, 300, 300);
     const TPicture small = ResampleArea(full.Value(), size.Width, size.Height);
     const double floor = TimeMs(runs, [&] {

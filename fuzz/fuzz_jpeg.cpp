@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (jz::fuzz::ClaimedPixels(data, size) > jz::fuzz::kFuzzMaxPixels) return 0;
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  const jz::TResult<jz::TPicture> picture = jz::DecodeJpeg(bytes);
+  const jz::TCoreResult<jz::TPicture> picture = jz::DecodeJpeg(bytes);
   if (picture && !picture.Value().IsEmpty()) {
     const jz::TPicture& p = picture.Value();
     if (p.Pixels.size() != p.Stride() * static_cast<std::size_t>(p.Height)) __builtin_trap();

@@ -3,6 +3,15 @@
 // The window's user-interface texts, in one place. An "&" marks the letter
 // that Alt reaches (the text shown has no "&").
 
+#include <QString>
+
+namespace jz {
+
+// One of these texts (UTF-8) as a QString.
+inline QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+}  // namespace jz
+
 namespace jz::texts {
 
 inline constexpr char kMainCaption[] = "Jacketizer";

@@ -1,11 +1,13 @@
 #include "app/core_texts.h"
 
 #include "folder/file_job.h"
+#include "online/cover_downloader.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <array>
+#include <cerrno>
 
 namespace jz {
 namespace {
@@ -24,21 +26,6 @@ struct TSentence {
 };
 
 constexpr std::array kSentences = {
-    // Playlist writing.
-    TSentence{R"re(Not a playlist file name \(\.m3u or \.m3u8\): (.*))re", "Kein Playlist-Dateiname (.m3u oder .m3u8): %1", 0},
-    TSentence{R"re(Cannot create (.*): (.*))re", "%1 kann nicht angelegt werden: %2", 0},
-    TSentence{R"re(Cannot write file "(.*)": (.*))re", "Die Datei \"%1\" kann nicht geschrieben werden: %2", 0},
-    TSentence{R"re(Cannot write (.*): (.*))re", "%1 kann nicht geschrieben werden: %2", 0},
-    // HTTP.
-    TSentence{R"re(Read timed out: no data for (\d+) ms\.)re", "Zeitüberschreitung: %1 ms lang keine Daten empfangen.", 0},
-    TSentence{R"re(The answer is larger than (\d+) bytes\.)re", "Die Antwort ist größer als %1 Bytes.", 0},
-    TSentence{R"re(The HTTP client could not be created\.)re", "Der HTTP-Client konnte nicht angelegt werden.", 0},
-    TSentence{R"re(HTTP status (\d+))re", "HTTP-Status %1", 0},
-    TSentence{R"re(Address refused, only http and https are fetched: (.*))re",
-              "Adresse abgelehnt, nur http und https werden geladen: %1", 0},
-    TSentence{R"re((?:Failed to connect to|Could not connect to) (.*))re", "Keine Verbindung zu %1", 0},
-    TSentence{R"re(Could not resolve host: (.*))re", "Der Server %1 ist unbekannt.", 0},
-    TSentence{R"re((?:Connection|Operation) timed out.*)re", "Zeitüberschreitung beim Verbindungsaufbau.", 0},
     // The tag library's error box.
     TSentence{R"re(The frame (\S+) holds (\d+) bytes, more than the (\d+) bytes that the size field of a version 2\.(\d) frame can hold\. The tag was not written\.)re",
               "Der Frame %1 enthält %2 Bytes, mehr als die %3 Bytes, die das Größenfeld eines Frames der Version 2.%4 fassen kann. Der Tag wurde nicht geschrieben.", 0},
@@ -55,13 +42,10 @@ constexpr std::array kSentences = {
               "der Tag ließ sich nicht lesen: das Lesen endete mit Code %1 bei Byte %2", 0},
     TSentence{R"re(the tag's padding holds (\d+) non-zero bytes? at offset (\d+) \(data this program does not read\); not written over)re",
               "die Füllbytes des Tags enthalten ab Byte %2 %1 Bytes ungleich null (Daten, die dieses Programm nicht liest); nicht überschrieben", 0},
-    // Pictures: the sentence is German, the decoder's detail English.
-    TSentence{R"re(Die Datei "(.*)" ist kein gültiges (.*)-Bild: (.*))re", "Die Datei \"%1\" ist kein gültiges %2-Bild: %3", 3},
-    TSentence{R"re(JPEG: (.*))re", "JPEG: %1", 1},
-    TSentence{R"re(PNG: (.*))re", "PNG: %1", 1},
 };
 
-// The picture decoders' details (libjpeg, libpng, our bitmap reader).
+// The picture libraries' own messages (libjpeg, libpng), which come in
+// English from outside; an unknown one is named generally.
 struct TDetail {
   const char* Pattern;
   const char* German;
@@ -70,13 +54,8 @@ struct TDetail {
 constexpr std::array kDetails = {
     TDetail{R"re(Premature end of JPEG file)re", "die Datei endet vorzeitig"},
     TDetail{R"re(Not a JPEG file: .*)re", "keine JPEG-Datei"},
-    TDetail{R"re(empty file)re", "leere Datei"},
-    TDetail{R"re(not a PNG file)re", "keine PNG-Datei"},
-    TDetail{R"re(not a bitmap file)re", "keine Bitmap-Datei"},
-    TDetail{R"re(out of memory)re", "nicht genug Arbeitsspeicher"},
-    TDetail{R"re(unknown format)re", "unbekanntes Format"},
-    TDetail{R"re(picture size (\d+x\d+) not supported)re", "Bildgröße %1 wird nicht unterstützt"},
-    TDetail{R"re(unsupported bit depth (\d+))re", "Farbtiefe %1 wird nicht unterstützt"},
+    TDetail{R"re(Not a PNG file)re", "keine PNG-Datei"},
+    TDetail{R"re(Insufficient memory.*|Out of memory.*)re", "nicht genug Arbeitsspeicher"},
     TDetail{R"re(.*(?:truncated|past the end).*)re", "die Datei ist unvollständig"},
     TDetail{R"re(.*(?:[Cc]orrupt|[Bb]ogus|[Ii]nvalid|CRC error).*)re", "die Bilddaten sind beschädigt"},
 };
@@ -106,6 +85,185 @@ QString Fill(const QString& german, const QRegularExpressionMatch& match, int de
     ++i;
   }
   return out;
+}
+
+
+const char* GermanEntryType(qint64 type) {
+  switch (static_cast<TEntryType>(type)) {
+    case TEntryType::Folder: return "ein Ordner";
+    case TEntryType::Fifo: return "eine FIFO";
+    case TEntryType::Device: return "ein Gerät";
+    case TEntryType::Socket: return "ein Socket";
+    case TEntryType::Other: break;
+  }
+  return "etwas anderes";
+}
+
+QString GermanLocalHost(qint64 local) {
+  return static_cast<TLocalHost>(local) == TLocalHost::ThisMachine ? Text("ihr Server ist dieser Rechner")
+                                                                   : Text("ihr Server ist eine Loopback- oder private Adresse");
+}
+
+// The system's reason: German for the errors a user meets; else the system's
+// own text, framed as a system error when the system named a number.
+QString GermanSystemError(int error, const QString& systemText) {
+  switch (error) {
+    case EACCES:
+    case EPERM: return Text("Zugriff verweigert");
+    case ENOSPC: return Text("kein Platz mehr auf dem Datenträger");
+    case EDQUOT: return Text("das Speicherkontingent ist erschöpft");
+    case EROFS: return Text("das Dateisystem ist schreibgeschützt");
+    case ENOENT: return Text("der Ordner existiert nicht");
+    case ENOTDIR: return Text("ein Teil des Pfades ist kein Ordner");
+    case EEXIST: return Text("kein freier Name für die temporäre Datei");
+    case EIO: return Text("Ein-/Ausgabefehler");
+    case ENAMETOOLONG: return Text("der Name ist zu lang");
+    case EFBIG: return Text("die Datei wird zu groß");
+    default: break;
+  }
+  if (error == 0) return systemText;
+  return systemText.isEmpty() ? Text("Systemfehler %1").arg(error) : Text("Systemfehler: %1").arg(systemText);
+}
+
+// libcurl's failures by its code (the numbers are libcurl's stable CURLcode values).
+QString GermanTransferFailure(const TCoreError& e) {
+  switch (e.Number) {
+    case 6: return Text("Der Server von %1 ist unbekannt.").arg(e.Path);
+    case 7: return Text("Keine Verbindung zu %1.").arg(e.Path);
+    case 28: return Text("Zeitüberschreitung bei der Anfrage an %1.").arg(e.Path);
+    case 35:
+    case 60: return Text("Die sichere Verbindung zu %1 ist fehlgeschlagen.").arg(e.Path);
+    case 52: return Text("Der Server %1 hat keine Antwort gesendet.").arg(e.Path);
+    case 55:
+    case 56: return Text("Die Verbindung zu %1 ist abgebrochen.").arg(e.Path);
+    default: break;
+  }
+  return Text("Die Anfrage an %1 ist fehlgeschlagen (libcurl-Fehler %2).").arg(e.Path).arg(e.Number);
+}
+
+// A decoder's detail, without the file; empty for a kind that is no decoder's.
+QString GermanDecoderDetail(const TCoreError& e) {
+  switch (e.Kind) {
+    case TErrorKind::PictureEmpty: return Text("leere Datei");
+    case TErrorKind::PictureOutOfMemory: return Text("nicht genug Arbeitsspeicher");
+    case TErrorKind::PictureFormatUnknown: return Text("unbekanntes Format");
+    case TErrorKind::JpegLibrary:
+    case TErrorKind::PngLibrary: return GermanDetail(e.System);
+    case TErrorKind::JpegTooManyScans: return Text("mehr als %1 Durchläufe (Scans)").arg(e.Number);
+    case TErrorKind::JpegNoScanlines: return Text("der Decoder lieferte keine Bildzeilen");
+    case TErrorKind::NotPng: return Text("keine PNG-Datei");
+    case TErrorKind::PngPixelLayout: return Text("unerwarteter Aufbau der Bildpunkte");
+    case TErrorKind::NotBitmap: return Text("keine Bitmap-Datei");
+    case TErrorKind::BitmapHeaderSize: return Text("unbekannte Größe des Bitmap-Kopfes (%1)").arg(e.Number);
+    case TErrorKind::BitmapHeaderTruncated: return Text("der Bitmap-Kopf ist unvollständig");
+    case TErrorKind::BitmapPlanes: return Text("Bitmap mit %1 Ebenen").arg(e.Number);
+    case TErrorKind::BitmapEmbeddedPicture: return Text("Bitmaps mit eingebetteten JPEG- oder PNG-Daten werden nicht unterstützt");
+    case TErrorKind::BitmapCompression: return Text("unbekannte Bitmap-Kompression %1").arg(e.Number);
+    case TErrorKind::BitmapBitDepth: return Text("Farbtiefe %1 wird nicht unterstützt").arg(e.Number);
+    case TErrorKind::BitmapCompressionDepth:
+      return Text("Kompression %1 mit %2 Bit je Bildpunkt").arg(e.Number).arg(e.Number2);
+    case TErrorKind::BitmapHeight: return Text("ungültige Bitmap-Höhe");
+    case TErrorKind::BitmapTopDownRle: return Text("lauflängenkodierte Bitmap von oben nach unten");
+    case TErrorKind::PictureSizeUnsupported:
+      return Text("Bildgröße %1x%2 wird nicht unterstützt").arg(e.Number).arg(e.Number2);
+    case TErrorKind::BitmapMasksPastEnd: return Text("die Farbmasken liegen hinter dem Ende der Datei");
+    case TErrorKind::BitmapMaskTooWide: return Text("eine Farbmaske ist breiter als der Bildpunkt");
+    case TErrorKind::BitmapMasksInvalid: return Text("ungültige Farbmasken");
+    case TErrorKind::BitmapPaletteTooLarge: return Text("zu viele Farbtabelleneinträge (%1)").arg(e.Number);
+    case TErrorKind::BitmapPalettePastEnd: return Text("die Farbtabelle reicht über das Ende der Datei");
+    case TErrorKind::BitmapPixelsPastEnd: return Text("die Bilddaten beginnen hinter dem Ende der Datei");
+    case TErrorKind::BitmapPixelsTruncated: return Text("die Bilddaten sind unvollständig");
+    case TErrorKind::BitmapRunEndsEarly: return Text("die lauflängenkodierten Daten enden vorzeitig");
+    case TErrorKind::BitmapRunPastRow: return Text("eine Lauflänge reicht über das Zeilenende");
+    case TErrorKind::BitmapMovePastPicture: return Text("ein Sprung führt aus dem Bild hinaus");
+    default: break;
+  }
+  return {};
+}
+
+QString GermanWords(const TCoreError& e) {
+  switch (e.Kind) {
+    case TErrorKind::PlaylistNameNotSupported: return Text("Kein Playlist-Dateiname (.m3u oder .m3u8): %1").arg(e.Path);
+    case TErrorKind::PlaylistTargetNotRegular:
+      return Text("%1 kann nicht geschrieben werden: es ist %2, keine gewöhnliche Datei; unverändert gelassen")
+          .arg(e.Path, Text(GermanEntryType(e.Number)));
+    case TErrorKind::PlaylistTargetDanglingLink:
+      return Text("%1 kann nicht geschrieben werden: eine symbolische Verknüpfung, die auf keine Datei zeigt; "
+                  "unverändert gelassen")
+          .arg(e.Path);
+    case TErrorKind::PlaylistNotCreated:
+      return Text("%1 kann nicht angelegt werden: %2").arg(e.Path, GermanSystemError(e.SystemError, e.System));
+    case TErrorKind::PlaylistNotWritten:
+      return Text("%1 kann nicht geschrieben werden: %2").arg(e.Path, GermanSystemError(e.SystemError, e.System));
+    case TErrorKind::PlaylistEntryLineBreak:
+      return Text("%1: der Pfad enthält einen Zeilenumbruch und passt nicht in eine Zeile der Playlist; ausgelassen")
+          .arg(e.Path);
+    case TErrorKind::PlaylistEntryNotUtf8:
+      return Text("%1: der Dateiname ist kein gültiges UTF-8 und kann nicht in eine .m3u8-Playlist geschrieben "
+                  "werden; ausgelassen")
+          .arg(e.Path);
+
+    case TErrorKind::DownloadTargetIsLink:
+      return Text("Die Datei \"%1\" kann nicht geschrieben werden: an ihrer Stelle steht eine symbolische "
+                  "Verknüpfung (nicht hindurch geschrieben, unverändert gelassen)")
+          .arg(e.Path);
+    case TErrorKind::DownloadTargetNotRegular:
+      return Text("Die Datei \"%1\" kann nicht geschrieben werden: keine gewöhnliche Datei (unverändert gelassen)")
+          .arg(e.Path);
+    case TErrorKind::DownloadNotWritten:
+      return Text("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(e.Path, GermanSystemError(e.SystemError, e.System));
+
+    case TErrorKind::HttpClientNotCreated: return Text("Der HTTP-Client konnte nicht angelegt werden.");
+    case TErrorKind::AddressNotHttp: return Text("Adresse abgelehnt, nur http und https werden geladen: %1").arg(e.Path);
+    case TErrorKind::AddressHasControl:
+      return Text("Adresse abgelehnt, sie enthält ein Leerzeichen, einen Zeilenumbruch oder ein anderes Steuer- "
+                  "oder Nicht-ASCII-Zeichen: %1")
+          .arg(e.Path);
+    case TErrorKind::AddressHasUserInfo:
+      return Text("Adresse abgelehnt, sie enthält vor dem Server einen Benutzernamen oder ein Passwort: %1").arg(e.Path);
+    case TErrorKind::AddressIsLocal: return Text("Adresse abgelehnt, %1: %2").arg(GermanLocalHost(e.Number), e.Path);
+    case TErrorKind::RedirectIsLocal: return Text("Weiterleitung abgelehnt, %1: %2").arg(GermanLocalHost(e.Number), e.Path);
+    case TErrorKind::TooManyRedirects:
+      return Text("Zu viele Weiterleitungen: mehr als %1, die letzte nach %2").arg(e.Number).arg(e.Path);
+    case TErrorKind::RedirectWithoutLocation: return Text("Weiterleitung (HTTP-Status %1) ohne Zieladresse").arg(e.Number);
+    case TErrorKind::HttpStatus: return Text("HTTP-Status %1").arg(e.Number);
+    case TErrorKind::AnswerTooLarge: return Text("Die Antwort ist größer als %1 Bytes.").arg(e.Number);
+    case TErrorKind::ReadTimeout: return Text("Zeitüberschreitung: %1 ms lang keine Daten empfangen.").arg(e.Number);
+    case TErrorKind::DeadlineExceeded:
+      return Text("Zeitüberschreitung: die Anfrage dauerte länger als %1 ms (Weiterleitungen eingerechnet).").arg(e.Number);
+    case TErrorKind::TransferFailed: return GermanTransferFailure(e);
+    case TErrorKind::TransferCancelled: return Text("Abgebrochen.");
+
+    case TErrorKind::AnswerTooDeep: return Text("Die Antwort ist tiefer als %1 Ebenen verschachtelt.").arg(e.Number);
+    case TErrorKind::AnswerNotJson: return Text("Die Antwort ist kein gültiges JSON (Fehler bei Byte %1).").arg(e.Number);
+    case TErrorKind::AnswerNotObject: return Text("Die Antwort ist kein JSON-Objekt.");
+    case TErrorKind::MissingApiKey: return Text(kMissingApiKeyText);
+    case TErrorKind::NoCoverUrl: return Text(kNoCoverUrlText);
+    case TErrorKind::UnknownPictureType: return Text(kUnknownPictureTypeText);
+
+    case TErrorKind::PictureExtensionUnknown: return Text("Unbekannte Bilddatei-Erweiterung (%1)").arg(e.System);
+    case TErrorKind::PictureNotRegular: return Text("\"%1\" ist keine Bilddatei.").arg(e.Path);
+    case TErrorKind::PictureNotReadable:
+      return Text("Die Bilddatei \"%1\" kann nicht gelesen werden (%2).").arg(e.Path, e.System);
+    case TErrorKind::PictureFileTooLarge: return Text("Die Bilddatei \"%1\" ist zu groß.").arg(e.Path);
+
+    case TErrorKind::EncodeNothing: return Text("%1: kein Bild zum Speichern").arg(e.Format);
+    case TErrorKind::EncodeOutOfMemory: return Text("%1: nicht genug Arbeitsspeicher").arg(e.Format);
+    case TErrorKind::EncodeLibrary: return Text("%1: Kodieren fehlgeschlagen (%2)").arg(e.Format, GermanDetail(e.System));
+    case TErrorKind::ScaleToNothing:
+      return Text("Das Bild (%1x%2) lässt sich nicht auf %3x%4 verkleinern: eine Seite wäre 0 Pixel lang.")
+          .arg(e.Number)
+          .arg(e.Number2)
+          .arg(e.Number3)
+          .arg(e.Number4);
+    case TErrorKind::ScaledTooLarge: return Text("Das skalierte Bild wäre zu groß (%1x%2).").arg(e.Number).arg(e.Number2);
+    case TErrorKind::ScaleIncomplete: return Text("Das Bild ist unvollständig.");
+    default: break;
+  }
+  const QString detail = GermanDecoderDetail(e);
+  if (detail.isEmpty()) return {};
+  if (e.Path.isEmpty()) return detail;
+  return Text("Die Datei \"%1\" ist kein gültiges %2-Bild: %3").arg(e.Path, e.Format, detail);
 }
 
 }  // namespace
@@ -139,6 +297,11 @@ std::optional<QString> GermanResultText(TResultCode code) {
 QString ResultCodeText(TResultCode code) {
   if (std::optional<QString> text = GermanResultText(code)) return *text;
   return Text("Fehlercode %1").arg(code);
+}
+
+QString GermanError(const TCoreError& error) {
+  const QString text = GermanWords(error);
+  return error.Source.isEmpty() || text.isEmpty() ? text : error.Source + QStringLiteral(": ") + text;
 }
 
 QString GermanCoreMessage(const QString& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/core_error.h"
 #include "tags/result_codes.h"
 
 #include <QString>
@@ -10,9 +11,10 @@ namespace jz {
 
 struct TFileJobReport;
 
-// The window's German for what core reports. Core names the outcome of a
-// file by its result code; other failures still come as core's own short
-// texts, of which the known English ones are put into German here.
+// The window's German for what core reports: a file's outcome by its result
+// code, every other failure by its error kind and arguments. Only the tag
+// library's English sentences and the picture libraries' own messages are
+// still put into German by pattern.
 
 // The German reason for a result code, or nothing for a code without one.
 std::optional<QString> GermanResultText(TResultCode code);
@@ -21,9 +23,12 @@ std::optional<QString> GermanResultText(TResultCode code);
 // code without one.
 QString ResultCodeText(TResultCode code);
 
-// A message from core in German: the known English messages (playlist
-// writing, HTTP, picture decoding) are translated with their arguments kept;
-// any other text is returned as it is.
+// The German for an error kind of core with its arguments; empty only for a
+// value that is no kind. A source's request names the source first.
+QString GermanError(const TCoreError& error);
+
+// A message of the tag library in German: its known English sentences are
+// translated with their arguments kept; any other text is returned as it is.
 QString GermanCoreMessage(const QString& text);
 
 // The warning at the end of the embed or remove command: one short sentence

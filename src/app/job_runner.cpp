@@ -1,12 +1,12 @@
 #include "app/job_runner.h"
 
 #include "app/app_texts.h"
+#include "base/file_names.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,10 +18,6 @@
 
 namespace jz {
 namespace {
-
-QString Text(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
 
 // The progress dialog: closing it (Escape, the close box) asks to cancel,
 // as "Abbrechen" does; the job's end hides it.
@@ -162,6 +158,24 @@ void TJobRunner::OnWindowThread(const std::function<void()>& fn) {
   if (error) std::rethrow_exception(error);
 }
 
+void TJobRunner::AskOnWindowThread(const std::function<void()>& fn) {
+  OnWindowThread([this, &fn] {
+    const bool shown = dialog_ && dialog_->isVisible();
+    const bool pending = dialogTimer_.isActive();
+    if (shown) dialog_->hide();
+    dialogTimer_.stop();
+    // Back once the user has answered, also when fn throws.
+    struct TBack {
+      TJobRunner* Runner;
+      bool Due;
+      ~TBack() {
+        if (Runner->running_ && Due) Runner->dialogTimer_.start(Runner->dialogDelay_);
+      }
+    } back{this, shown || pending};
+    fn();
+  });
+}
+
 void TJobRunner::ShowDialog() {
   if (!running_) return;
   if (!dialog_) {
@@ -217,7 +231,7 @@ void TJobRunner::UpdateDialog() {
     bar_->setRange(0, 0);
   }
   // The name only: the folder is the window's.
-  const QString name = QFileInfo(file).fileName();
+  const QString name = FileNamePart(file);
   file_->setText(file_->fontMetrics().elidedText(name, Qt::ElideMiddle, std::max(file_->width(), file_->minimumWidth())));
   cancelButton_->setEnabled(!cancel_);
 }

@@ -36,7 +36,7 @@ class TJobRunner : public QObject {
 
   enum class TShow {
     Progress,  // the progress dialog after the delay
-    Quiet,     // only the busy cursor (the online search has its status text)
+    Quiet,     // only the busy cursor
   };
 
   // Runs work on a worker thread and waits, with the event loop running,
@@ -48,10 +48,17 @@ class TJobRunner : public QObject {
   // Asks the running job to stop before its next file.
   void Cancel() { cancel_ = true; }
   bool CancelRequested() const { return cancel_; }
+  // The flag that Cancel sets, for work that checks it itself (an HTTP
+  // request in progress); it is cleared when the next job starts.
+  const std::atomic<bool>* CancelFlag() const { return &cancel_; }
 
   // Runs fn on the window's thread and waits for it; called there, it runs at
   // once. An exception that fn throws is thrown again in the caller.
   void OnWindowThread(const std::function<void()>& fn);
+  // OnWindowThread for a question or message to the user: the progress
+  // dialog steps aside meanwhile (and its delay starts again afterwards), so
+  // that it never covers the box the user must answer.
+  void AskOnWindowThread(const std::function<void()>& fn);
 
   // How long a job runs before the progress dialog shows; 500 ms.
   void SetDialogDelay(int milliseconds) { dialogDelay_ = milliseconds; }

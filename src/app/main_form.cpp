@@ -14,6 +14,7 @@
 #include "app/job_runner.h"
 #include "app/playlist_file_name.h"
 #include "base/safe_file.h"
+#include "covers/cover_candidates.h"
 #include "covers/jpeg_codec.h"
 #include "covers/picture_file.h"
 #include "folder/file_job.h"
@@ -55,27 +56,15 @@
 namespace jz {
 namespace {
 
-QString Text(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
-
 // The text after the last path delimiter, as shown: bytes of the name that
 // are not UTF-8 as U+FFFD.
 QString NamePart(const QString& path) {
-  return DisplayFileName(path.mid(path.lastIndexOf(u'/') + 1));
+  return DisplayFileName(FileNamePart(path));
 }
 
 // Up to and including the last path delimiter.
 QString FolderPart(const QString& path) {
   return path.left(path.lastIndexOf(u'/') + 1);
-}
-
-bool IsPictureFileName(const QString& path) {
-  const QString extension = QFileInfo(path).suffix().toLower();
-  for (const char* known : {"jpg", "jpeg", "jfif", "png", "bmp"}) {
-    if (extension == QLatin1String(known)) return true;
-  }
-  return false;
 }
 
 // The clipboard's image as an RGB raster, transparent parts on white (a JPEG
@@ -446,10 +435,10 @@ TMainForm::TDecodedCover TMainForm::DecodeCover(const QString& path) {
   const QFileInfo info(path);
   cover.Modified = info.lastModified();
   cover.Size = info.size();
-  TResult<TPicture> picture = LoadPictureFile(path);
+  TCoreResult<TPicture> picture = LoadPictureFile(path);
   cover.Ok = picture.Ok();
   if (!picture) {
-    cover.Error = GermanCoreMessage(picture.Error());
+    cover.Error = GermanError(picture.Error());
     return cover;
   }
   cover.Width = picture.Value().Width;
@@ -594,11 +583,11 @@ void TMainForm::BtnJacketizeClick() {
   const QString cover = state_.Candidates().value(cbFoundCovers->currentIndex());
   const int coverSize = cbCoverSize->currentIndex();
   const TRecordChoice choice = ChosenRows();
-  std::optional<TResult<TFileJobReport>> report;
+  std::optional<TCoreResult<TFileJobReport>> report;
   jobs_->Run([&](const TJobProgress& progress) {
     report.emplace(EmbedCoverJob(state_.AudioFiles(), cover, coverSize, choice, &progress));
   });
-  if (!*report) FailCommand(GermanCoreMessage(report->Error()));
+  if (!*report) FailCommand(GermanError(report->Error()));
   SelectFirstRow();
   WarnAboutFailures(report->Value());
 }
@@ -624,9 +613,9 @@ void TMainForm::MM_PlaylistCreateClick() {
   // The dialog adds the extension only to a name without a dot; "Mr. Brightside"
   // gets it here.
   const QString path = PlaylistFileName(chosen);
-  const TResult<TPlaylistReport> written = ExportPlaylist(state_.AudioFiles(), path);
+  const TCoreResult<TPlaylistReport> written = ExportPlaylist(state_.AudioFiles(), path);
   if (!written) {
-    dialogs_.Message(TMessageKind::Error, GermanCoreMessage(written.Error()));
+    dialogs_.Message(TMessageKind::Error, GermanError(written.Error()));
     return;
   }
   if (written.Value().LeftOut.empty()) return;
@@ -647,6 +636,13 @@ std::function<void(A...)> OnThreadOf(TJobRunner& jobs, const std::function<void(
   return [&jobs, handler](A... args) { jobs.OnWindowThread([&] { handler(std::forward<A>(args)...); }); };
 }
 
+// The same for a handler that asks the user or shows a box.
+template <typename... A>
+std::function<void(A...)> AskingOnThreadOf(TJobRunner& jobs, const std::function<void(A...)>& handler) {
+  if (!handler) return handler;
+  return [&jobs, handler](A... args) { jobs.AskOnWindowThread([&] { handler(std::forward<A>(args)...); }); };
+}
+
 }  // namespace
 
 // Every handler of the search touches the window: each one named here runs
@@ -654,13 +650,13 @@ std::function<void(A...)> OnThreadOf(TJobRunner& jobs, const std::function<void(
 TOnlineSearchHandlers TMainForm::OnWindowThread(const TOnlineSearchHandlers& handlers) {
   TOnlineSearchHandlers out = handlers;
   out.ShowStatus = OnThreadOf(*jobs_, handlers.ShowStatus);
-  out.ShowWarning = OnThreadOf(*jobs_, handlers.ShowWarning);
-  out.ShowInformation = OnThreadOf(*jobs_, handlers.ShowInformation);
-  out.AskFileName = OnThreadOf(*jobs_, handlers.AskFileName);
+  out.ShowWarning = AskingOnThreadOf(*jobs_, handlers.ShowWarning);
+  out.ShowInformation = AskingOnThreadOf(*jobs_, handlers.ShowInformation);
+  out.AskFileName = AskingOnThreadOf(*jobs_, handlers.AskFileName);
   if (handlers.ConfirmDownload) {
     out.ConfirmDownload = [this, confirm = handlers.ConfirmDownload](const TCoverCandidate& candidate) {
       bool yes = false;
-      jobs_->OnWindowThread([&] { yes = confirm(candidate); });
+      jobs_->AskOnWindowThread([&] { yes = confirm(candidate); });
       return yes;
     };
   }
@@ -682,22 +678,32 @@ void TMainForm::SetStatusText(const QString& text, bool repaintNow) {
 void TMainForm::BtnDownloadCoverClick() {
   TOnlineSearchHandlers handlers;
   handlers.ShowStatus = [this](const QString& text) { ShowDownloadStatus(text); };
-  handlers.ShowWarning = [this](const QString& text) { ShowDownloadWarning(text); };
+  handlers.ShowWarning = [this](const TCoreError& warning) { ShowDownloadWarning(warning); };
   handlers.ShowInformation = [this](const QString& text) { dialogs_.Message(TMessageKind::Information, text); };
   handlers.AskFileName = [this](quint8 type, QString& name) { AskCoverFileName(type, name); };
   handlers.AddCoverCandidate = [this](const QString& path) { AddCoverCandidate(path); };
   handlers.UpdateCoverDimensions = [this] { UpdateCoverDimensions(); };
-  const TOnlineSearchHandlers onWindow = OnWindowThread(handlers);
-  jobs_->Run([&](const TJobProgress&) { RunOnlineSearch(state_.AudioFiles(), state_.CurrentFolder(), onWindow); },
-             TJobRunner::TShow::Quiet);
+  TOnlineSearchHandlers onWindow = OnWindowThread(handlers);
+  // "Abbrechen" of the progress dialog stops the search between requests and
+  // aborts the one in progress.
+  onWindow.Cancel = jobs_->CancelFlag();
+  jobs_->Run([&](const TJobProgress& progress) {
+    // The dialog names the step that the status bar shows.
+    TOnlineSearchHandlers search = onWindow;
+    search.ShowStatus = [&progress, show = onWindow.ShowStatus](const QString& text) {
+      if (!text.isEmpty() && progress.Step) progress.Step(0, 0, text);
+      if (show) show(text);
+    };
+    RunOnlineSearch(state_.AudioFiles(), state_.CurrentFolder(), search);
+  });
 }
 
 void TMainForm::ShowDownloadStatus(const QString& text) {
   SetStatusText(text, true);
 }
 
-void TMainForm::ShowDownloadWarning(const QString& text) {
-  dialogs_.Message(TMessageKind::Warning, GermanCoreMessage(text));
+void TMainForm::ShowDownloadWarning(const TCoreError& warning) {
+  dialogs_.Message(TMessageKind::Warning, GermanError(warning));
   SetStatusText(QString(), true);
 }
 
@@ -748,7 +754,7 @@ QString TMainForm::DroppablePath(const QMimeData* data) {
     QString path = url.toLocalFile();
     const QFileInfo info(path);
     if (info.isDir()) return path;
-    if (info.isFile() && IsPictureFileName(path)) return path;
+    if (info.isFile() && IsPictureExtension(FileExtension(path))) return path;
   }
   return {};
 }
@@ -759,7 +765,7 @@ bool TMainForm::OpenDroppedPath(const QString& path) {
     LoadFolder(path);
     return true;
   }
-  if (info.isFile() && IsPictureFileName(path)) {
+  if (info.isFile() && IsPictureExtension(FileExtension(path))) {
     AddCoverCandidate(info.absoluteFilePath());
     return true;
   }
@@ -812,9 +818,9 @@ void TMainForm::ActPasteExecute() {
   jobs_->Run(
       [&](const TJobProgress&) {
         QByteArray jpeg;
-        const TStatus encoded = EncodeJpeg(PictureFromImage(image), kCoverJpegQuality, jpeg);
+        const TCoreStatus encoded = EncodeJpeg(PictureFromImage(image), kCoverJpegQuality, jpeg);
         if (!encoded) {
-          error = GermanCoreMessage(encoded.Error());
+          error = GermanError(encoded.Error());
           return;
         }
         TSafeFile file(path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/core_error.h"
 #include "base/error_report.h"
 #include "folder/folder_state.h"
 #include "tags/id3v2_tag.h"
@@ -85,7 +86,7 @@ class TMainForm : public QMainWindow {
 
   // Callbacks of the online search.
   void ShowDownloadStatus(const QString& text);
-  void ShowDownloadWarning(const QString& text);
+  void ShowDownloadWarning(const TCoreError& warning);
   void AskCoverFileName(quint8 pictureType, QString& fileName);
 
   TAbout* About() const { return About_; }

@@ -78,7 +78,7 @@ class TPicturePreview : public QWidget {
     image_->Clear();
     size_->clear();
     if (path.isEmpty() || !QFileInfo(path).isFile()) return;
-    TResult<TPicture> picture = LoadPictureFile(path);
+    TCoreResult<TPicture> picture = LoadPictureFile(path);
     if (!picture) return;
     size_->setText(QStringLiteral("%1x%2").arg(picture.Value().Width).arg(picture.Value().Height));
     image_->SetPicture(picture.Value());

@@ -11,30 +11,18 @@
 namespace jz {
 namespace {
 
-// The extension of the file name part, from its last dot, lower-cased.
-QString LowerExtension(const QString& path) {
-  QString name = path;
-  const qsizetype slash = qMax(path.lastIndexOf(PathDelimiter()), path.lastIndexOf(u'/'));
-  if (slash >= 0) name = path.mid(slash + 1);
-  const qsizetype dot = name.lastIndexOf(u'.');
-  return dot < 0 ? QString() : name.mid(dot).toLower();
-}
-
 QString FirstNonEmpty(const QString& first, const QString& second) {
   return !first.isEmpty() ? first : second;
 }
 
 }  // namespace
 
-QString TAudioFile::FileNamePart() const {
-  const qsizetype slash = qMax(FileName.lastIndexOf(PathDelimiter()), FileName.lastIndexOf(u'/'));
-  return FileName.mid(slash + 1);
-}
+QString TAudioFile::FileNamePart() const { return jz::FileNamePart(FileName); }
 
 void TAudioFile::LoadFile(const QString& path) {
   LoadFailure.clear();
   try {
-    const QString ext = LowerExtension(path);
+    const QString ext = FileExtension(path).toLower();
     if (ext == u".mp3" || ext == u".mp2" || ext == u".mp1") ReadFileData(path);
   } catch (...) {
     FileName = path;

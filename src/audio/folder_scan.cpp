@@ -11,8 +11,6 @@
 
 namespace jz {
 
-QChar PathDelimiter() { return QDir::separator(); }
-
 bool FolderOrderLess(const QString& a, const QString& b) {
   const int folded = a.compare(b, Qt::CaseInsensitive);
   if (folded != 0) return folded < 0;

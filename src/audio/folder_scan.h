@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/audio_file.h"
+#include "base/file_names.h"
 
 #include <QChar>
 #include <QString>
@@ -11,9 +12,6 @@
 #include <functional>
 
 namespace jz {
-
-// The platform's path delimiter.
-QChar PathDelimiter();
 
 // The most entries one folder listing takes.
 constexpr int kMaxListedFiles = 101;

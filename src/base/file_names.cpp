@@ -1,5 +1,6 @@
 #include "base/file_names.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace jz {
@@ -37,6 +38,22 @@ int ValidSequenceLength(const unsigned char* s, qsizetype i, qsizetype n) {
   if (len == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) return 0;
   if (len == 4 && (value < 0x10000 || value > 0x10FFFF)) return 0;
   return len;
+}
+
+// The index of the first surrogate at or after from that is not half of a
+// valid pair, or -1.
+qsizetype NextLoneSurrogate(const QString& text, qsizetype from) {
+  const qsizetype n = text.size();
+  for (qsizetype i = from; i < n; ++i) {
+    const char16_t u = text[i].unicode();
+    if (!QChar::isSurrogate(u)) continue;
+    if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+      ++i;
+      continue;
+    }
+    return i;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -87,36 +104,31 @@ QString DecodeFileName(QByteArrayView bytes) {
 #endif
 
 bool HasEscapedBytes(const QString& path) {
-  for (QChar c : path) {
-    if (c.isLowSurrogate() || c.isHighSurrogate()) {
-      // Only a quick pre-check; valid pairs are sorted out below.
-      const qsizetype n = path.size();
-      for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = path[i].unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(path[i + 1].unicode())) {
-          ++i;
-          continue;
-        }
-        if (IsEscape(u)) return true;
-      }
-      return false;
-    }
+  for (qsizetype i = NextLoneSurrogate(path, 0); i >= 0; i = NextLoneSurrogate(path, i + 1)) {
+    if (IsEscape(path[i].unicode())) return true;
   }
   return false;
 }
 
 QString DisplayFileName(const QString& path) {
   QString out = path;
-  const qsizetype n = out.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const char16_t u = out[i].unicode();
-    if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(out[i + 1].unicode())) {
-      ++i;
-      continue;
-    }
-    if (QChar::isSurrogate(u)) out[i] = QChar::ReplacementCharacter;
+  for (qsizetype i = NextLoneSurrogate(path, 0); i >= 0; i = NextLoneSurrogate(path, i + 1)) {
+    out[i] = QChar::ReplacementCharacter;
   }
   return out;
+}
+
+QChar PathDelimiter() { return QDir::separator(); }
+
+QString FileNamePart(const QString& path) {
+  const qsizetype delimiter = qMax(path.lastIndexOf(PathDelimiter()), path.lastIndexOf(u'/'));
+  return path.mid(delimiter + 1);
+}
+
+QString FileExtension(const QString& path) {
+  const QString name = FileNamePart(path);
+  const qsizetype dot = name.lastIndexOf(u'.');
+  return dot < 0 ? QString() : name.mid(dot);
 }
 
 }  // namespace jz

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QChar>
 #include <QString>
 
 namespace jz {
@@ -27,5 +28,14 @@ QString DisplayFileName(const QString& path);
 // True when the path holds escaped bytes, that is, it cannot be written as
 // UTF-8 text without losing them.
 bool HasEscapedBytes(const QString& path);
+
+// The platform's path delimiter ('/' here, '\\' on Windows).
+QChar PathDelimiter();
+// The file name part of a path: the text after its last '/' or platform
+// delimiter, the whole path when it holds neither.
+QString FileNamePart(const QString& path);
+// The text from the last dot of the path's file name part to its end (dot
+// included), or the empty text when the name has no dot.
+QString FileExtension(const QString& path);
 
 }  // namespace jz

@@ -3,6 +3,10 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace jz {
 
@@ -36,6 +40,45 @@ QByteArray ReadFully(QIODevice& device, qint64 n) {
     if (got == 0) break;
   }
   return out;
+}
+
+namespace {
+
+// The loop of WriteFully and WriteFullyAt; write(data, size, done) is one
+// system call for the bytes left, done of them written before.
+template <typename TWrite>
+bool WriteLoop(const char* data, qint64 size, TWrite write) {
+  qint64 done = 0;
+  while (done < size) {
+    const ssize_t n = write(data + done, static_cast<size_t>(size - done), done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteFully(int fd, const char* data, qint64 size) {
+  return WriteLoop(data, size, [fd](const char* from, size_t n, qint64) { return ::write(fd, from, n); });
+}
+
+bool WriteFullyAt(int fd, const char* data, qint64 size, qint64 offset) {
+  return WriteLoop(data, size, [fd, offset](const char* from, size_t n, qint64 done) {
+    return ::pwrite(fd, from, n, static_cast<off_t>(offset + done));
+  });
+}
+
+int SyncFolder(const QByteArray& folder) {
+  const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return errno;
+  const int result = ::fsync(dirFd) == 0 ? 0 : errno;
+  ::close(dirFd);
+  return result;
 }
 
 }  // namespace jz

@@ -16,4 +16,15 @@ qint64 ReadFully(QIODevice& device, char* data, qint64 n);
 // The same into a new array; never reserves more than the device holds.
 QByteArray ReadFully(QIODevice& device, qint64 n);
 
+// Writes size bytes to the descriptor at its file position, again after an
+// interruption or a short write. False with errno set; a write that stores
+// nothing counts as EIO.
+bool WriteFully(int fd, const char* data, qint64 size);
+// The same at offset (pwrite), the file position unchanged.
+bool WriteFullyAt(int fd, const char* data, qint64 size, qint64 offset);
+
+// Syncs the folder's entries (after a rename or a new entry in it). 0, or
+// the errno of the failed open or fsync.
+int SyncFolder(const QByteArray& folder);
+
 }  // namespace jz

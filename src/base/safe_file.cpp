@@ -1,6 +1,7 @@
 #include "base/safe_file.h"
 
 #include "base/file_names.h"
+#include "base/io_util.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -52,7 +53,7 @@ QByteArray TempPrefix(const QString& target) {
   QByteArray prefix = FolderOf(target);
   if (!prefix.endsWith('/')) prefix += '/';
   prefix += '.';
-  prefix += TruncateUtf8(EncodeFileName(QFileInfo(target).fileName()), kMaxBaseNameBytes);
+  prefix += TruncateUtf8(EncodeFileName(FileNamePart(target)), kMaxBaseNameBytes);
   prefix += ".jz-";
   return prefix;
 }
@@ -97,14 +98,6 @@ bool ReadAttribute(int fd, const QByteArray& name, QByteArray& value) {
     return true;
   }
   return false;
-}
-
-int SyncFolder(const QByteArray& folder) {
-  const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return errno;
-  const int result = ::fsync(dirFd) == 0 ? 0 : errno;
-  ::close(dirFd);
-  return result;
 }
 
 }  // namespace
@@ -213,21 +206,7 @@ bool TSafeFile::Write(QByteArrayView bytes) {
     errno = EBADF;
     return Fail(TStage::Write, "writing the temporary file");
   }
-  const char* data = bytes.data();
-  qsizetype left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd_, data, static_cast<size_t>(left));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(TStage::Write, "writing the temporary file");
-    }
-    if (n == 0) {
-      errno = EIO;
-      return Fail(TStage::Write, "writing the temporary file");
-    }
-    data += n;
-    left -= n;
-  }
+  if (!WriteFully(fd_, bytes.data(), bytes.size())) return Fail(TStage::Write, "writing the temporary file");
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "base/write_journal.h"
 
 #include "base/file_names.h"
+#include "base/io_util.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -114,36 +115,7 @@ QString ErrnoText(int error) {
   return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool WriteAt(int fd, const char* data, qint64 size, qint64 offset) {
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd, data, static_cast<size_t>(size), static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= n;
-    offset += n;
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const QByteArray& bytes) {
-  const char* data = bytes.constData();
-  qint64 size = bytes.size();
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= n;
-  }
-  return true;
-}
+bool WriteAll(int fd, const QByteArray& bytes) { return WriteFully(fd, bytes.constData(), bytes.size()); }
 
 bool ReadAt(int fd, QByteArray& out, qint64 size, qint64 offset) {
   out = QByteArray(static_cast<qsizetype>(size), Qt::Uninitialized);
@@ -161,14 +133,6 @@ bool ReadAt(int fd, QByteArray& out, qint64 size, qint64 offset) {
 
 bool SyncData(int fd) {
   return ::fdatasync(fd) == 0;
-}
-
-int SyncFolder(const QByteArray& folder) {
-  const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return errno;
-  const int result = ::fsync(dirFd) == 0 ? 0 : errno;
-  ::close(dirFd);
-  return result;
 }
 
 QString AbsoluteFolderOf(const QString& path) {
@@ -458,7 +422,7 @@ void TWriteBatch::Flush() {
       w.Fd = -1;
       continue;
     }
-    bool written = WriteAt(w.Fd, w.NewBytes.constData(), w.NewBytes.size(), w.WholeFile ? 0 : w.Offset);
+    bool written = WriteFullyAt(w.Fd, w.NewBytes.constData(), w.NewBytes.size(), w.WholeFile ? 0 : w.Offset);
     // A file that grew needs no truncation, which would also cut off what
     // another process appended after the write.
     if (written && w.WholeFile && w.NewBytes.size() < w.Identity.Size) {
@@ -470,9 +434,9 @@ void TWriteBatch::Flush() {
     } else {
       const int error = errno;
       // Back to the old bytes, so the file is whole without waiting for recovery.
-      bool back = WriteAt(w.Fd, w.OldBytes.constData(), w.OldBytes.size(), w.WholeFile ? 0 : w.Offset);
+      bool back = WriteFullyAt(w.Fd, w.OldBytes.constData(), w.OldBytes.size(), w.WholeFile ? 0 : w.Offset);
       if (back && w.WholeFile) {
-        back = WriteAt(w.Fd, w.NewBytes.constData() + w.TailInNew, w.TailLength, w.OldBytes.size()) &&
+        back = WriteFullyAt(w.Fd, w.NewBytes.constData() + w.TailInNew, w.TailLength, w.OldBytes.size()) &&
                ::ftruncate(w.Fd, static_cast<off_t>(w.Identity.Size)) == 0;
       }
       back = back && SyncData(w.Fd);
@@ -586,7 +550,7 @@ TRepair RepairEntry(const TEntry& e, QString& why) {
         const std::uint64_t sum = Checksum64(region);
         if (sum == e.NewSum || sum == e.OldSum) {
           result = TRepair::Kept;
-        } else if (WriteAt(fd, e.Data.constData(), e.Data.size(), e.Offset) && SyncData(fd)) {
+        } else if (WriteFullyAt(fd, e.Data.constData(), e.Data.size(), e.Offset) && SyncData(fd)) {
           result = TRepair::Repaired;
         } else {
           why = ErrnoText(errno);
@@ -605,7 +569,7 @@ TRepair RepairEntry(const TEntry& e, QString& why) {
         why = ErrnoText(errno);
       } else if (now.Size == e.NewSize && Checksum64(content) == e.NewSum) {
         result = TRepair::Kept;
-      } else if (WriteAt(fd, e.Data.constData(), e.Data.size(), 0) &&
+      } else if (WriteFullyAt(fd, e.Data.constData(), e.Data.size(), 0) &&
                  ::ftruncate(fd, static_cast<off_t>(e.NewSize)) == 0 && SyncData(fd)) {
         result = TRepair::Repaired;
       } else {

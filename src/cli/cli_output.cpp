@@ -1,5 +1,7 @@
 #include "cli/cli_output.h"
 
+#include "base/file_names.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -41,6 +43,27 @@ void WriteErr(const QByteArray& bytes) {
   }
 }
 
+void WriteOutLine(const QString& line) { WriteOut(line.toUtf8() + '\n'); }
+
+void WriteOutLine(const QByteArray& line) { WriteOut(line + '\n'); }
+
+void WriteErrLine(const QString& line) { WriteErr(line.toUtf8() + '\n'); }
+
+QString LineField(const QString& text) {
+  QString out = DisplayFileName(text);
+  for (QChar& c : out) {
+    if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
+  }
+  return out;
+}
+
+QString AskOnTerminal(const QString& question) {
+  WriteErr(question.toUtf8() + " [y/N] ");
+  char line[64] = {};
+  if (!std::fgets(line, sizeof line, stdin)) return QString();
+  return QString::fromUtf8(line).trimmed().toLower();
+}
+
 void Complain(const char* command, const QString& message) {
   WriteErr("jacketizer-cli " + QByteArray(command) + ": " + message.toUtf8() + '\n');
 }
@@ -49,19 +72,25 @@ void ComplainAbout(const char* command, const QString& folder, const QString& me
   Complain(command, folder + QStringLiteral(": ") + message);
 }
 
+void TFileCounts::Add(const TFileCounts& other) {
+  Files += other.Files;
+  Changed += other.Changed;
+  Unchanged += other.Unchanged;
+  Failed += other.Failed;
+  Skipped += other.Skipped;
+}
+
 void CountFiles(int files) {
-  if (tCapture != nullptr) tCapture->Files += files;
+  if (tCapture != nullptr) tCapture->Counts.Files += files;
 }
 
 void CountOutcome(int changed, int unchanged, int failed) {
   if (tCapture == nullptr) return;
-  tCapture->Changed += changed;
-  tCapture->Unchanged += unchanged;
-  tCapture->Failed += failed;
+  tCapture->Counts.Add({0, changed, unchanged, failed, 0});
 }
 
 void CountSkipped(int files) {
-  if (tCapture != nullptr) tCapture->Skipped += files;
+  if (tCapture != nullptr) tCapture->Counts.Skipped += files;
 }
 
 QString CaptureLabel() { return tCapture != nullptr ? tCapture->Label : QString(); }

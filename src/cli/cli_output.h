@@ -16,6 +16,18 @@ namespace jz::cli {
 void WriteOut(const QByteArray& bytes);
 // Messages.
 void WriteErr(const QByteArray& bytes);
+// The text (or the bytes, a JSON document) and a line break, on stdout; the
+// text and a line break on stderr.
+void WriteOutLine(const QString& line);
+void WriteOutLine(const QByteArray& line);
+void WriteErrLine(const QString& line);
+// A text as one field of a tab-separated output line: bytes of a name that
+// are not UTF-8 as U+FFFD (DisplayFileName), tabs and line breaks as blanks,
+// which would break the line format.
+QString LineField(const QString& text);
+// Asks "<question> [y/N] " on stderr and reads one line of standard input:
+// the answer trimmed and in lower case, empty when the input is closed.
+QString AskOnTerminal(const QString& question);
 // "jacketizer-cli <command>: <message>" on stderr.
 void Complain(const char* command, const QString& message);
 // The label of this thread's capture (the folder it works on), or empty.
@@ -29,9 +41,21 @@ bool ErrIsTerminal();
 // folder of a run over several always names it.
 void ComplainAbout(const char* command, const QString& folder, const QString& message);
 
+// The counts of a folder's job or of a whole run: the files a folder lists,
+// the outcome of a job over them, the files not handled because the folder
+// failed.
+struct TFileCounts {
+  int Files = 0;
+  int Changed = 0;
+  int Unchanged = 0;
+  int Failed = 0;
+  int Skipped = 0;
+
+  void Add(const TFileCounts& other);
+};
+
 // Counts for the run's progress and summary, added to this thread's capture
-// (nothing without one): the files a folder lists, the outcome of a job over
-// them, the files not handled because the folder failed.
+// (nothing without one).
 void CountFiles(int files);
 void CountOutcome(int changed, int unchanged, int failed);
 void CountSkipped(int files);
@@ -51,11 +75,7 @@ class TOutputCapture {
   QByteArray Err;
   const QString Label;
   // What the folder's job counted (CountFiles, CountOutcome, CountSkipped).
-  int Files = 0;
-  int Changed = 0;
-  int Unchanged = 0;
-  int Failed = 0;
-  int Skipped = 0;
+  TFileCounts Counts;
 
  private:
   TOutputCapture* previous_;

@@ -12,6 +12,12 @@ QString TCommand::Help() const {
   return text;
 }
 
+QString TDeclaredCommand::Help() const {
+  QString text = TCommand::Help() + u'\n';
+  if (!details_.isEmpty()) text += details_ + QStringLiteral("\n\n");
+  return text + OptionsHelp(options_);
+}
+
 int UsageError(const TCommand& command, const QString& error) {
   WriteErr("jacketizer-cli " + QByteArray(command.Name()) + ": " + DisplayFileName(error).toUtf8() +
            "\nusage: jacketizer-cli " + QByteArray(command.Synopsis()) + "\nRun 'jacketizer-cli help " +
@@ -22,6 +28,14 @@ int UsageError(const TCommand& command, const QString& error) {
 int PrintHelp(const TCommand& command) {
   WriteOut(command.Help().toUtf8());
   return kExitOk;
+}
+
+std::optional<int> ParseCommandArgs(const TCommand& command, const std::vector<TOption>& options,
+                                    const QStringList& args, TParsedArgs& parsed) {
+  QString error;
+  if (!ParseOptions(options, args, parsed, error)) return UsageError(command, error);
+  if (parsed.Help) return PrintHelp(command);
+  return std::nullopt;
 }
 
 }  // namespace jz::cli

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "cli/option_parser.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace jz::cli {
 
@@ -30,10 +35,41 @@ class TCommand {
   virtual int Run(const QStringList& args) = 0;
 };
 
+// A subcommand declared by its texts and its options: the one list of
+// options parses its arguments (ParseCommandArgs) and writes the "Options:"
+// part of its help, and it reads "--name=value" itself. Its help is the
+// usage line and the summary, then the details when there are any, then the
+// options.
+class TDeclaredCommand : public TCommand {
+ public:
+  TDeclaredCommand(const char* name, const char* synopsis, const char* summary, std::vector<TOption> options,
+                   QString details = {})
+      : name_(name), synopsis_(synopsis), summary_(summary), options_(std::move(options)), details_(std::move(details)) {}
+  const char* Name() const override { return name_; }
+  const char* Synopsis() const override { return synopsis_; }
+  const char* Summary() const override { return summary_; }
+  bool ParsesEqualsForm() const override { return true; }
+  QString Help() const override;
+  const std::vector<TOption>& Options() const { return options_; }
+
+ private:
+  const char* name_;
+  const char* synopsis_;
+  const char* summary_;
+  std::vector<TOption> options_;
+  QString details_;
+};
+
 // The usage error of a command: "jacketizer-cli CMD: <error>", the usage
 // line and where the help is, on stderr. Returns kExitUsage.
 int UsageError(const TCommand& command, const QString& error);
 // The command's help on stdout. Returns kExitOk.
 int PrintHelp(const TCommand& command);
+
+// Parses the command's arguments by its options (ParseOptions). The exit
+// status when the command ends here, a usage error (UsageError) or its help
+// (PrintHelp); else std::nullopt.
+std::optional<int> ParseCommandArgs(const TCommand& command, const std::vector<TOption>& options,
+                                    const QStringList& args, TParsedArgs& parsed);
 
 }  // namespace jz::cli

@@ -1,5 +1,6 @@
 #include "cli/cover_problem.h"
 
+#include "cli/error_texts.h"
 #include "base/file_names.h"
 #include "covers/bmp_reader.h"
 #include "covers/cover_candidates.h"
@@ -40,7 +41,7 @@ QString DescribeCoverProblem(const QString& path) {
   }
   if (bytes.size() != info.st_size) return QStringLiteral("cannot be read completely");
   // By the picture's signature, whatever the extension says.
-  TResult<TPicture> decoded = TResult<TPicture>::Failure({});
+  TCoreResult<TPicture> decoded = TCoreResult<TPicture>::Failure({});
   QString kind;
   if (bytes.startsWith("\xFF\xD8")) {
     kind = QStringLiteral("JPEG");
@@ -55,12 +56,16 @@ QString DescribeCoverProblem(const QString& path) {
     return bytes.isEmpty() ? QStringLiteral("an empty file, no picture")
                            : QStringLiteral("not a JPEG, PNG or BMP picture");
   }
-  if (!decoded) return QStringLiteral("not a valid %1 picture: %2").arg(kind, decoded.Error());
+  if (!decoded) return QStringLiteral("not a valid %1 picture: %2").arg(kind, EnglishError(decoded.Error()));
   const QString extension = FileExtension(path).toLower();
   const bool named = (kind == u"JPEG" && (extension == u".jpg" || extension == u".jpeg" || extension == u".jfif")) ||
                      (kind == u"PNG" && extension == u".png") || (kind == u"BMP" && extension == u".bmp");
   if (!named) return QStringLiteral("a %1 picture under a %2 name").arg(kind, extension);
   return QStringLiteral("the picture cannot be prepared for embedding");
+}
+
+QString CannotUseCoverText(const QString& path) {
+  return QStringLiteral("cannot use the cover %1: %2").arg(DisplayFileName(path), DescribeCoverProblem(path));
 }
 
 }  // namespace jz::cli

@@ -9,5 +9,7 @@ namespace jz::cli {
 // read, not a picture file name, not a JPEG, PNG or BMP picture, or the
 // decoder's own reason. Called only after the core refused the cover.
 QString DescribeCoverProblem(const QString& path);
+// "cannot use the cover <path>: <DescribeCoverProblem>".
+QString CannotUseCoverText(const QString& path);
 
 }  // namespace jz::cli

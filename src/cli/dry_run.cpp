@@ -13,6 +13,7 @@
 #include "tags/id3v2_tag.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace jz::cli {
@@ -26,18 +27,11 @@ struct TFilePlan {
   int Pictures = -1;  // strip: the pictures that would go
 };
 
-QString Field(QString text) {
-  for (QChar& c : text) {
-    if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
-  }
-  return text;
-}
-
 void WriteFilesText(const std::vector<TFilePlan>& plans, QString& out) {
   for (const TFilePlan& plan : plans) {
-    out += plan.Action + u'\t' + Field(DisplayFileName(plan.Path));
+    out += plan.Action + u'\t' + LineField(plan.Path);
     if (plan.Pictures > 0) out += u'\t' + QStringLiteral("%1 picture(s)").arg(plan.Pictures);
-    if (!plan.Reason.isEmpty()) out += u'\t' + Field(plan.Reason);
+    if (!plan.Reason.isEmpty()) out += u'\t' + LineField(plan.Reason);
     out += u'\n';
   }
 }
@@ -56,7 +50,40 @@ void WriteFilesJson(const std::vector<TFilePlan>& plans, TJsonWriter& w) {
   w.EndArray();
 }
 
-int Status(const std::vector<TFilePlan>& plans) {
+// Reads the file's tag for its plan. A file without an ID3v2 tag keeps the
+// plan's action with noTag as the reason; one whose tag cannot be read
+// fails. True when the tag was read and the plan depends on what it holds.
+bool ReadPlanTag(TID3v2Tag& tag, TFilePlan& plan, const QString& noTag) {
+  const TResultCode read = tag.ReadFromFile(plan.Path);
+  if (read == rc::Success) return true;
+  if (read == rc::NoTag) {
+    plan.Reason = noTag;
+  } else {
+    plan.Action = QStringLiteral("fail");
+    plan.Reason = DescribeResultCode(read);
+  }
+  return false;
+}
+
+// The folder's plan on stdout: the JSON document {"folder", "dryRun",
+// what coverJson adds, "files"}, or the lines "folder", coverLines and one
+// per file. Returns the exit status: 1 when some file would fail.
+int WritePlans(const QString& folder, const std::vector<TFilePlan>& plans, bool json,
+               const std::function<void(TJsonWriter&)>& coverJson = {}, const QString& coverLines = {}) {
+  if (json) {
+    TJsonWriter w;
+    w.BeginObject();
+    w.FieldString(u"folder", folder);
+    w.FieldBool(u"dryRun", true);
+    if (coverJson) coverJson(w);
+    WriteFilesJson(plans, w);
+    w.EndObject();
+    WriteOutLine(w.Data());
+  } else {
+    QString out = QStringLiteral("folder\t") + LineField(folder) + u'\n' + coverLines;
+    WriteFilesText(plans, out);
+    WriteOut(out.toUtf8());
+  }
   for (const TFilePlan& plan : plans)
     if (plan.Action == u"fail") return kExitFailed;
   return kExitOk;
@@ -69,15 +96,13 @@ int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverS
   const QString folder = DisplayFileName(state.CurrentFolder());
   // Checked and prepared as the command would, so that what is said here
   // holds: a cover that cannot be used fails the same way.
-  TResult<TPreparedCover> prepared = TResult<TPreparedCover>::Failure({});
+  TCoreResult<TPreparedCover> prepared = TCoreResult<TPreparedCover>::Failure({});
   {
-    const TResult<TPicture> decoded = LoadPictureFile(cover.Path);
+    const TCoreResult<TPicture> decoded = LoadPictureFile(cover.Path);
     if (decoded) prepared = PrepareCover(cover.Path, coverSizeIndex);
   }
   if (!prepared) {
-    ComplainAbout("embed", folder,
-                  QStringLiteral("cannot use the cover %1: %2")
-                      .arg(DisplayFileName(cover.Path), DescribeCoverProblem(cover.Path)));
+    ComplainAbout("embed", folder, CannotUseCoverText(cover.Path));
     return kExitFailed;
   }
   const TPreparedCover& picture = prepared.Value();
@@ -89,13 +114,7 @@ int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverS
     const TAudioFile& record = *state.AudioFiles()[i];
     TFilePlan plan{record.FileName, QStringLiteral("add"), {}};
     TID3v2Tag tag;
-    const TResultCode read = tag.ReadFromFile(record.FileName);
-    if (read == rc::NoTag) {
-      plan.Reason = QStringLiteral("a new tag");
-    } else if (read != rc::Success) {
-      plan.Action = QStringLiteral("fail");
-      plan.Reason = DescribeResultCode(read);
-    } else {
+    if (ReadPlanTag(tag, plan, QStringLiteral("a new tag"))) {
       for (const TID3v2Frame* frame : tag.GetAllPictureFrames()) {
         if (frame->PictureType() != kFrontCoverType) continue;
         const TPictureFields fields = frame->PictureFields();
@@ -113,11 +132,7 @@ int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverS
     plans.push_back(plan);
   }
 
-  if (json) {
-    TJsonWriter w;
-    w.BeginObject();
-    w.FieldString(u"folder", folder);
-    w.FieldBool(u"dryRun", true);
+  const auto coverJson = [&](TJsonWriter& w) {
     w.Key(u"cover");
     w.BeginObject();
     w.FieldString(u"path", DisplayFileName(cover.Path));
@@ -128,22 +143,15 @@ int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverS
     w.FieldInt(u"height", raster.Height);
     w.FieldInt(u"bytes", picture.Bytes.size());
     w.EndObject();
-    WriteFilesJson(plans, w);
-    w.EndObject();
-    WriteOut(w.Data() + '\n');
-  } else {
-    QString out = QStringLiteral("folder\t") + Field(folder) + u'\n';
-    out += QStringLiteral("cover\t") + Field(DisplayFileName(cover.Path)) + u'\t' + cover.Reason + u'\n';
-    out += QStringLiteral("picture\t%1\t%2x%3\t%4 bytes\tsize %5\n")
-               .arg(QString::fromLatin1(picture.MimeType))
-               .arg(raster.Width)
-               .arg(raster.Height)
-               .arg(picture.Bytes.size())
-               .arg(sizeName);
-    WriteFilesText(plans, out);
-    WriteOut(out.toUtf8());
-  }
-  return Status(plans);
+  };
+  const QString coverLines = QStringLiteral("cover\t") + LineField(cover.Path) + u'\t' + cover.Reason + u'\n' +
+                             QStringLiteral("picture\t%1\t%2x%3\t%4 bytes\tsize %5\n")
+                                 .arg(QString::fromLatin1(picture.MimeType))
+                                 .arg(raster.Width)
+                                 .arg(raster.Height)
+                                 .arg(picture.Bytes.size())
+                                 .arg(sizeName);
+  return WritePlans(folder, plans, json, coverJson, coverLines);
 }
 
 TRecordChoice WithoutFrontCover(const TAudioFileList& files, const TRecordChoice& choice, QStringList& holding) {
@@ -175,13 +183,7 @@ int DryRunStrip(const TFolderState& state, const TRecordChoice& choice, bool jso
     const TAudioFile& record = *state.AudioFiles()[i];
     TFilePlan plan{record.FileName, QStringLiteral("keep"), {}};
     TID3v2Tag tag;
-    const TResultCode read = tag.ReadFromFile(record.FileName);
-    if (read == rc::NoTag) {
-      plan.Reason = QStringLiteral("no ID3v2 tag");
-    } else if (read != rc::Success) {
-      plan.Action = QStringLiteral("fail");
-      plan.Reason = DescribeResultCode(read);
-    } else {
+    if (ReadPlanTag(tag, plan, QStringLiteral("no ID3v2 tag"))) {
       plan.Pictures = static_cast<int>(tag.GetAllPictureFrames().size());
       if (plan.Pictures > 0) {
         plan.Action = QStringLiteral("remove");
@@ -191,20 +193,7 @@ int DryRunStrip(const TFolderState& state, const TRecordChoice& choice, bool jso
     }
     plans.push_back(plan);
   }
-  if (json) {
-    TJsonWriter w;
-    w.BeginObject();
-    w.FieldString(u"folder", folder);
-    w.FieldBool(u"dryRun", true);
-    WriteFilesJson(plans, w);
-    w.EndObject();
-    WriteOut(w.Data() + '\n');
-  } else {
-    QString out = QStringLiteral("folder\t") + Field(folder) + u'\n';
-    WriteFilesText(plans, out);
-    WriteOut(out.toUtf8());
-  }
-  return Status(plans);
+  return WritePlans(folder, plans, json);
 }
 
 }  // namespace jz::cli

@@ -17,8 +17,6 @@
 #include "covers/cover_candidates.h"
 #include "folder/cover_name_setting.h"
 
-#include <QHash>
-
 #include <algorithm>
 
 namespace jz::cli {
@@ -27,22 +25,6 @@ namespace {
 const QStringList& SizeNames() {
   static const QStringList sizes{"original", "300", "240", "128", "64"};
   return sizes;
-}
-
-const std::vector<TOption>& Options() {
-  static const std::vector<TOption> options = [] {
-    std::vector<TOption> list{
-        {"cover", 0, "PATH", "the cover picture for every folder (default: each folder's preferred picture)"},
-        {"size", 0, "SIZE", "the cover's size: original, 300 (default), 240, 128 or 64 pixels", SizeNames()},
-        {"only", 0, "NAME", "only the listed files of these names (file names or full paths)", {}, true},
-        {"if-missing", 0, {}, "only files that hold no front cover yet"},
-        {"dry-run", 'n', {}, "say what would change (which files, which cover, which size); write nothing"},
-        {"json", 0, {}, "print the outcome as JSON on stdout"},
-        AllFilesOption()};
-    for (TOption& option : FolderRunOptions()) list.push_back(std::move(option));
-    return list;
-  }();
-  return options;
 }
 
 QString ReasonFor(const QString& cover) {
@@ -56,40 +38,37 @@ QString ReasonFor(const QString& cover) {
 // among the others.
 void AddUnchanged(const TAudioFileList& files, const QStringList& paths, TFileJobReport& report) {
   report.Unchanged += paths;
-  QHash<QString, std::size_t> order;
-  for (std::size_t i = 0; i < files.size(); ++i) order.insert(files[i]->FileName, i);
+  const QHash<QString, std::size_t> order = ListingOrder(files);
   std::stable_sort(report.Unchanged.begin(), report.Unchanged.end(),
                    [&order](const QString& a, const QString& b) { return order.value(a) < order.value(b); });
 }
 
-class TEmbedCommand : public TCommand {
+class TEmbedCommand : public TDeclaredCommand {
  public:
-  const char* Name() const override { return "embed"; }
-  const char* Synopsis() const override {
-    return "embed [-r] [-j N] [-q|-v] [-n] [--cover PATH] [--size SIZE] [--only NAME...] [--if-missing] [--all] "
-           "[--json] FOLDER...";
-  }
-  const char* Summary() const override { return "put a cover into the MP3 files of folders as their front cover"; }
-  bool ParsesEqualsForm() const override { return true; }
-  QString Help() const override {
-    return TCommand::Help() +
-           QStringLiteral(
-               "\nEach FOLDER (with -r every folder below it that holds MP3 files) is an album of\n"
-               "its own: its cover is --cover or else its preferred picture, chosen by the\n"
-               "picture's file name (front, _a, folder, cover; never back, rear, inlay, cd,\n"
-               "disc, booklet). Exit status 0 when every file was done, 1 when a file or\n"
-               "folder failed, 2 for a usage error.\n\n") +
-           OptionsHelp(Options());
-  }
+  TEmbedCommand()
+      : TDeclaredCommand(
+            "embed",
+            "embed [-r] [-j N] [-q|-v] [-n] [--cover PATH] [--size SIZE] [--only NAME...] [--if-missing] [--all] "
+            "[--json] FOLDER...",
+            "put a cover into the MP3 files of folders as their front cover",
+            WithFolderRunOptions(
+                {{"cover", 0, "PATH", "the cover picture for every folder (default: each folder's preferred picture)"},
+                 {"size", 0, "SIZE", "the cover's size: original, 300 (default), 240, 128 or 64 pixels", SizeNames()},
+                 {"only", 0, "NAME", "only the listed files of these names (file names or full paths)", {}, true},
+                 {"if-missing", 0, {}, "only files that hold no front cover yet"},
+                 {"dry-run", 'n', {}, "say what would change (which files, which cover, which size); write nothing"},
+                 {"json", 0, {}, "print the outcome as JSON on stdout"},
+                 AllFilesOption()}),
+            QStringLiteral("Each FOLDER (with -r every folder below it that holds MP3 files) is an album of\n"
+                           "its own: its cover is --cover or else its preferred picture, chosen by the\n"
+                           "picture's file name (front, _a, folder, cover; never back, rear, inlay, cd,\n"
+                           "disc, booklet). Exit status 0 when every file was done, 1 when a file or\n"
+                           "folder failed, 2 for a usage error.")) {}
 
   int Run(const QStringList& args) override {
     TParsedArgs parsed;
-    QString error;
-    if (!ParseOptions(Options(), args, parsed, error)) return UsageError(*this, error);
-    if (parsed.Help) return PrintHelp(*this);
-    if (parsed.Positionals.isEmpty()) return UsageError(*this, QStringLiteral("no FOLDER given"));
     TFolderRunOptions run;
-    if (!ReadFolderRunOptions(parsed, run, error)) return UsageError(*this, error);
+    if (const std::optional<int> done = ParseFolderCommandArgs(*this, Options(), args, parsed, run)) return *done;
     const QString sizeName = parsed.Value("size", "300");
     const int sizeIndex = static_cast<int>(SizeNames().indexOf(sizeName));
     const bool json = parsed.Has("json");
@@ -100,21 +79,11 @@ class TEmbedCommand : public TCommand {
     const QString cover = parsed.Value("cover");
     TOnlyNames only(parsed.Names, IsSeveralFolders(parsed.Positionals, run.Recursive));
 
-    const auto work = [&](const QString& folder) -> int {
-      // Interrupted writes are finished or undone before anything else is
-      // written (a dry run writes nothing, so it leaves them to a real run).
-      if (!dryRun) {
-        for (const QString& line : DescribeRecovery(RecoverInterruptedJobs(folder))) Complain("embed", line);
-      }
+    return RunWriteCommand("embed", parsed.Positionals, run, json, dryRun, only, [&](const QString& folder) -> int {
       TFolderState state;
-      LoadAlbumFolder("embed", folder, allFiles, "handled", state);
-      const QString shown = DisplayFileName(state.CurrentFolder());
       TRecordChoice choice;
-      QString onlyError;
-      if (!only.Choose(state.AudioFiles(), choice, onlyError)) {
-        Complain("embed", onlyError);
-        return kExitUsage;
-      }
+      if (!LoadFolderToWrite("embed", folder, allFiles, dryRun, only, state, choice)) return kExitUsage;
+      const QString shown = DisplayFileName(state.CurrentFolder());
       TCoverChoice chosen{givenCover ? cover : state.ChosenCandidatePath(),
                           givenCover ? QStringLiteral("given with --cover") : QString()};
       // A folder that fails before its job leaves its chosen files skipped.
@@ -130,26 +99,21 @@ class TEmbedCommand : public TCommand {
         ComplainAbout("embed", shown,
                       QStringLiteral("no front cover picture, only pictures of other sides such as %1; choose "
                                      "one with --cover PATH")
-                          .arg(DisplayFileName(chosen.Path.mid(chosen.Path.lastIndexOf(u'/') + 1))));
+                          .arg(DisplayFileName(FileNamePart(chosen.Path))));
         return failFolder();
       }
       if (!givenCover) chosen.Reason = ReasonFor(chosen.Path);
       if (dryRun) return DryRunEmbed(state, chosen, sizeIndex, sizeName, choice, ifMissing, json);
       QStringList holding;
       if (ifMissing) choice = WithoutFrontCover(state.AudioFiles(), choice, holding);
-      TResult<TFileJobReport> report = EmbedCoverJob(state.AudioFiles(), chosen.Path, sizeIndex, choice);
+      TCoreResult<TFileJobReport> report = EmbedCoverJob(state.AudioFiles(), chosen.Path, sizeIndex, choice);
       if (!report) {
-        ComplainAbout("embed", shown,
-                      QStringLiteral("cannot use the cover %1: %2")
-                          .arg(DisplayFileName(chosen.Path), DescribeCoverProblem(chosen.Path)));
+        ComplainAbout("embed", shown, CannotUseCoverText(chosen.Path));
         return failFolder();
       }
       if (!holding.isEmpty()) AddUnchanged(state.AudioFiles(), holding, report.Value());
       return ReportJob(state.CurrentFolder(), state.AudioFiles(), report.Value(), json);
-    };
-    int status = RunOverFolders("embed", parsed.Positionals, run, json, !dryRun, work);
-    if (!only.ReportUnmatched("embed")) status = qMax(status, int(kExitFailed));
-    return status;
+    });
   }
 };
 

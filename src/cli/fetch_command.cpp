@@ -3,6 +3,8 @@
 #include "cli/cli_output.h"
 #include "cli/command.h"
 #include "cli/commands.h"
+#include "cli/error_texts.h"
+#include "cli/folder_runner.h"
 #include "cli/json_writer.h"
 #include "folder/folder_state.h"
 #include "folder/online_search.h"
@@ -12,23 +14,16 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cstdio>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace jz::cli {
 namespace {
 
-void PrintLine(void (*write)(const QByteArray&), const QString& text) { write(text.toUtf8() + '\n'); }
-
 // Asks on the terminal; a closed or non-interactive standard input is a no.
 bool AskYesNo(const QString& question) {
   if (!::isatty(STDIN_FILENO)) return false;
-  WriteErr(question.toUtf8() + " [y/N] ");
-  char line[64] = {};
-  if (!std::fgets(line, sizeof line, stdin)) return false;
-  const QString answer = QString::fromUtf8(line).trimmed().toLower();
+  const QString answer = AskOnTerminal(question);
   return answer == QLatin1String("y") || answer == QLatin1String("yes") || answer == QLatin1String("j") ||
          answer == QLatin1String("ja");
 }
@@ -37,11 +32,6 @@ bool AskYesNo(const QString& question) {
 bool EntryExists(const QString& path) {
   struct stat st {};
   return ::lstat(EncodeFileName(path).constData(), &st) == 0;
-}
-
-bool IsFolder(const QString& path) {
-  struct stat st {};
-  return ::stat(EncodeFileName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 QString SizeText(const TCoverCandidate& c) {
@@ -120,10 +110,10 @@ class TFetchCommand : public TCommand {
 
     TOnlineSearchHandlers handlers;
     handlers.ShowStatus = [](const QString& text) {
-      if (!text.isEmpty()) PrintLine(WriteErr, text);
+      if (!text.isEmpty()) WriteErrLine(text);
     };
-    handlers.ShowWarning = [](const QString& text) { PrintLine(WriteErr, QStringLiteral("warning: ") + text); };
-    handlers.ShowInformation = [](const QString& text) { PrintLine(WriteErr, text); };
+    handlers.ShowWarning = [](const TCoreError& warning) { WriteErrLine(QStringLiteral("warning: ") + EnglishError(warning)); };
+    handlers.ShowInformation = [](const QString& text) { WriteErrLine(text); };
 
     if (list) return List(state, identity, handlers, settings, json);
 
@@ -132,29 +122,29 @@ class TFetchCommand : public TCommand {
       const bool confirmed = AskYesNo(QStringLiteral("Download the cover from %1 (%2)?")
                                           .arg(TCoverLookup::DisplayName(c.Source), c.Address));
       if (!confirmed) {
-        PrintLine(WriteErr, QStringLiteral("not downloaded: not confirmed (without a terminal, pass --yes)"));
+        WriteErrLine(QStringLiteral("not downloaded: not confirmed (without a terminal, pass --yes)"));
       }
       return confirmed;
     };
     handlers.AskFileName = [&](quint8, QString& name) {
       if (!output.isEmpty()) {
         // An existing folder receives the proposed name.
-        name = IsFolder(output) ? QDir(QFileInfo(output).absoluteFilePath()).filePath(QFileInfo(name).fileName())
+        name = IsFolder(output) ? QDir(QFileInfo(output).absoluteFilePath()).filePath(FileNamePart(name))
                                 : QFileInfo(output).absoluteFilePath();
       }
       if (const QString refused = CheckReplaceableTarget(name, true); !refused.isEmpty()) {
-        PrintLine(WriteErr, QStringLiteral("not written: %1: %2; left as it is").arg(DisplayFileName(name), refused));
+        WriteErrLine(QStringLiteral("not written: %1: %2; left as it is").arg(DisplayFileName(name), refused));
         name.clear();
       } else if (EntryExists(name) && !yes &&
                  !AskYesNo(QStringLiteral("Replace the existing file \"%1\"?").arg(DisplayFileName(name)))) {
-        PrintLine(WriteErr, QStringLiteral("not replaced: ") + DisplayFileName(name));
+        WriteErrLine(QStringLiteral("not replaced: ") + DisplayFileName(name));
         name.clear();
       }
     };
 
     const TOnlineSearchResult result = RunOnlineSearch(identity, state.CurrentFolder(), handlers, settings);
     if (result.Outcome != TOnlineSearchOutcome::Saved) return kExitFailed;
-    PrintLine(WriteOut, DisplayFileName(result.SavedFileName));
+    WriteOutLine(DisplayFileName(result.SavedFileName));
     return kExitOk;
   }
 
@@ -185,7 +175,7 @@ class TFetchCommand : public TCommand {
       }
       w.EndArray();
       w.EndObject();
-      WriteOut(w.Data() + '\n');
+      WriteOutLine(w.Data());
     } else {
       QString out;
       for (const TCoverCandidate& c : found) out += c.Source + u'\t' + c.Address + u'\t' + SizeText(c) + u'\n';

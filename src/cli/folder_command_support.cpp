@@ -117,6 +117,35 @@ bool TOnlyNames::ReportUnmatched(const char* command) const {
   return all;
 }
 
+std::optional<int> ParseFolderCommandArgs(const TCommand& command, const std::vector<TOption>& options,
+                                          const QStringList& args, TParsedArgs& parsed, TFolderRunOptions& run,
+                                          qsizetype minPositionals, const QString& missing) {
+  if (const std::optional<int> done = ParseCommandArgs(command, options, args, parsed)) return done;
+  if (parsed.Positionals.size() < minPositionals) return UsageError(command, missing);
+  QString error;
+  if (!ReadFolderRunOptions(parsed, run, error)) return UsageError(command, error);
+  return std::nullopt;
+}
+
+bool LoadFolderToWrite(const char* command, const QString& folder, bool allFiles, bool dryRun, TOnlyNames& only,
+                       TFolderState& state, TRecordChoice& choice) {
+  if (!dryRun) {
+    for (const QString& line : DescribeRecovery(RecoverInterruptedJobs(folder))) Complain(command, line);
+  }
+  LoadAlbumFolder(command, folder, allFiles, "handled", state);
+  QString error;
+  if (only.Choose(state.AudioFiles(), choice, error)) return true;
+  Complain(command, error);
+  return false;
+}
+
+int RunWriteCommand(const char* command, const QStringList& positionals, const TFolderRunOptions& run, bool json,
+                    bool dryRun, const TOnlyNames& only, const std::function<int(const QString& folder)>& work) {
+  int status = RunOverFolders(command, positionals, run, json, !dryRun, work);
+  if (!only.ReportUnmatched(command)) status = qMax(status, int(kExitFailed));
+  return status;
+}
+
 bool IsSeveralFolders(const QStringList& positionals, bool recursive) { return recursive || positionals.size() > 1; }
 
 int RunOverFolders(const char* command, const QStringList& positionals, const TFolderRunOptions& run, bool json,
@@ -160,7 +189,7 @@ void WriteDocument(const TFileJobReport& report) {
   w.EndArray();
   paths(u"unchanged", report.Unchanged);
   w.EndObject();
-  WriteOut(w.Data() + '\n');
+  WriteOutLine(w.Data());
 }
 
 // The events of one folder in list order: each file is in exactly one of the
@@ -175,8 +204,7 @@ void WriteLines(const QString& folder, const TAudioFileList& files, const TFileJ
   for (const QString& path : report.Changed) events.push_back({path, u"changed", nullptr});
   for (const QString& path : report.Unchanged) events.push_back({path, u"unchanged", nullptr});
   for (const TFileFailure& failure : report.Failed) events.push_back({failure.Path, u"failed", &failure});
-  QHash<QString, std::size_t> order;
-  for (std::size_t i = 0; i < files.size(); ++i) order.insert(files[i]->FileName, i);
+  const QHash<QString, std::size_t> order = ListingOrder(files);
   std::stable_sort(events.begin(), events.end(),
                    [&order](const TEvent& a, const TEvent& b) { return order.value(a.Path) < order.value(b.Path); });
   QByteArray out;
@@ -208,6 +236,12 @@ void WriteLines(const QString& folder, const TAudioFileList& files, const TFileJ
 }
 
 }  // namespace
+
+QHash<QString, std::size_t> ListingOrder(const TAudioFileList& files) {
+  QHash<QString, std::size_t> order;
+  for (std::size_t i = 0; i < files.size(); ++i) order.insert(files[i]->FileName, i);
+  return order;
+}
 
 int ReportJob(const QString& folder, const TAudioFileList& files, const TFileJobReport& report, bool json) {
   CountOutcome(static_cast<int>(report.Changed.size()), static_cast<int>(report.Unchanged.size()),

@@ -4,11 +4,14 @@
 // them (list, strip, playlist, embed).
 
 #include "cli/cli_output.h"
+#include "cli/command.h"
+#include "cli/folder_runner.h"
 #include "cli/option_parser.h"
 #include "folder/file_job.h"
 #include "folder/folder_state.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -60,6 +63,15 @@ class TOnlyNames {
   QStringList matched_;
 };
 
+// The arguments of a folder command: parsed by its options (ParseCommandArgs),
+// at least minPositionals positionals (else the usage error `missing`) and
+// the folder run options read (ReadFolderRunOptions). The exit status when
+// the command ends here (a usage error or its help), else std::nullopt.
+std::optional<int> ParseFolderCommandArgs(const TCommand& command, const std::vector<TOption>& options,
+                                          const QStringList& args, TParsedArgs& parsed, TFolderRunOptions& run,
+                                          qsizetype minPositionals = 1,
+                                          const QString& missing = QStringLiteral("no FOLDER given"));
+
 // The common frame of list, strip, embed and playlist: the folders of the
 // arguments (CollectAlbumFolders), JSON Lines when the run may cover more
 // than one folder (several arguments or -r) and json is set, then work on
@@ -68,11 +80,27 @@ class TOnlyNames {
 // summary at the end with several folders or -v, unless -q; a line per
 // folder with -v. outcomes: the command changes files (its summary counts
 // them). folders, when given, receives the folders worked on, in order.
-struct TFolderRunOptions;
 bool IsSeveralFolders(const QStringList& positionals, bool recursive);
 int RunOverFolders(const char* command, const QStringList& positionals, const TFolderRunOptions& run, bool json,
                    bool outcomes, const std::function<int(const QString& folder)>& work,
                    QStringList* folders = nullptr);
+
+// The commands that write files (embed, strip). Each folder's job begins
+// with LoadFolderToWrite: unless dryRun the writes of interrupted jobs are
+// finished or undone first (a dry run writes nothing, so it leaves them to a
+// real run); then the folder is loaded (LoadAlbumFolder) and the files that
+// --only names are chosen. False after the complaint when --only names a
+// file that the folder does not list; the job then ends with kExitUsage.
+bool LoadFolderToWrite(const char* command, const QString& folder, bool allFiles, bool dryRun, TOnlyNames& only,
+                       TFolderState& state, TRecordChoice& choice);
+// RunOverFolders with work (counting outcomes unless dryRun), then the names
+// of --only that no folder had, which make the status at least 1.
+int RunWriteCommand(const char* command, const QStringList& positionals, const TFolderRunOptions& run, bool json,
+                    bool dryRun, const TOnlyNames& only, const std::function<int(const QString& folder)>& work);
+
+// Each listed file's path with its place in the listing, to sort paths in
+// listing order.
+QHash<QString, std::size_t> ListingOrder(const TAudioFileList& files);
 
 // One "<path>: <reason>" line on stderr per file that failed; with json the
 // summary {"changed", "unchanged", "failed"} on stdout, or in JSON Lines mode

@@ -92,32 +92,17 @@ int TerminalWidth() {
   return 80;
 }
 
-// The counts of a run, or of one folder.
-struct TCounts {
-  int Files = 0;
-  int Changed = 0;
-  int Unchanged = 0;
-  int Failed = 0;
-  int Skipped = 0;
-
-  void Add(const TCounts& other) {
-    Files += other.Files;
-    Changed += other.Changed;
-    Unchanged += other.Unchanged;
-    Failed += other.Failed;
-    Skipped += other.Skipped;
-  }
-  QString Text(bool outcomes) const {
-    QString text = QStringLiteral("%1 file(s)").arg(Files);
-    if (outcomes)
-      text += QStringLiteral(": %1 changed, %2 unchanged, %3 failed, %4 skipped")
-                  .arg(Changed)
-                  .arg(Unchanged)
-                  .arg(Failed)
-                  .arg(Skipped);
-    return text;
-  }
-};
+// The counts of a run, or of one folder, as the summary lines say them.
+QString CountsText(const TFileCounts& counts, bool outcomes) {
+  QString text = QStringLiteral("%1 file(s)").arg(counts.Files);
+  if (outcomes)
+    text += QStringLiteral(": %1 changed, %2 unchanged, %3 failed, %4 skipped")
+                .arg(counts.Changed)
+                .arg(counts.Unchanged)
+                .arg(counts.Failed)
+                .arg(counts.Skipped);
+  return text;
+}
 
 }  // namespace
 
@@ -130,6 +115,11 @@ std::vector<TOption> FolderRunOptions() {
            QStringLiteral("work on N folders at once (default: the number of cores)")},
           {QStringLiteral("quiet"), 'q', {}, QStringLiteral("no progress display and no summary")},
           {QStringLiteral("verbose"), 'v', {}, QStringLiteral("a summary line per folder and one at the end")}};
+}
+
+std::vector<TOption> WithFolderRunOptions(std::vector<TOption> options) {
+  for (TOption& option : FolderRunOptions()) options.push_back(std::move(option));
+  return options;
 }
 
 bool ReadFolderRunOptions(const TParsedArgs& parsed, TFolderRunOptions& out, QString& error) {
@@ -193,7 +183,7 @@ int RunFolders(const char* command, const TAlbumFolders& albums, int jobs, const
     int status = 0;
     QByteArray out;
     QByteArray err;
-    TCounts counts;
+    TFileCounts counts;
   };
   const QStringList& folders = albums.Folders;
   const qsizetype count = folders.size();
@@ -227,7 +217,7 @@ int RunFolders(const char* command, const TAlbumFolders& albums, int jobs, const
         }
         outcome.out = std::move(capture.Out);
         outcome.err = std::move(capture.Err);
-        outcome.counts = {capture.Files, capture.Changed, capture.Unchanged, capture.Failed, capture.Skipped};
+        outcome.counts = capture.Counts;
       }
       outcome.done = true;
       {
@@ -247,7 +237,7 @@ int RunFolders(const char* command, const TAlbumFolders& albums, int jobs, const
   for (int entries : albums.Mp3Entries) totalFiles += entries;
   const QByteArray prefix = "jacketizer-cli " + QByteArray(command) + ": ";
   const auto started = std::chrono::steady_clock::now();
-  TCounts total;
+  TFileCounts total;
   bool progressShown = false;
   const auto clearProgress = [&] {
     if (progressShown) WriteErr("\r\033[K");
@@ -293,8 +283,8 @@ int RunFolders(const char* command, const TAlbumFolders& albums, int jobs, const
     if (!outcome.out.isEmpty()) WriteOut(outcome.out);
     if (!outcome.err.isEmpty()) WriteErr(outcome.err);
     if (feedback.Verbose)
-      WriteErr(prefix + DisplayFileName(folders[i]).toUtf8() + "/: " + outcome.counts.Text(feedback.Outcomes).toUtf8() +
-               '\n');
+      WriteErr(prefix + DisplayFileName(folders[i]).toUtf8() + "/: " +
+               CountsText(outcome.counts, feedback.Outcomes).toUtf8() + '\n');
     total.Add(outcome.counts);
     status = qMax(status, outcome.status);
     if (outcome.status != 0) ++foldersWithFailures;
@@ -308,7 +298,7 @@ int RunFolders(const char* command, const TAlbumFolders& albums, int jobs, const
   if (feedback.Summary) {
     QString folderText = QStringLiteral("%1 folder(s)").arg(count);
     if (foldersWithFailures > 0) folderText += QStringLiteral(" (%1 with failures)").arg(foldersWithFailures);
-    WriteErr(prefix + folderText.toUtf8() + ", " + total.Text(feedback.Outcomes).toUtf8() + '\n');
+    WriteErr(prefix + folderText.toUtf8() + ", " + CountsText(total, feedback.Outcomes).toUtf8() + '\n');
   }
   return status;
 }

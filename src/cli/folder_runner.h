@@ -25,6 +25,8 @@ struct TFolderRunOptions {
 
 // "-r/--recursive", "-j/--jobs N", "-q/--quiet" and "-v/--verbose".
 std::vector<TOption> FolderRunOptions();
+// A folder command's own options followed by FolderRunOptions.
+std::vector<TOption> WithFolderRunOptions(std::vector<TOption> options);
 
 // Reads the options; the number of jobs defaults to the number of cores.
 // False with an error for a number of jobs that is not a whole number >= 1.

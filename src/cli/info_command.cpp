@@ -5,6 +5,7 @@
 // (the format is described in docs/cli.md).
 
 #include "audio/audio_file.h"
+#include "audio/folder_scan.h"
 #include "base/file_names.h"
 #include "base/regular_file.h"
 #include "cli/cli_output.h"
@@ -199,11 +200,11 @@ void WriteMpeg(TJsonWriter& w, const TFileReport& r) {
   w.FieldBool(u"valid", m.Valid);
   w.FieldInt(u"fileSize", m.FileSize);
   w.FieldInt(u"firstHeaderPosition", m.FirstHeaderPosition);
-  w.FieldInt(u"version", m.Version);
-  w.FieldInt(u"layer", m.Layer);
+  w.FieldInt(u"version", m.Header.Version);
+  w.FieldInt(u"layer", m.Header.Layer);
   w.FieldUInt(u"bitrate", m.Bitrate);
-  w.FieldInt(u"sampleRate", m.SampleRate);
-  w.FieldUInt(u"channelMode", m.ChannelMode);
+  w.FieldInt(u"sampleRate", m.Header.SampleRate);
+  w.FieldUInt(u"channelMode", m.Header.ChannelMode);
   w.FieldUInt(u"frameCount", m.FrameCount);
   w.FieldInt(u"duration", m.Duration);
   w.FieldBool(u"vbr", m.VBR);
@@ -318,16 +319,15 @@ void WriteText(QString& out, const TFileReport& r) {
   const TMpegInfo& m = r.mpeg;
   out += QStringLiteral("  MPEG    %1").arg(Result(r.mpegResult));
   if (m.Valid) {
-    out += QStringLiteral(", MPEG-%1 Layer %2, %3 kbit/s %4, %5 Hz, %6, %7 frames, %8:%9 (%10 s), first frame at %11 of %12 bytes")
-               .arg(m.Version == 3 ? QStringLiteral("2.5") : QString::number(m.Version))
-               .arg(m.Layer)
+    out += QStringLiteral(", MPEG-%1 Layer %2, %3 kbit/s %4, %5 Hz, %6, %7 frames, %8 (%9 s), first frame at %10 of %11 bytes")
+               .arg(m.Header.Version == 3 ? QStringLiteral("2.5") : QString::number(m.Header.Version))
+               .arg(m.Header.Layer)
                .arg(m.Bitrate)
                .arg(m.VBR ? QStringLiteral("(VBR average)") : QStringLiteral("(CBR)"))
-               .arg(m.SampleRate)
-               .arg(ChannelModeName(m.ChannelMode))
+               .arg(m.Header.SampleRate)
+               .arg(ChannelModeName(m.Header.ChannelMode))
                .arg(m.FrameCount)
-               .arg(m.Duration / 60)
-               .arg(m.Duration % 60, 2, 10, QChar(u'0'))
+               .arg(DurationText(m.Duration))
                .arg(m.Duration)
                .arg(m.FirstHeaderPosition)
                .arg(m.FileSize);
@@ -392,7 +392,7 @@ class TInfoCommand : public TCommand {
     }
     if (json) {
       w.EndArray();
-      WriteOut(w.Data() + '\n');
+      WriteOutLine(w.Data());
     }
     return status;
   }

@@ -1,14 +1,13 @@
 #include "cli/cli_output.h"
 #include "cli/command.h"
 #include "cli/commands.h"
+#include "cli/context_menu_entry.h"
 #include "cli/option_parser.h"
 #include "shell/file_type_registration.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-
-#include <cstdio>
 
 #include <unistd.h>
 
@@ -31,43 +30,29 @@ QString FindWindowProgram(const QString& given) {
 
 // Asks on the terminal; a closed input or anything but yes is a no.
 bool ConfirmOnTerminal(const QString& question) {
-  WriteErr(question.toUtf8() + " [y/N] ");
-  char line[64] = {};
-  if (!std::fgets(line, sizeof line, stdin)) return false;
-  const QString answer = QString::fromUtf8(line).trimmed().toLower();
+  const QString answer = AskOnTerminal(question);
   return answer == QLatin1String("y") || answer == QLatin1String("yes");
-}
-
-const std::vector<TOption>& Options() {
-  static const std::vector<TOption> options{
-      {"program", 0, "PATH", "the jacketizer program that the entry starts (default: the one beside this program)"},
-      {"yes", 'y', {}, "write without asking"}};
-  return options;
 }
 
 // Adds the folder context-menu entry. It writes into the user's home, so it
 // says what it will write and asks first, unless --yes; on an input that is
 // no terminal it does not ask and refuses.
-class TInstallCommand : public TCommand {
+class TInstallCommand : public TDeclaredCommand {
  public:
-  const char* Name() const override { return "install"; }
-  const char* Synopsis() const override { return "install [--yes] [--program PATH]"; }
-  const char* Summary() const override { return "add the folder context-menu entry that opens a folder in the window"; }
-  bool ParsesEqualsForm() const override { return true; }
-  QString Help() const override {
-    return TCommand::Help() +
-           QStringLiteral(
-               "\nWrites two desktop entries into the user's data folder ($XDG_DATA_HOME, else\n"
-               "~/.local/share): applications/jacketize.desktop and\n"
-               "kio/servicemenus/jacketize.desktop. Asks first unless --yes.\n\n") +
-           OptionsHelp(Options());
-  }
+  TInstallCommand()
+      : TDeclaredCommand(
+            "install", "install [--yes] [--program PATH]",
+            "add the folder context-menu entry that opens a folder in the window",
+            {{"program", 0, "PATH",
+              "the jacketizer program that the entry starts (default: the one beside this program)"},
+             {"yes", 'y', {}, "write without asking"}},
+            QStringLiteral("Writes two desktop entries into the user's data folder ($XDG_DATA_HOME, else\n"
+                           "~/.local/share): applications/jacketize.desktop and\n"
+                           "kio/servicemenus/jacketize.desktop. Asks first unless --yes.")) {}
 
   int Run(const QStringList& args) override {
     TParsedArgs parsed;
-    QString error;
-    if (!ParseOptions(Options(), args, parsed, error)) return UsageError(*this, error);
-    if (parsed.Help) return PrintHelp(*this);
+    if (const std::optional<int> done = ParseCommandArgs(*this, Options(), args, parsed)) return *done;
     if (!parsed.Positionals.isEmpty())
       return UsageError(*this, QStringLiteral("unexpected argument '%1'").arg(parsed.Positionals.first()));
     const QString program = FindWindowProgram(parsed.Value("program"));
@@ -81,16 +66,12 @@ class TInstallCommand : public TCommand {
       return kExitFailed;
     }
     TFileTypeRegistration registration;
-    if (registration.DataHome().isEmpty()) {
-      Complain("install", QStringLiteral("no user data folder (set HOME or XDG_DATA_HOME)"));
-      return kExitFailed;
-    }
-    const QString verb = QString::fromLatin1(kFolderVerb);
+    if (!HasUserDataFolder("install", registration)) return kExitFailed;
+    const QString verb = FolderVerb();
 #ifdef Q_OS_WIN
     const QString targets = QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes\\directory\\shell\\") + verb;
 #else
-    const QString targets =
-        registration.DesktopEntryPath(verb) + QStringLiteral("\n  ") + registration.ServiceMenuPath(verb);
+    const QString targets = EntryFiles(registration).join(QStringLiteral("\n  "));
 #endif
     if (!parsed.Has("yes")) {
       if (!::isatty(STDIN_FILENO)) {
@@ -111,7 +92,7 @@ class TInstallCommand : public TCommand {
       return kExitFailed;
     }
 #ifndef Q_OS_WIN
-    WriteOut((registration.DesktopEntryPath(verb) + u'\n' + registration.ServiceMenuPath(verb) + u'\n').toUtf8());
+    for (const QString& file : EntryFiles(registration)) WriteOutLine(file);
 #endif
     return kExitOk;
   }

@@ -22,46 +22,19 @@
 namespace jz::cli {
 namespace {
 
-// Tabs and line breaks inside a field would break the line format; bytes of
-// a name that are not UTF-8 have no text and show as U+FFFD.
-QString Field(const QString& text) {
-  QString out = DisplayFileName(text);
-  for (QChar& c : out) {
-    if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
-  }
-  return out;
-}
-
-QString NamePart(const QString& path) { return path.mid(path.lastIndexOf(PathDelimiter()) + 1); }
-
-class TListCommand : public TCommand {
+class TListCommand : public TDeclaredCommand {
  public:
-  const char* Name() const override { return "list"; }
-  const char* Synopsis() const override { return "list [-r] [-j N] [-q|-v] [--all] [--json] FOLDER..."; }
-  const char* Summary() const override {
-    return "list folders as the window does: files, album guess, cover candidates";
-  }
-  bool ParsesEqualsForm() const override { return true; }
-  QString Help() const override { return TCommand::Help() + u'\n' + OptionsHelp(Options()); }
-
-  static const std::vector<TOption>& Options() {
-    static const std::vector<TOption> options = [] {
-      std::vector<TOption> list{{"json", 0, {}, "print JSON (one line per folder with several folders or -r)"},
-                                AllFilesOption()};
-      for (TOption& option : FolderRunOptions()) list.push_back(std::move(option));
-      return list;
-    }();
-    return options;
-  }
+  TListCommand()
+      : TDeclaredCommand(
+            "list", "list [-r] [-j N] [-q|-v] [--all] [--json] FOLDER...",
+            "list folders as the window does: files, album guess, cover candidates",
+            WithFolderRunOptions(
+                {{"json", 0, {}, "print JSON (one line per folder with several folders or -r)"}, AllFilesOption()})) {}
 
   int Run(const QStringList& args) override {
     TParsedArgs parsed;
-    QString error;
-    if (!ParseOptions(Options(), args, parsed, error)) return UsageError(*this, error);
-    if (parsed.Help) return PrintHelp(*this);
-    if (parsed.Positionals.isEmpty()) return UsageError(*this, QStringLiteral("no FOLDER given"));
     TFolderRunOptions run;
-    if (!ReadFolderRunOptions(parsed, run, error)) return UsageError(*this, error);
+    if (const std::optional<int> done = ParseFolderCommandArgs(*this, Options(), args, parsed, run)) return *done;
     const bool json = parsed.Has("json");
     const bool several = IsSeveralFolders(parsed.Positionals, run.Recursive);
     // With several folders each text block starts with a "folder" line.
@@ -72,14 +45,14 @@ class TListCommand : public TCommand {
       if (json) {
         WriteJson(state, identity);
       } else {
-        if (several) WriteOut((QStringLiteral("folder\t") + Field(state.CurrentFolder()) + u'\n').toUtf8());
+        if (several) WriteOutLine(QStringLiteral("folder\t") + LineField(state.CurrentFolder()));
         WriteText(state, identity);
       }
       // A listed entry that could not be read is named with its reason.
       int status = kExitOk;
       for (const auto& record : state.AudioFiles()) {
         if (record->LoadFailure.isEmpty()) continue;
-        Complain("list", Field(record->FileName) + QStringLiteral(": ") + record->LoadFailure);
+        Complain("list", LineField(record->FileName) + QStringLiteral(": ") + record->LoadFailure);
         status = kExitFailed;
       }
       return status;
@@ -115,24 +88,24 @@ class TListCommand : public TCommand {
     w.FieldString(u"album", identity.Album);
     w.Key(u"covers");
     w.BeginArray();
-    for (const QString& candidate : state.Candidates()) w.String(DisplayFileName(NamePart(candidate)));
+    for (const QString& candidate : state.Candidates()) w.String(DisplayFileName(FileNamePart(candidate)));
     w.EndArray();
     w.FieldInt(u"preferredCover", state.ChosenCandidate());
     w.EndObject();
-    WriteOut(w.Data() + '\n');
+    WriteOutLine(w.Data());
   }
 
   static void WriteText(const TFolderState& state, const TAlbumIdentity& identity) {
     QString out = QStringLiteral("Artist\tTitle\tAlbum\tFile\tDuration\n");
     for (const auto& record : state.AudioFiles()) {
-      out += Field(record->Artist) + u'\t' + Field(record->Title) + u'\t' + Field(record->Album) + u'\t' +
-             Field(record->FileNamePart()) + u'\t' + DurationText(record->Duration) + u'\n';
+      out += LineField(record->Artist) + u'\t' + LineField(record->Title) + u'\t' + LineField(record->Album) + u'\t' +
+             LineField(record->FileNamePart()) + u'\t' + DurationText(record->Duration) + u'\n';
     }
-    out += QStringLiteral("albumArtist\t") + Field(identity.Artist) + u'\n';
-    out += QStringLiteral("album\t") + Field(identity.Album) + u'\n';
+    out += QStringLiteral("albumArtist\t") + LineField(identity.Artist) + u'\n';
+    out += QStringLiteral("album\t") + LineField(identity.Album) + u'\n';
     for (qsizetype i = 0; i < state.Candidates().size(); ++i) {
       out += QStringLiteral("cover\t") + (i == state.ChosenCandidate() ? u'*' : u' ') + u'\t' +
-             Field(NamePart(state.Candidates()[i])) + u'\n';
+             LineField(FileNamePart(state.Candidates()[i])) + u'\n';
     }
     WriteOut(out.toUtf8());
   }

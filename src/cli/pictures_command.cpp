@@ -41,16 +41,6 @@ const char* PictureExtension(const QByteArray& mime) {
   return "bin";
 }
 
-// Tabs and line breaks inside a field would break the line format.
-QString Field(QString text) {
-  for (QChar& c : text) {
-    if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
-  }
-  return text;
-}
-
-void Out(const QString& line) { WriteOut(line.toUtf8() + '\n'); }
-
 void Err(const QString& line) { Complain("pictures", line); }
 
 class TPicturesCommand : public TCommand {
@@ -127,9 +117,9 @@ class TPicturesCommand : public TCommand {
       const QByteArray bytes = fields.Bytes.toByteArray();
       const QString& description = fields.Description;
       const char* typeName = PictureTypeNames[type < PictureTypeNames.size() ? type : 0];
-      Out(QStringLiteral("%1\t[%2] %3\t%4\t%5")
+      WriteOutLine(QStringLiteral("%1\t[%2] %3\t%4\t%5")
               .arg(index)
-              .arg(QString::fromLatin1(typeName), Field(description), Field(QString::fromLatin1(mime)))
+              .arg(QString::fromLatin1(typeName), LineField(description), LineField(QString::fromLatin1(mime)))
               .arg(bytes.size()));
       if (extract && !Extract(extractDir, index, mime, bytes)) status = kExitFailed;
     }

@@ -9,6 +9,7 @@
 
 #include "cli/command.h"
 #include "cli/commands.h"
+#include "cli/error_texts.h"
 #include "cli/folder_command_support.h"
 #include "cli/folder_runner.h"
 #include "folder/playlist_export.h"
@@ -20,36 +21,20 @@
 namespace jz::cli {
 namespace {
 
-class TPlaylistCommand : public TCommand {
+class TPlaylistCommand : public TDeclaredCommand {
  public:
-  const char* Name() const override { return "playlist"; }
-  const char* Synopsis() const override { return "playlist [-r] [-j N] [-q|-v] [--all] FOLDER... OUT"; }
-  const char* Summary() const override { return "write an M3U or M3U8 playlist of the files of folders"; }
-  bool ParsesEqualsForm() const override { return true; }
-  QString Help() const override {
-    return TCommand::Help() +
-           QStringLiteral("\nOne playlist of every FOLDER's listed files, folder by folder in the order\n"
-                          "given (with -r in name order), each folder's files in listing order.\n\n") +
-           OptionsHelp(Options());
-  }
-
-  static const std::vector<TOption>& Options() {
-    static const std::vector<TOption> options = [] {
-      std::vector<TOption> list{AllFilesOption()};
-      for (TOption& option : FolderRunOptions()) list.push_back(std::move(option));
-      return list;
-    }();
-    return options;
-  }
+  TPlaylistCommand()
+      : TDeclaredCommand("playlist", "playlist [-r] [-j N] [-q|-v] [--all] FOLDER... OUT",
+                         "write an M3U or M3U8 playlist of the files of folders", WithFolderRunOptions({AllFilesOption()}),
+                         QStringLiteral("One playlist of every FOLDER's listed files, folder by folder in the order\n"
+                                        "given (with -r in name order), each folder's files in listing order.")) {}
 
   int Run(const QStringList& args) override {
     TParsedArgs parsed;
-    QString error;
-    if (!ParseOptions(Options(), args, parsed, error)) return UsageError(*this, error);
-    if (parsed.Help) return PrintHelp(*this);
-    if (parsed.Positionals.size() < 2) return UsageError(*this, QStringLiteral("FOLDER and OUT are needed"));
     TFolderRunOptions run;
-    if (!ReadFolderRunOptions(parsed, run, error)) return UsageError(*this, error);
+    if (const std::optional<int> done =
+            ParseFolderCommandArgs(*this, Options(), args, parsed, run, 2, QStringLiteral("FOLDER and OUT are needed")))
+      return *done;
     const QString given = parsed.Positionals.takeLast();
     const QString out = AbsolutePath(given);
     if (PlaylistEncodingFor(out) == TPlaylistEncoding::Unsupported) {
@@ -77,13 +62,13 @@ class TPlaylistCommand : public TCommand {
     for (const QString& folder : folders) {
       for (auto& record : loaded[folder]) all.push_back(std::move(record));
     }
-    const TResult<TPlaylistReport> written = ExportPlaylist(all, out);
+    const TCoreResult<TPlaylistReport> written = ExportPlaylist(all, out);
     if (!written) {
-      Complain("playlist", written.Error());
+      Complain("playlist", EnglishError(written.Error()));
       return kExitFailed;
     }
     for (const TPlaylistOmission& omission : written.Value().LeftOut) {
-      Complain("playlist", DescribeOmission(omission));
+      Complain("playlist", EnglishError(omission.Reason));
     }
     return written.Value().LeftOut.empty() ? kExitOk : kExitFailed;
   }

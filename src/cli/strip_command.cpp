@@ -13,69 +13,37 @@
 namespace jz::cli {
 namespace {
 
-const std::vector<TOption>& Options() {
-  static const std::vector<TOption> options = [] {
-    std::vector<TOption> list{
-        {"only", 0, "NAME", "only the listed files of these names (file names or full paths)", {}, true},
-        {"dry-run", 'n', {}, "say which files would lose which pictures; write nothing"},
-        {"json", 0, {}, "print the outcome as JSON on stdout"},
-        AllFilesOption()};
-    for (TOption& option : FolderRunOptions()) list.push_back(std::move(option));
-    return list;
-  }();
-  return options;
-}
-
-class TStripCommand : public TCommand {
+class TStripCommand : public TDeclaredCommand {
  public:
-  const char* Name() const override { return "strip"; }
-  const char* Synopsis() const override {
-    return "strip [-r] [-j N] [-q|-v] [-n] [--only NAME...] [--all] [--json] FOLDER...";
-  }
-  const char* Summary() const override { return "remove every picture from the MP3 files of folders"; }
-  bool ParsesEqualsForm() const override { return true; }
-  QString Help() const override {
-    return TCommand::Help() +
-           QStringLiteral(
-               "\nEvery picture frame goes, of every type. Files without an ID3v2 tag are left\n"
-               "as they are. Exit status 0 when every file was done, 1 when a file or folder\n"
-               "failed, 2 for a usage error.\n\n") +
-           OptionsHelp(Options());
-  }
+  TStripCommand()
+      : TDeclaredCommand(
+            "strip", "strip [-r] [-j N] [-q|-v] [-n] [--only NAME...] [--all] [--json] FOLDER...",
+            "remove every picture from the MP3 files of folders",
+            WithFolderRunOptions(
+                {{"only", 0, "NAME", "only the listed files of these names (file names or full paths)", {}, true},
+                 {"dry-run", 'n', {}, "say which files would lose which pictures; write nothing"},
+                 {"json", 0, {}, "print the outcome as JSON on stdout"},
+                 AllFilesOption()}),
+            QStringLiteral("Every picture frame goes, of every type. Files without an ID3v2 tag are left\n"
+                           "as they are. Exit status 0 when every file was done, 1 when a file or folder\n"
+                           "failed, 2 for a usage error.")) {}
 
   int Run(const QStringList& args) override {
     TParsedArgs parsed;
-    QString error;
-    if (!ParseOptions(Options(), args, parsed, error)) return UsageError(*this, error);
-    if (parsed.Help) return PrintHelp(*this);
-    if (parsed.Positionals.isEmpty()) return UsageError(*this, QStringLiteral("no FOLDER given"));
     TFolderRunOptions run;
-    if (!ReadFolderRunOptions(parsed, run, error)) return UsageError(*this, error);
+    if (const std::optional<int> done = ParseFolderCommandArgs(*this, Options(), args, parsed, run)) return *done;
     const bool json = parsed.Has("json");
     const bool dryRun = parsed.Has("dry-run");
     const bool allFiles = parsed.Has("all");
     TOnlyNames only(parsed.Names, IsSeveralFolders(parsed.Positionals, run.Recursive));
 
-    const auto work = [&](const QString& folder) -> int {
-      // Interrupted writes are finished or undone before anything else is
-      // written (a dry run writes nothing, so it leaves them to a real run).
-      if (!dryRun) {
-        for (const QString& line : DescribeRecovery(RecoverInterruptedJobs(folder))) Complain("strip", line);
-      }
+    return RunWriteCommand("strip", parsed.Positionals, run, json, dryRun, only, [&](const QString& folder) -> int {
       TFolderState state;
-      LoadAlbumFolder("strip", folder, allFiles, "handled", state);
       TRecordChoice choice;
-      QString onlyError;
-      if (!only.Choose(state.AudioFiles(), choice, onlyError)) {
-        Complain("strip", onlyError);
-        return kExitUsage;
-      }
+      if (!LoadFolderToWrite("strip", folder, allFiles, dryRun, only, state, choice)) return kExitUsage;
       if (dryRun) return DryRunStrip(state, choice, json);
       return ReportJob(state.CurrentFolder(), state.AudioFiles(), RemovePicturesJob(state.AudioFiles(), choice), json);
-    };
-    int status = RunOverFolders("strip", parsed.Positionals, run, json, !dryRun, work);
-    if (!only.ReportUnmatched("strip")) status = qMax(status, int(kExitFailed));
-    return status;
+    });
   }
 };
 

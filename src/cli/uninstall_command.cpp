@@ -1,11 +1,12 @@
 #include "cli/cli_output.h"
 #include "cli/command.h"
 #include "cli/commands.h"
+#include "cli/context_menu_entry.h"
 #include "shell/file_type_registration.h"
 
 #include <QFileInfo>
 
-#include <cstdio>
+#include <algorithm>
 
 namespace jz::cli {
 namespace {
@@ -21,18 +22,15 @@ class TUninstallCommand : public TCommand {
   int Run(const QStringList& args) override {
     if (!args.isEmpty()) return UsageError(*this, QStringLiteral("unexpected argument '%1'").arg(args.first()));
     TFileTypeRegistration registration;
-    if (registration.DataHome().isEmpty()) {
-      Complain("uninstall", QStringLiteral("no user data folder (set HOME or XDG_DATA_HOME)"));
-      return kExitFailed;
-    }
-    const QString verb = QString::fromLatin1(kFolderVerb);
+    if (!HasUserDataFolder("uninstall", registration)) return kExitFailed;
 #ifdef Q_OS_WIN
     const bool existed = true;
 #else
+    const QStringList files = EntryFiles(registration);
     const bool existed =
-        QFileInfo::exists(registration.DesktopEntryPath(verb)) || QFileInfo::exists(registration.ServiceMenuPath(verb));
+        std::any_of(files.begin(), files.end(), [](const QString& file) { return QFileInfo::exists(file); });
 #endif
-    if (registration.RemoveFolderVerb(verb)) return kExitOk;
+    if (registration.RemoveFolderVerb(FolderVerb())) return kExitOk;
     if (!existed) {
       Complain("uninstall", QStringLiteral("no context-menu entry to remove"));
       return kExitOk;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace jz {
 namespace {
@@ -20,7 +21,11 @@ constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 
-using TFailure = TResult<TPicture>;
+using TFailure = TCoreResult<TPicture>;
+
+TFailure Refuse(TErrorKind kind, qint64 n = 0, qint64 n2 = 0) {
+  return TFailure::Failure(TCoreError(kind).WithNumber(n, n2));
+}
 
 class TReader {
  public:
@@ -93,17 +98,17 @@ class TPaletteWriter {
 // Run-length encoded pixels (BI_RLE8 with 8, BI_RLE4 with 4 bits per pixel).
 // Pixels that the data skips stay black. A run past the row, a move past the
 // picture or data past the file's end is an error.
-QString DecodeRle(const TReader& r, std::size_t offset, int bitsPerPixel, TPaletteWriter& out, int width,
+std::optional<TErrorKind> DecodeRle(const TReader& r, std::size_t offset, int bitsPerPixel, TPaletteWriter& out, int width,
                   int height) {
   std::size_t at = offset;
   int x = 0, row = 0;
   auto need = [&](std::size_t n) { return r.Has(at, n); };
   while (true) {
-    if (!need(2)) return QStringLiteral("run-length data ends early");
+    if (!need(2)) return TErrorKind::BitmapRunEndsEarly;
     const unsigned count = r.U8(at), value = r.U8(at + 1);
     at += 2;
     if (count > 0) {
-      if (row >= height || static_cast<unsigned>(width - x) < count) return QStringLiteral("run past the row end");
+      if (row >= height || static_cast<unsigned>(width - x) < count) return TErrorKind::BitmapRunPastRow;
       for (unsigned i = 0; i < count; ++i, ++x) {
         const unsigned index = bitsPerPixel == 8 ? value : (i % 2 == 0 ? value >> 4 : value & 0x0F);
         out.Put(row, x, index);
@@ -114,20 +119,20 @@ QString DecodeRle(const TReader& r, std::size_t offset, int bitsPerPixel, TPalet
       x = 0;
       ++row;
     } else if (value == 1) {  // end of bitmap
-      return {};
+      return std::nullopt;
     } else if (value == 2) {  // move right and up
-      if (!need(2)) return QStringLiteral("run-length data ends early");
+      if (!need(2)) return TErrorKind::BitmapRunEndsEarly;
       const unsigned dx = r.U8(at), dy = r.U8(at + 1);
       at += 2;
       if (static_cast<unsigned>(width - x) < dx || static_cast<unsigned>(height - row) < dy)
-        return QStringLiteral("move past the picture");
+        return TErrorKind::BitmapMovePastPicture;
       x += static_cast<int>(dx);
       row += static_cast<int>(dy);
     } else {  // literal pixels, padded to a 16-bit boundary
       const unsigned n = value;
       const std::size_t bytes = bitsPerPixel == 8 ? n : (n + 1) / 2;
-      if (!need(bytes + (bytes & 1))) return QStringLiteral("run-length data ends early");
-      if (row >= height || static_cast<unsigned>(width - x) < n) return QStringLiteral("run past the row end");
+      if (!need(bytes + (bytes & 1))) return TErrorKind::BitmapRunEndsEarly;
+      if (row >= height || static_cast<unsigned>(width - x) < n) return TErrorKind::BitmapRunPastRow;
       for (unsigned i = 0; i < n; ++i, ++x) {
         const unsigned b = bitsPerPixel == 8 ? r.U8(at + i) : r.U8(at + i / 2);
         const unsigned index = bitsPerPixel == 8 ? b : (i % 2 == 0 ? b >> 4 : b & 0x0F);
@@ -136,21 +141,21 @@ QString DecodeRle(const TReader& r, std::size_t offset, int bitsPerPixel, TPalet
       at += bytes + (bytes & 1);
     }
     // Files that end the last line without an end-of-bitmap mark are accepted.
-    if (row >= height) return {};
+    if (row >= height) return std::nullopt;
   }
 }
 
 }  // namespace
 
-TResult<TPicture> DecodeBmp(const QByteArray& bytes) {
+TCoreResult<TPicture> DecodeBmp(const QByteArray& bytes) {
   const TReader r(bytes);
   if (!r.Has(0, kFileHeaderSize + 4) || r.U8(0) != 'B' || r.U8(1) != 'M')
-    return TFailure::Failure(QStringLiteral("not a bitmap file"));
+    return Refuse(TErrorKind::NotBitmap);
   const std::uint32_t pixelOffset = r.U32(10);
   const std::uint32_t headerSize = r.U32(14);
   if (headerSize != kCoreHeaderSize && (headerSize < kInfoHeaderSize || headerSize > 4096))
-    return TFailure::Failure(QStringLiteral("unknown bitmap header size %1").arg(headerSize));
-  if (!r.Has(kFileHeaderSize, headerSize)) return TFailure::Failure(QStringLiteral("bitmap header truncated"));
+    return Refuse(TErrorKind::BitmapHeaderSize, headerSize);
+  if (!r.Has(kFileHeaderSize, headerSize)) return Refuse(TErrorKind::BitmapHeaderTruncated);
 
   const std::size_t h = kFileHeaderSize;
   std::int64_t width = 0, height = 0;
@@ -170,31 +175,31 @@ TResult<TPicture> DecodeBmp(const QByteArray& bytes) {
     compression = r.U32(h + 16);
     colorsUsed = r.U32(h + 32);
   }
-  if (planes != 1) return TFailure::Failure(QStringLiteral("bitmap with %1 planes").arg(planes));
+  if (planes != 1) return Refuse(TErrorKind::BitmapPlanes, planes);
   if (compression == kBiJpeg || compression == kBiPng)
-    return TFailure::Failure(QStringLiteral("bitmaps with embedded JPEG or PNG data are not supported"));
+    return Refuse(TErrorKind::BitmapEmbeddedPicture);
   if (compression != kBiRgb && compression != kBiRle8 && compression != kBiRle4 && compression != kBiBitfields &&
       compression != kBiAlphaBitfields)
-    return TFailure::Failure(QStringLiteral("unknown bitmap compression %1").arg(compression));
+    return Refuse(TErrorKind::BitmapCompression, compression);
   switch (bitsPerPixel) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return TFailure::Failure(QStringLiteral("unsupported bit depth %1").arg(bitsPerPixel));
+    default: return Refuse(TErrorKind::BitmapBitDepth, bitsPerPixel);
   }
   const bool rle = compression == kBiRle8 || compression == kBiRle4;
   const bool bitfields = compression == kBiBitfields || compression == kBiAlphaBitfields;
   if ((compression == kBiRle8 && bitsPerPixel != 8) || (compression == kBiRle4 && bitsPerPixel != 4) ||
       (bitfields && bitsPerPixel != 16 && bitsPerPixel != 32))
-    return TFailure::Failure(QStringLiteral("compression %1 with %2 bits per pixel").arg(compression).arg(bitsPerPixel));
+    return Refuse(TErrorKind::BitmapCompressionDepth, compression, bitsPerPixel);
 
   // A negative height marks a top-down bitmap; INT_MIN has no positive twin.
   if (height == std::numeric_limits<std::int32_t>::min())
-    return TFailure::Failure(QStringLiteral("invalid bitmap height"));
+    return Refuse(TErrorKind::BitmapHeight);
   const bool bottomUp = height > 0;
   if (height < 0) height = -height;
-  if (rle && !bottomUp) return TFailure::Failure(QStringLiteral("top-down run-length bitmap"));
+  if (rle && !bottomUp) return Refuse(TErrorKind::BitmapTopDownRle);
   if (!IsAcceptablePictureSize(width > 0 ? static_cast<std::uint64_t>(width) : 0,
                                height > 0 ? static_cast<std::uint64_t>(height) : 0))
-    return TFailure::Failure(QStringLiteral("picture size %1x%2 not supported").arg(width).arg(height));
+    return Refuse(TErrorKind::PictureSizeUnsupported, width, height);
 
   // Colour masks: in the header from V2 on, else right behind a 40-byte header.
   std::size_t tableAt = h + headerSize;
@@ -205,14 +210,14 @@ TResult<TPicture> DecodeBmp(const QByteArray& bytes) {
       masks[0] = r.U32(h + 40), masks[1] = r.U32(h + 44), masks[2] = r.U32(h + 48);
     } else {
       const std::size_t masksBytes = compression == kBiAlphaBitfields ? 16 : 12;
-      if (!r.Has(tableAt, masksBytes)) return TFailure::Failure(QStringLiteral("colour masks past the end"));
+      if (!r.Has(tableAt, masksBytes)) return Refuse(TErrorKind::BitmapMasksPastEnd);
       masks[0] = r.U32(tableAt), masks[1] = r.U32(tableAt + 4), masks[2] = r.U32(tableAt + 8);
       tableAt += masksBytes;
     }
     if (bitsPerPixel == 16 && ((masks[0] | masks[1] | masks[2]) >> 16) != 0)
-      return TFailure::Failure(QStringLiteral("colour mask wider than the pixel"));
+      return Refuse(TErrorKind::BitmapMaskTooWide);
     if (!red.Set(masks[0]) || !green.Set(masks[1]) || !blue.Set(masks[2]))
-      return TFailure::Failure(QStringLiteral("invalid colour masks"));
+      return Refuse(TErrorKind::BitmapMasksInvalid);
   } else if (bitsPerPixel == 16) {
     red.Set(0x7C00), green.Set(0x03E0), blue.Set(0x001F);
   } else if (bitsPerPixel == 32) {
@@ -222,29 +227,29 @@ TResult<TPicture> DecodeBmp(const QByteArray& bytes) {
   std::vector<TRgb> palette;
   if (bitsPerPixel <= 8) {
     const std::uint32_t maxColors = 1u << bitsPerPixel;
-    if (colorsUsed > maxColors) return TFailure::Failure(QStringLiteral("too many palette entries (%1)").arg(colorsUsed));
+    if (colorsUsed > maxColors) return Refuse(TErrorKind::BitmapPaletteTooLarge, colorsUsed);
     const std::uint32_t colors = colorsUsed == 0 ? maxColors : colorsUsed;
     const std::size_t entry = core ? 3 : 4;
-    if (!r.Has(tableAt, colors * entry)) return TFailure::Failure(QStringLiteral("palette past the end of the file"));
+    if (!r.Has(tableAt, colors * entry)) return Refuse(TErrorKind::BitmapPalettePastEnd);
     palette.resize(colors);
     for (std::uint32_t i = 0; i < colors; ++i) {
       const std::size_t at = tableAt + i * entry;
       palette[i] = TRgb{r.U8(at + 2), r.U8(at + 1), r.U8(at)};
     }
   }
-  if (pixelOffset >= r.Size()) return TFailure::Failure(QStringLiteral("pixel data offset past the end of the file"));
+  if (pixelOffset >= r.Size()) return Refuse(TErrorKind::BitmapPixelsPastEnd);
 
   const int w = static_cast<int>(width), ht = static_cast<int>(height);
   // Rows are padded to 32 bits; all of them must be in the file.
   const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bitsPerPixel + 31) / 32 * 4;
   const std::uint64_t needed = stride * static_cast<std::uint64_t>(height);
-  if (!rle && needed > r.Size() - pixelOffset) return TFailure::Failure(QStringLiteral("pixel data truncated"));
+  if (!rle && needed > r.Size() - pixelOffset) return Refuse(TErrorKind::BitmapPixelsTruncated);
   TPicture picture;
   picture.Allocate(w, ht);
   if (rle) {
     TPaletteWriter out(picture, palette, bottomUp);
-    const QString error = DecodeRle(r, pixelOffset, static_cast<int>(bitsPerPixel), out, w, ht);
-    if (!error.isEmpty()) return TFailure::Failure(error);
+    if (const std::optional<TErrorKind> error = DecodeRle(r, pixelOffset, static_cast<int>(bitsPerPixel), out, w, ht))
+      return Refuse(*error);
     return picture;
   }
 

@@ -1,6 +1,7 @@
 #include "covers/cover_candidates.h"
 
 #include "audio/folder_scan.h"
+#include "base/file_names.h"
 #include "covers/picture_file.h"
 
 #include <array>
@@ -8,9 +9,12 @@
 namespace jz {
 namespace {
 
-QString FileNamePart(const QString& path) {
-  const qsizetype slash = qMax(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-  return path.mid(slash + 1);
+// The name a picture is judged by: its file name part, and of that the
+// text after a last backslash too, so that "Scans\back.jpg" unpacked from
+// an archive made on Windows still counts as a back cover.
+QString CoverNamePart(const QString& path) {
+  const QString name = FileNamePart(path);
+  return name.mid(name.lastIndexOf(u'\\') + 1);
 }
 
 // The runs of letters of a name, upper-cased.
@@ -45,7 +49,7 @@ bool IsOtherSideUpperName(const QString& upperName) {
 // Lower ranks are preferred: the index of the first word the name holds,
 // then words.size() for a neutral name and one more for another side.
 int NameRank(const QString& path, const QStringList& upperWords) {
-  const QString upper = FileNamePart(path).toUpper();
+  const QString upper = CoverNamePart(path).toUpper();
   const int neutral = static_cast<int>(upperWords.size());
   if (IsOtherSideUpperName(upper)) return neutral + 1;
   for (int i = 0; i < neutral; ++i)
@@ -63,9 +67,9 @@ QStringList Upper(const QStringList& words) {
 // Name order: case-insensitive first, then by the bytes (UTF-16 units) so
 // that names differing only in case still have a fixed order.
 bool NameBefore(const QString& a, const QString& b) {
-  const int folded = QString::compare(FileNamePart(a), FileNamePart(b), Qt::CaseInsensitive);
+  const int folded = QString::compare(CoverNamePart(a), CoverNamePart(b), Qt::CaseInsensitive);
   if (folded != 0) return folded < 0;
-  return FileNamePart(a) < FileNamePart(b);
+  return CoverNamePart(a) < CoverNamePart(b);
 }
 
 }  // namespace
@@ -96,7 +100,7 @@ QStringList FindCoverCandidates(const QString& folder) {
   return candidates;
 }
 
-bool IsOtherSideCoverName(const QString& path) { return IsOtherSideUpperName(FileNamePart(path).toUpper()); }
+bool IsOtherSideCoverName(const QString& path) { return IsOtherSideUpperName(CoverNamePart(path).toUpper()); }
 
 QStringList DefaultCoverPreferenceWords() {
   return {QStringLiteral("front"), QStringLiteral("_a"), QStringLiteral("folder"), QStringLiteral("cover")};

@@ -1,5 +1,6 @@
 #include "covers/cover_preparation.h"
 
+#include "base/file_names.h"
 #include "covers/jpeg_codec.h"
 #include "covers/picture_file.h"
 
@@ -34,15 +35,15 @@ QByteArray CoverMimeType(const QString& path, TPictureFormat content) {
   return {};
 }
 
-TResult<TPreparedCover> PrepareCover(const QString& candidatePath, int coverSizeIndex) {
-  TResult<TPictureFileContent> file = ReadPictureFile(candidatePath);
-  if (!file) return TResult<TPreparedCover>::Failure(file.Error());
+TCoreResult<TPreparedCover> PrepareCover(const QString& candidatePath, int coverSizeIndex) {
+  TCoreResult<TPictureFileContent> file = ReadPictureFile(candidatePath);
+  if (!file) return TCoreResult<TPreparedCover>::Failure(file.Error());
   TPictureFileContent& content = file.Value();
   TPreparedCover cover;
   cover.MimeType = CoverMimeType(candidatePath, content.Format);
   const int size = CoverSizeForIndex(coverSizeIndex);
   const TPicture& p = content.Picture;
-  TStatus status;
+  TCoreStatus status;
   // Only ever shrinks: a picture not larger than the size both ways is used
   // as it is.
   if (size != 0 && size < p.Width && size < p.Height) {
@@ -55,7 +56,7 @@ TResult<TPreparedCover> PrepareCover(const QString& candidatePath, int coverSize
   } else {
     status = EncodeJpeg(p, kCoverJpegQuality, cover.Bytes);
   }
-  if (!status) return TResult<TPreparedCover>::Failure(status.Error());
+  if (!status) return TCoreResult<TPreparedCover>::Failure(status.Error());
   if (cover.MimeType.isEmpty()) cover.MimeType = QByteArrayLiteral("image/jpg");
   return cover;
 }

@@ -36,6 +36,6 @@ QByteArray CoverMimeType(const QString& path, TPictureFormat content);
 // picture's width and its height, the picture scaled to fit that square,
 // else used unscaled as at original size. Without a MIME type the bytes are a
 // JPEG labelled "image/jpg".
-TResult<TPreparedCover> PrepareCover(const QString& candidatePath, int coverSizeIndex);
+TCoreResult<TPreparedCover> PrepareCover(const QString& candidatePath, int coverSizeIndex);
 
 }  // namespace jz

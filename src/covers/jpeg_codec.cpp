@@ -19,6 +19,23 @@ struct TJpegError {
   jpeg_error_mgr Manager;
   std::jmp_buf Jump;
   char Message[JMSG_LENGTH_MAX];
+  // Set instead of Message when this code itself refused the data (plain
+  // fields: set right before a longjmp).
+  bool Own = false;
+  TErrorKind OwnKind = TErrorKind::JpegLibrary;
+  unsigned OwnNumber = 0, OwnNumber2 = 0;
+
+  void Refuse(TErrorKind kind, unsigned n = 0, unsigned n2 = 0) {
+    Own = true;
+    OwnKind = kind;
+    OwnNumber = n;
+    OwnNumber2 = n2;
+  }
+  TCoreError Error() const {
+    if (Own) return TCoreError(OwnKind).WithNumber(OwnNumber, OwnNumber2);
+    // libjpeg's own words ("Premature end of JPEG file"): the front ends frame them.
+    return TCoreError(TErrorKind::JpegLibrary).WithSystem(QString::fromLocal8Bit(Message));
+  }
 };
 
 void JumpOnError(j_common_ptr cinfo) {
@@ -50,7 +67,7 @@ void CheckScanCount(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
   if (d->input_scan_number > kMaxJpegScans) {
     auto* err = reinterpret_cast<TJpegError*>(cinfo->err);
-    std::snprintf(err->Message, sizeof err->Message, "more than %d scans", kMaxJpegScans);
+    err->Refuse(TErrorKind::JpegTooManyScans, kMaxJpegScans);
     std::longjmp(err->Jump, 1);
   }
 }
@@ -61,6 +78,7 @@ void InstallErrorManager(TJpegError& err) {
   err.Manager.emit_message = JumpOnCorruptData;
   err.Manager.output_message = SilentOutput;
   err.Message[0] = '\0';
+  err.Own = false;
 }
 
 // Adobe CMYK JPEGs store inverted ink values; multiplying by K gives RGB.
@@ -88,8 +106,7 @@ bool DecodeInto(jpeg_decompress_struct& cinfo, TJpegError& err, const QByteArray
                static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&cinfo, TRUE);
   if (!IsAcceptablePictureSize(cinfo.image_width, cinfo.image_height)) {
-    std::snprintf(err.Message, sizeof err.Message, "picture size %ux%u not supported",
-                  cinfo.image_width, cinfo.image_height);
+    err.Refuse(TErrorKind::PictureSizeUnsupported, cinfo.image_width, cinfo.image_height);
     return false;
   }
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -103,7 +120,7 @@ bool DecodeInto(jpeg_decompress_struct& cinfo, TJpegError& err, const QByteArray
     const int y = static_cast<int>(cinfo.output_scanline);
     JSAMPROW row = cmyk ? cmykRow.data() : picture.Row(y);
     if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
-      std::snprintf(err.Message, sizeof err.Message, "no scanline data");
+      err.Refuse(TErrorKind::JpegNoScanlines);
       return false;
     }
     if (cmyk) CmykRowToRgb(cmykRow.data(), picture.Row(y), width);
@@ -136,8 +153,9 @@ bool EncodeInto(jpeg_compress_struct& cinfo, TJpegError& err, const TPicture& pi
 
 }  // namespace
 
-TResult<TPicture> DecodeJpeg(const QByteArray& bytes) {
-  if (bytes.isEmpty()) return TResult<TPicture>::Failure(QStringLiteral("empty file"));
+TCoreResult<TPicture> DecodeJpeg(const QByteArray& bytes) {
+  using TOut = TCoreResult<TPicture>;
+  if (bytes.isEmpty()) return TOut::Failure(TCoreError(TErrorKind::PictureEmpty));
   jpeg_decompress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
   TJpegError err;
@@ -146,19 +164,22 @@ TResult<TPicture> DecodeJpeg(const QByteArray& bytes) {
   TPicture picture;
   std::vector<JSAMPLE> cmykRow;
   bool ok = false;
+  bool outOfMemory = false;
   try {
     ok = DecodeInto(cinfo, err, bytes, picture, cmykRow);
   } catch (const std::bad_alloc&) {
-    std::snprintf(err.Message, sizeof err.Message, "out of memory");
+    outOfMemory = true;
   }
   jpeg_destroy_decompress(&cinfo);
-  if (!ok) return TResult<TPicture>::Failure(QString::fromLocal8Bit(err.Message));
+  if (outOfMemory) return TOut::Failure(TCoreError(TErrorKind::PictureOutOfMemory));
+  if (!ok) return TOut::Failure(err.Error());
   return picture;
 }
 
-TStatus EncodeJpeg(const TPicture& picture, int quality, QByteArray& out) {
+TCoreStatus EncodeJpeg(const TPicture& picture, int quality, QByteArray& out) {
+  const QString format = QStringLiteral("JPEG");
   if (picture.IsEmpty() || picture.Pixels.size() < picture.Stride() * static_cast<std::size_t>(picture.Height))
-    return TStatus::Failure(QStringLiteral("JPEG: kein Bild zum Speichern"));
+    return TCoreStatus::Failure(TCoreError(TErrorKind::EncodeNothing).WithFormat(format));
   jpeg_compress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
   TJpegError err;
@@ -170,7 +191,10 @@ TStatus EncodeJpeg(const TPicture& picture, int quality, QByteArray& out) {
   jpeg_destroy_compress(&cinfo);
   if (ok) out = QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
   std::free(buffer);
-  if (!ok) return TStatus::Failure(QStringLiteral("JPEG: ") + QString::fromLocal8Bit(err.Message));
+  if (!ok) {
+    return TCoreStatus::Failure(
+        TCoreError(TErrorKind::EncodeLibrary).WithFormat(format).WithSystem(QString::fromLocal8Bit(err.Message)));
+  }
   return {};
 }
 

@@ -14,10 +14,10 @@ inline constexpr int kMaxJpegScans = 256;
 // Decodes a complete JPEG file image into an RGB picture. Greyscale and CMYK
 // pictures are converted to RGB. Truncated or corrupt data is an error, never
 // a partly grey picture.
-TResult<TPicture> DecodeJpeg(const QByteArray& bytes);
+TCoreResult<TPicture> DecodeJpeg(const QByteArray& bytes);
 
 // Encodes the picture as a baseline colour JPEG of the given quality (1..100).
 // `out` is replaced only on success.
-TStatus EncodeJpeg(const TPicture& picture, int quality, QByteArray& out);
+TCoreStatus EncodeJpeg(const TPicture& picture, int quality, QByteArray& out);
 
 }  // namespace jz

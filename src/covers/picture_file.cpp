@@ -1,5 +1,6 @@
 #include "covers/picture_file.h"
 
+#include "base/file_names.h"
 #include "base/regular_file.h"
 #include "covers/bmp_reader.h"
 #include "covers/jpeg_codec.h"
@@ -32,7 +33,7 @@ TFormat FormatForMimeType(const QByteArray& mime) {
   return TFormat::None;
 }
 
-TResult<TPicture> Decode(TFormat format, const QByteArray& bytes) {
+TCoreResult<TPicture> Decode(TFormat format, const QByteArray& bytes) {
   try {
     switch (format) {
       case TFormat::Jpeg: return DecodeJpeg(bytes);
@@ -41,9 +42,9 @@ TResult<TPicture> Decode(TFormat format, const QByteArray& bytes) {
       case TFormat::None: break;
     }
   } catch (const std::bad_alloc&) {
-    return TResult<TPicture>::Failure(QStringLiteral("out of memory"));
+    return TCoreResult<TPicture>::Failure(TCoreError(TErrorKind::PictureOutOfMemory));
   }
-  return TResult<TPicture>::Failure(QStringLiteral("unknown format"));
+  return TCoreResult<TPicture>::Failure(TCoreError(TErrorKind::PictureFormatUnknown));
 }
 
 QString FormatName(TFormat format) {
@@ -56,18 +57,16 @@ QString FormatName(TFormat format) {
   return {};
 }
 
-TResult<QByteArray> ReadPictureBytes(const QString& path) {
+TCoreResult<QByteArray> ReadPictureBytes(const QString& path) {
+  using TOut = TCoreResult<QByteArray>;
   // Only regular files, opened without blocking: a folder named like a
   // picture is a candidate too, and a FIFO or device would block or never end.
   QFile file;
   const TOpenOutcome opened = OpenRegularFile(file, path, QIODevice::ReadOnly);
-  if (opened.Failure == TOpenFailure::NotRegular)
-    return TResult<QByteArray>::Failure(QStringLiteral("\"%1\" ist keine Bilddatei.").arg(path));
+  if (opened.Failure == TOpenFailure::NotRegular) return TOut::Failure(TCoreError(TErrorKind::PictureNotRegular, path));
   if (!opened.Ok())
-    return TResult<QByteArray>::Failure(
-        QStringLiteral("Die Bilddatei \"%1\" kann nicht gelesen werden (%2).").arg(path, opened.Reason()));
-  if (file.size() > kMaxPictureFileBytes)
-    return TResult<QByteArray>::Failure(QStringLiteral("Die Bilddatei \"%1\" ist zu groß.").arg(path));
+    return TOut::Failure(TCoreError(TErrorKind::PictureNotReadable, path).WithSystem(opened.Reason()));
+  if (file.size() > kMaxPictureFileBytes) return TOut::Failure(TCoreError(TErrorKind::PictureFileTooLarge, path));
   // Bounded even if the file grows while it is read. The first request is
   // the file's size plus one byte (which notices growth), not the cap: a
   // read allocates all the memory it is given as a limit before it reads.
@@ -76,25 +75,16 @@ TResult<QByteArray> ReadPictureBytes(const QString& path) {
   if (bytes.size() > size && bytes.size() <= kMaxPictureFileBytes)
     bytes += file.read(kMaxPictureFileBytes + 1 - bytes.size());
   if (file.error() != QFileDevice::NoError)
-    return TResult<QByteArray>::Failure(
-        QStringLiteral("Die Bilddatei \"%1\" kann nicht gelesen werden (%2).").arg(path, file.errorString()));
-  if (bytes.size() > kMaxPictureFileBytes)
-    return TResult<QByteArray>::Failure(QStringLiteral("Die Bilddatei \"%1\" ist zu groß.").arg(path));
+    return TOut::Failure(TCoreError(TErrorKind::PictureNotReadable, path).WithSystem(file.errorString()));
+  if (bytes.size() > kMaxPictureFileBytes) return TOut::Failure(TCoreError(TErrorKind::PictureFileTooLarge, path));
   return bytes;
 }
 
-TStatus Encode(const TPicture& picture, bool png, QByteArray& out) {
+TCoreStatus Encode(const TPicture& picture, bool png, QByteArray& out) {
   return png ? EncodePng(picture, out) : EncodeJpeg(picture, kCoverJpegQuality, out);
 }
 
 }  // namespace
-
-QString FileExtension(const QString& path) {
-  const qsizetype slash = path.lastIndexOf(u'/');
-  const qsizetype dot = path.lastIndexOf(u'.');
-  if (dot < 0 || dot < slash) return {};
-  return path.mid(dot);
-}
 
 TPictureFormat PictureFormatOfContent(const QByteArray& bytes) {
   const auto at = [&bytes](qsizetype i) { return static_cast<quint8>(bytes[i]); };
@@ -104,30 +94,32 @@ TPictureFormat PictureFormatOfContent(const QByteArray& bytes) {
   return TFormat::None;
 }
 
-TResult<TPictureFileContent> ReadPictureFile(const QString& path) {
+TCoreResult<TPictureFileContent> ReadPictureFile(const QString& path) {
+  using TOut = TCoreResult<TPictureFileContent>;
   const QString extension = FileExtension(path);
   const TFormat named = FormatForExtension(extension);
   if (named == TFormat::None)
-    return TResult<TPictureFileContent>::Failure(
-        QStringLiteral("Unbekannte Bilddatei-Erweiterung (%1)").arg(extension));
-  TResult<QByteArray> bytes = ReadPictureBytes(path);
-  if (!bytes) return TResult<TPictureFileContent>::Failure(bytes.Error());
+    return TOut::Failure(TCoreError(TErrorKind::PictureExtensionUnknown, path).WithSystem(extension));
+  TCoreResult<QByteArray> bytes = ReadPictureBytes(path);
+  if (!bytes) return TOut::Failure(bytes.Error());
   TPictureFileContent content;
   content.Bytes = std::move(bytes).Value();
   const TFormat sniffed = PictureFormatOfContent(content.Bytes);
   // Without a known signature the extension's decoder says what is wrong.
   content.Format = sniffed != TFormat::None ? sniffed : named;
-  TResult<TPicture> picture = Decode(content.Format, content.Bytes);
-  if (!picture)
-    return TResult<TPictureFileContent>::Failure(QStringLiteral("Die Datei \"%1\" ist kein gültiges %2-Bild: %3")
-                                                     .arg(path, FormatName(content.Format), picture.Error()));
+  TCoreResult<TPicture> picture = Decode(content.Format, content.Bytes);
+  if (!picture) {
+    // The decoder's kind, with the file and the format it was read as.
+    TCoreError error = picture.Error();
+    return TOut::Failure(error.WithPath(path).WithFormat(FormatName(content.Format)));
+  }
   content.Picture = std::move(picture).Value();
   return content;
 }
 
-TResult<TPicture> LoadPictureFile(const QString& path) {
-  TResult<TPictureFileContent> content = ReadPictureFile(path);
-  if (!content) return TResult<TPicture>::Failure(content.Error());
+TCoreResult<TPicture> LoadPictureFile(const QString& path) {
+  TCoreResult<TPictureFileContent> content = ReadPictureFile(path);
+  if (!content) return TCoreResult<TPicture>::Failure(content.Error());
   return std::move(content.Value().Picture);
 }
 
@@ -137,7 +129,7 @@ bool LoadPictureFromStream(const QByteArray& bytes, const QByteArray& mimeType, 
   out.Clear();
   if (format == TFormat::None) return true;
   try {
-    TResult<TPicture> picture = Decode(format, bytes);
+    TCoreResult<TPicture> picture = Decode(format, bytes);
     if (!picture) return false;
     out = std::move(picture).Value();
     return true;
@@ -159,33 +151,29 @@ TScaledSize ScaledCoverSize(int sourceWidth, int sourceHeight, int maxWidth, int
   return {clamp(w), clamp(h)};
 }
 
-TStatus ScaleCoverToStream(const TPicture& picture, const QByteArray& mimeType, QByteArray& out, int maxWidth,
+TCoreStatus ScaleCoverToStream(const TPicture& picture, const QByteArray& mimeType, QByteArray& out, int maxWidth,
                            int maxHeight) {
   if (picture.IsEmpty()) return {};
   const TScaledSize size = ScaledCoverSize(picture.Width, picture.Height, maxWidth, maxHeight);
   if (size.Width <= 0 || size.Height <= 0)
-    return TStatus::Failure(QStringLiteral("Das Bild (%1x%2) lässt sich nicht auf %3x%4 verkleinern: "
-                                           "eine Seite wäre 0 Pixel lang.")
-                                .arg(picture.Width)
-                                .arg(picture.Height)
-                                .arg(maxWidth)
-                                .arg(maxHeight));
+    return TCoreStatus::Failure(
+        TCoreError(TErrorKind::ScaleToNothing).WithNumber(picture.Width, picture.Height, maxWidth, maxHeight));
   if (!IsAcceptablePictureSize(static_cast<std::uint64_t>(size.Width), static_cast<std::uint64_t>(size.Height)))
-    return TStatus::Failure(QStringLiteral("Das skalierte Bild wäre zu groß (%1x%2).").arg(size.Width).arg(size.Height));
+    return TCoreStatus::Failure(TCoreError(TErrorKind::ScaledTooLarge).WithNumber(size.Width, size.Height));
   const TPicture scaled = ResampleArea(picture, size.Width, size.Height);
-  if (scaled.IsEmpty()) return TStatus::Failure(QStringLiteral("Das Bild ist unvollständig."));
+  if (scaled.IsEmpty()) return TCoreStatus::Failure(TCoreError(TErrorKind::ScaleIncomplete));
   return Encode(scaled, mimeType == "image/png", out);
 }
 
-TStatus CoverFileToStream(const QString& path, const QByteArray& mimeType, QByteArray& out) {
+TCoreStatus CoverFileToStream(const QString& path, const QByteArray& mimeType, QByteArray& out) {
   if (!mimeType.isEmpty()) {
-    TResult<QByteArray> bytes = ReadPictureBytes(path);
-    if (!bytes) return TStatus::Failure(bytes.Error());
+    TCoreResult<QByteArray> bytes = ReadPictureBytes(path);
+    if (!bytes) return TCoreStatus::Failure(bytes.Error());
     out = std::move(bytes).Value();
     return {};
   }
-  TResult<TPicture> picture = LoadPictureFile(path);
-  if (!picture) return TStatus::Failure(picture.Error());
+  TCoreResult<TPicture> picture = LoadPictureFile(path);
+  if (!picture) return TCoreStatus::Failure(picture.Error());
   return EncodeJpeg(picture.Value(), kCoverJpegQuality, out);
 }
 

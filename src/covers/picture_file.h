@@ -14,10 +14,6 @@ inline constexpr int kCoverJpegQuality = 90;
 // about 300 MB).
 inline constexpr qint64 kMaxPictureFileBytes = 512ll << 20;
 
-// The text from the last dot of the path's file name to its end (dot
-// included), or the empty text when the name has no dot.
-QString FileExtension(const QString& path);
-
 // The picture formats the program decodes.
 enum class TPictureFormat { None, Jpeg, Png, Bmp };
 
@@ -40,11 +36,12 @@ struct TPictureFileContent {
 // Only names ending in .jpg/.jpeg/.jfif, .png or .bmp (ignoring case) are
 // picture files; the decoder is chosen by the content's signature, and by the
 // extension when the content has none of the three. Fails for any other
-// extension, an unreadable file or content that does not decode.
-TResult<TPictureFileContent> ReadPictureFile(const QString& path);
+// extension, an unreadable file or content that does not decode (the
+// decoder's kind with Path and Format set).
+TCoreResult<TPictureFileContent> ReadPictureFile(const QString& path);
 
 // ReadPictureFile's picture alone.
-TResult<TPicture> LoadPictureFile(const QString& path);
+TCoreResult<TPicture> LoadPictureFile(const QString& path);
 
 // Decodes picture bytes of a tag's picture frame into `out`. Bytes with a
 // JPEG, PNG or bitmap signature are decoded as what they are, whatever the
@@ -60,13 +57,13 @@ bool LoadPictureFromStream(const QByteArray& bytes, const QByteArray& mimeType, 
 // with it encoded as PNG (RGB, 8 bits, not interlaced) when the MIME type is
 // exactly "image/png", else as JPEG quality 90. An empty picture leaves `out`
 // as it was; a size that rounds to 0 either way is an error.
-TStatus ScaleCoverToStream(const TPicture& picture, const QByteArray& mimeType, QByteArray& out, int maxWidth,
+TCoreStatus ScaleCoverToStream(const TPicture& picture, const QByteArray& mimeType, QByteArray& out, int maxWidth,
                            int maxHeight);
 
 // The unscaled cover: with a MIME type the file's bytes unchanged, without one
 // the decoded picture re-encoded as JPEG quality 90. `out` keeps its content
 // when reading or decoding fails.
-TStatus CoverFileToStream(const QString& path, const QByteArray& mimeType, QByteArray& out);
+TCoreStatus CoverFileToStream(const QString& path, const QByteArray& mimeType, QByteArray& out);
 
 // The output size ScaleCoverToStream uses; {0, 0} for an empty source.
 struct TScaledSize {

@@ -24,6 +24,22 @@ struct TPngState {
   std::size_t Offset = 0;
   char Message[200] = {};
   QByteArray* Output = nullptr;
+  // Set instead of Message when this code itself refused the data.
+  bool Own = false;
+  TErrorKind OwnKind = TErrorKind::PngLibrary;
+  unsigned OwnNumber = 0, OwnNumber2 = 0;
+
+  void Refuse(TErrorKind kind, unsigned n = 0, unsigned n2 = 0) {
+    Own = true;
+    OwnKind = kind;
+    OwnNumber = n;
+    OwnNumber2 = n2;
+  }
+  TCoreError Error() const {
+    if (Own) return TCoreError(OwnKind).WithNumber(OwnNumber, OwnNumber2);
+    // libpng's own words: the front ends frame them.
+    return TCoreError(TErrorKind::PngLibrary).WithSystem(QString::fromLatin1(Message));
+  }
 };
 
 void JumpOnError(png_structp png, png_const_charp message) {
@@ -75,8 +91,7 @@ bool DecodeInto(png_structp png, png_infop info, TPngState& state, TPicture& pic
   int depth = 0, colorType = 0, interlace = 0;
   png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
   if (!IsAcceptablePictureSize(width, height)) {
-    std::snprintf(state.Message, sizeof state.Message, "picture size %ux%u not supported",
-                  static_cast<unsigned>(width), static_cast<unsigned>(height));
+    state.Refuse(TErrorKind::PictureSizeUnsupported, static_cast<unsigned>(width), static_cast<unsigned>(height));
     return false;
   }
   // Everything becomes 8-bit RGB, plus alpha where the file has any.
@@ -89,7 +104,7 @@ bool DecodeInto(png_structp png, png_infop info, TPngState& state, TPicture& pic
   const std::size_t rowBytes = png_get_rowbytes(png, info);
   const std::size_t expected = static_cast<std::size_t>(width) * (alpha ? 4 : 3);
   if (rowBytes != expected || png_get_bit_depth(png, info) != 8) {
-    std::snprintf(state.Message, sizeof state.Message, "unexpected pixel layout");
+    state.Refuse(TErrorKind::PngPixelLayout);
     return false;
   }
   picture.Allocate(static_cast<int>(width), static_cast<int>(height));
@@ -132,50 +147,57 @@ bool EncodeInto(png_structp png, png_infop info, const TPicture& picture) {
 
 }  // namespace
 
-TResult<TPicture> DecodePng(const QByteArray& bytes) {
+TCoreResult<TPicture> DecodePng(const QByteArray& bytes) {
+  using TOut = TCoreResult<TPicture>;
   static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (bytes.size() < 8 || std::memcmp(bytes.constData(), kSignature, 8) != 0)
-    return TResult<TPicture>::Failure(QStringLiteral("not a PNG file"));
+    return TOut::Failure(TCoreError(TErrorKind::NotPng));
   TPngState state;
   state.Data = reinterpret_cast<const unsigned char*>(bytes.constData());
   state.Size = static_cast<std::size_t>(bytes.size());
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, JumpOnError, IgnoreWarning);
-  if (!png) return TResult<TPicture>::Failure(QStringLiteral("out of memory"));
+  if (!png) return TOut::Failure(TCoreError(TErrorKind::PictureOutOfMemory));
   png_infop info = png_create_info_struct(png);
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
-    return TResult<TPicture>::Failure(QStringLiteral("out of memory"));
+    return TOut::Failure(TCoreError(TErrorKind::PictureOutOfMemory));
   }
   TPicture picture;
   std::vector<png_byte> rgba;
   std::vector<png_bytep> rows;
   bool ok = false;
+  bool outOfMemory = false;
   try {
     ok = DecodeInto(png, info, state, picture, rgba, rows);
   } catch (const std::bad_alloc&) {
-    std::snprintf(state.Message, sizeof state.Message, "out of memory");
+    outOfMemory = true;
   }
   png_destroy_read_struct(&png, &info, nullptr);
-  if (!ok) return TResult<TPicture>::Failure(QString::fromLatin1(state.Message));
+  if (outOfMemory) return TOut::Failure(TCoreError(TErrorKind::PictureOutOfMemory));
+  if (!ok) return TOut::Failure(state.Error());
   return picture;
 }
 
-TStatus EncodePng(const TPicture& picture, QByteArray& out) {
+TCoreStatus EncodePng(const TPicture& picture, QByteArray& out) {
+  const QString format = QStringLiteral("PNG");
   if (picture.IsEmpty() || picture.Pixels.size() < picture.Stride() * static_cast<std::size_t>(picture.Height))
-    return TStatus::Failure(QStringLiteral("PNG: kein Bild zum Speichern"));
+    return TCoreStatus::Failure(TCoreError(TErrorKind::EncodeNothing).WithFormat(format));
   QByteArray encoded;
   TPngState state;
   state.Output = &encoded;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, JumpOnError, IgnoreWarning);
-  if (!png) return TStatus::Failure(QStringLiteral("PNG: out of memory"));
+  if (!png) return TCoreStatus::Failure(TCoreError(TErrorKind::EncodeOutOfMemory).WithFormat(format));
   png_infop info = png_create_info_struct(png);
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
-    return TStatus::Failure(QStringLiteral("PNG: out of memory"));
+    return TCoreStatus::Failure(TCoreError(TErrorKind::EncodeOutOfMemory).WithFormat(format));
   }
   const bool ok = EncodeInto(png, info, picture);
   png_destroy_write_struct(&png, &info);
-  if (!ok) return TStatus::Failure(QStringLiteral("PNG: ") + QString::fromLatin1(state.Message));
+  if (!ok) {
+    return TCoreStatus::Failure(
+        TCoreError(TErrorKind::EncodeLibrary).WithFormat(format).WithSystem(QString::fromLatin1(state.Message)));
+  }
   out = std::move(encoded);
   return {};
 }

@@ -10,10 +10,10 @@ namespace jz {
 // Decodes a complete PNG file image of any colour type, bit depth and
 // interlacing into an RGB picture; an alpha channel is composed over black.
 // A truncated file, a bad checksum or a missing end chunk is an error.
-TResult<TPicture> DecodePng(const QByteArray& bytes);
+TCoreResult<TPicture> DecodePng(const QByteArray& bytes);
 
 // Encodes the picture as PNG: RGB, 8 bits per channel, not interlaced.
 // `out` is replaced only on success.
-TStatus EncodePng(const TPicture& picture, QByteArray& out);
+TCoreStatus EncodePng(const TPicture& picture, QByteArray& out);
 
 }  // namespace jz

@@ -2,16 +2,15 @@
 
 #include "audio/cover_embedding.h"
 #include "base/file_names.h"
-#include "covers/cover_preparation.h"
 #include "base/stop_signals.h"
 #include "base/write_journal.h"
+#include "covers/cover_preparation.h"
 
 #include <algorithm>
 #include <functional>
 
 namespace jz {
 namespace {
-
 
 void AddOutcome(TFileJobReport& report, const QString& path, const TFileOutcome& outcome, bool noTagIsUnchanged) {
   if (outcome.Code == rc::Success) {
@@ -113,13 +112,13 @@ std::vector<std::size_t> ChosenIndices(const TAudioFileList& files, const TRecor
   return indices;
 }
 
-TResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString& coverPath, int coverSizeIndex,
+TCoreResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString& coverPath, int coverSizeIndex,
                                       const TRecordChoice& choice, const TJobProgress* progress) {
   // The cover is read and decoded once, which checks it at every size, and
   // prepared from those same bytes: every file gets them, and a cover that
   // fails stops the command before any file is touched.
-  TResult<TPreparedCover> cover = PrepareCover(coverPath, coverSizeIndex);
-  if (!cover) return TResult<TFileJobReport>::Failure(cover.Error());
+  TCoreResult<TPreparedCover> cover = PrepareCover(coverPath, coverSizeIndex);
+  if (!cover) return TCoreResult<TFileJobReport>::Failure(cover.Error());
   const TPreparedCover& prepared = cover.Value();
   return RunWriteJob(files, choice, false, progress, [&](const TAudioFile& record) {
     return EmbedCover(record, prepared.MimeType, prepared.Bytes);

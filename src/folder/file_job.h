@@ -44,7 +44,7 @@ std::vector<std::size_t> ChosenIndices(const TAudioFileList& files, const TRecor
 // whole command, before any file is touched. A progress hears of each file
 // before it and can stop the job there; the files not reached are listed as
 // not done.
-TResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString& coverPath, int coverSizeIndex,
+TCoreResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString& coverPath, int coverSizeIndex,
                                       const TRecordChoice& choice = std::nullopt,
                                       const TJobProgress* progress = nullptr);
 

@@ -48,8 +48,8 @@ namespace {
 TCoverLookupEvents LookupEvents(const TOnlineSearchHandlers& handlers) {
   TCoverLookupEvents events;
   events.Status = [&handlers](const QString& text) { Status(handlers, text); };
-  events.Warning = [&handlers](const QString& text) {
-    if (handlers.ShowWarning) handlers.ShowWarning(text);
+  events.Warning = [&handlers](const TCoreError& warning) {
+    if (handlers.ShowWarning) handlers.ShowWarning(warning);
     Status(handlers, QString());
   };
   events.ConfirmDownload = [&handlers](const TCoverCandidate& candidate) {
@@ -72,6 +72,7 @@ TOnlineSearchResult RunOnlineSearch(const TAlbumIdentity& identity, const QStrin
                                     const TOnlineSearchHandlers& handlers, const TOnlineSettings& settings) {
   const TStatusClearer clearer(handlers);
   TCoverLookup lookup(settings, Matcher(identity), LookupEvents(handlers));
+  lookup.SetCancelFlag(handlers.Cancel);
 
   TOnlineSearchResult result;
   if (!IsSearchableAlbum(identity)) {
@@ -81,6 +82,8 @@ TOnlineSearchResult RunOnlineSearch(const TAlbumIdentity& identity, const QStrin
     result.Outcome = TOnlineSearchOutcome::Saved;
     result.SavedFileName = lookup.SavedFileName;
     if (handlers.AddCoverCandidate) handlers.AddCoverCandidate(result.SavedFileName);
+  } else if (handlers.Cancel && handlers.Cancel->load()) {
+    result.Outcome = TOnlineSearchOutcome::Cancelled;
   }
   if (handlers.UpdateCoverDimensions) handlers.UpdateCoverDimensions();
   return result;
@@ -94,6 +97,7 @@ std::vector<TCoverCandidate> ListOnlineCandidates(const TAlbumIdentity& identity
     return {};
   }
   TCoverLookup lookup(settings, Matcher(identity), LookupEvents(handlers));
+  lookup.SetCancelFlag(handlers.Cancel);
   return lookup.ListCandidates(identity.Artist, identity.Album);
 }
 

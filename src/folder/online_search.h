@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 namespace jz {
@@ -23,8 +24,9 @@ bool IsSearchableAlbum(const TAlbumIdentity& identity);
 struct TOnlineSearchHandlers {
   // The status text; an empty text clears it. The window repaints at once.
   std::function<void(const QString& text)> ShowStatus;
-  // A failed step; the window waits in a modal box. The status is cleared after it.
-  std::function<void(const QString& text)> ShowWarning;
+  // A failed step, as an error kind with its arguments; the window waits in
+  // a modal box. The status is cleared after it.
+  std::function<void(const TCoreError& warning)> ShowWarning;
   // The album cannot be looked up; nothing is requested.
   std::function<void(const QString& text)> ShowInformation;
   // Asked once a source offers a picture, before it is downloaded; false
@@ -37,12 +39,16 @@ struct TOnlineSearchHandlers {
   std::function<void(const QString& path)> AddCoverCandidate;
   // Runs after the lookup, whatever happened, unless an error left early.
   std::function<void()> UpdateCoverDimensions;
+  // Set from any thread, it stops the search: no further request is sent,
+  // the one in progress is aborted, and nothing more is warned or saved.
+  const std::atomic<bool>* Cancel = nullptr;
 };
 
 enum class TOnlineSearchOutcome {
-  NoAlbum,   // refused before any request
-  NotSaved,  // looked up, but no file was written
+  NoAlbum,    // refused before any request
+  NotSaved,   // looked up, but no file was written
   Saved,
+  Cancelled,  // stopped through Cancel before a file was written
 };
 
 struct TOnlineSearchResult {

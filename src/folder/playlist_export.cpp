@@ -9,7 +9,7 @@ QString ProposedPlaylistName(const TAudioFileList& files) {
   return files.front()->Artist + QStringLiteral(" - ") + files.front()->Title;
 }
 
-TResult<TPlaylistReport> ExportPlaylist(const TAudioFileList& files, const QString& path) {
+TCoreResult<TPlaylistReport> ExportPlaylist(const TAudioFileList& files, const QString& path) {
   return WritePlaylist(files, path);
 }
 

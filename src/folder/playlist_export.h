@@ -17,6 +17,6 @@ QString ProposedPlaylistName(const TAudioFileList& files);
 // that is not a regular file, is refused with an error and nothing is
 // written (WritePlaylist). The report names the records the playlist could
 // not hold; the window warns about them, the CLI prints them and fails.
-TResult<TPlaylistReport> ExportPlaylist(const TAudioFileList& files, const QString& path);
+TCoreResult<TPlaylistReport> ExportPlaylist(const TAudioFileList& files, const QString& path);
 
 }  // namespace jz

@@ -18,14 +18,6 @@ const QLatin1String kExtraLargeMarker("<image size=\"extralarge\">");
 const QLatin1String kLargeMarker("<image size=\"large\">");
 const QLatin1String kImageEnd("</image>");
 
-THttpClient::TOptions ClientOptions(const TOnlineSettings& s) {
-  THttpClient::TOptions o;
-  o.ConnectTimeoutMs = s.ConnectTimeoutMs;
-  o.ReadTimeoutMs = s.ReadTimeoutMs;
-  o.DeadlineMs = s.DeadlineMs;
-  return o;
-}
-
 }  // namespace
 
 QString LastFmAlbumInfoAddress(const TOnlineSettings& settings, const QString& artist, const QString& album) {
@@ -62,7 +54,7 @@ quint8 PictureTypeOfAddress(const QString& address) {
 TCoverDownloader::TCoverDownloader() : TCoverDownloader(LoadOnlineSettings()) {}
 
 TCoverDownloader::TCoverDownloader(const TOnlineSettings& settings)
-    : settings_(settings), masker_(settings.ApiKey), http_(std::make_unique<THttpClient>(ClientOptions(settings))) {}
+    : settings_(settings), masker_(settings.ApiKey), http_(std::make_unique<THttpClient>(HttpClientOptions(settings))) {}
 
 TCoverDownloader::~TCoverDownloader() = default;
 
@@ -71,7 +63,9 @@ void TCoverDownloader::Report(const TTextCallback& callback, const QString& text
 }
 
 // Every warning can quote outside text (an address, a server's status line): the key is hidden in all of them.
-void TCoverDownloader::Warn(const QString& text) { Report(OnWarning, masker_.Mask(text)); }
+void TCoverDownloader::Warn(const TCoreError& warning) {
+  if (OnWarning) OnWarning(*this, masker_.Mask(warning));
+}
 
 QString TCoverDownloader::AlbumInfoAddress(const QString& artist, const QString& album) const {
   return LastFmAlbumInfoAddress(settings_, artist, album);
@@ -80,7 +74,7 @@ QString TCoverDownloader::AlbumInfoAddress(const QString& artist, const QString&
 bool TCoverDownloader::DownloadCover(const QString& artist, const QString& album, const QString& folder) {
   // Without a key the service would only refuse: say how to set one instead.
   if (!IsValidApiKey(settings_.ApiKey)) {
-    Warn(QString::fromUtf8(kMissingApiKeyText));
+    Warn(TErrorKind::MissingApiKey);
     return false;
   }
   const QString answer = RequestAlbumInfo(artist, album);
@@ -94,10 +88,10 @@ bool TCoverDownloader::DownloadCover(const QString& artist, const QString& album
 
 QString TCoverDownloader::RequestAlbumInfo(const QString& artist, const QString& album) {
   if (!IsValidApiKey(settings_.ApiKey)) {
-    Warn(QString::fromUtf8(kMissingApiKeyText));
+    Warn(TErrorKind::MissingApiKey);
     return {};
   }
-  TResult<QString> got = http_->GetText(AlbumInfoAddress(artist, album), settings_.MaxAnswerBytes);
+  TCoreResult<QString> got = http_->GetText(AlbumInfoAddress(artist, album), settings_.MaxAnswerBytes);
   if (!got) {
     Warn(got.Error());  // may quote the request address: Warn hides the key
     return {};
@@ -109,7 +103,7 @@ QString TCoverDownloader::ExtractCoverUrl(const QString& answer) {
   if (answer.isEmpty()) return {};
   bool markerFound = false;
   const QString address = FindCoverUrl(answer, markerFound);
-  if (!markerFound) Warn(QString::fromUtf8(kNoCoverUrlText));
+  if (!markerFound) Warn(TErrorKind::NoCoverUrl);
   return address;
 }
 
@@ -117,12 +111,12 @@ bool TCoverDownloader::DownloadPicture(const QString& address) {
   if (address.isEmpty()) {
     PictureType = kPictureNone;
     download_.clear();
-    Warn(QString::fromUtf8(kNoCoverUrlText));
+    Warn(TErrorKind::NoCoverUrl);
     return false;
   }
   download_.clear();
   bool result = false;
-  TResult<QByteArray> got = http_->GetBytes(address, settings_.MaxPictureBytes);
+  TCoreResult<QByteArray> got = http_->GetBytes(address, settings_.MaxPictureBytes);
   if (got) {
     download_ = std::move(got).Value();
     result = true;
@@ -135,7 +129,7 @@ bool TCoverDownloader::DownloadPicture(const QString& address) {
   PictureType = PictureTypeOfAddress(address);
   if (PictureType == kPictureNone) {
     download_.clear();
-    Warn(QString::fromUtf8(kUnknownPictureTypeText));
+    Warn(TErrorKind::UnknownPictureType);
     return false;
   }
   return result;
@@ -154,7 +148,7 @@ bool TCoverDownloader::SavePicture(const QString& folder) {
   if (name.isEmpty()) return false;
 
   // Written beside the target and renamed over it, never through a link or into a device.
-  if (const TStatus written = WriteDownloadFile(name, download_); !written) {
+  if (const TCoreStatus written = WriteDownloadFile(name, download_); !written) {
     Warn(written.Error());
     return false;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/core_error.h"
 #include "online/online_settings.h"
 #include "online/secret_masker.h"
 
@@ -42,10 +43,13 @@ quint8 PictureTypeOfAddress(const QString& address);
 
 // Looks up an album's cover address with last.fm's album.getinfo, downloads
 // the picture and writes it into a folder. Progress and every failure go to
-// the callbacks; each may be unset.
+// the callbacks; each may be unset. A failure is an error kind with its
+// arguments (MissingApiKey, NoCoverUrl, UnknownPictureType, the HTTP client's
+// and the download file's kinds), the key hidden in every argument.
 class TCoverDownloader {
  public:
   using TTextCallback = std::function<void(TCoverDownloader& sender, const QString& text)>;
+  using TWarningCallback = std::function<void(TCoverDownloader& sender, const TCoreError& warning)>;
   using TAskFileNameCallback = std::function<void(TCoverDownloader& sender, quint8 pictureType, QString& fileName)>;
 
   // Reads the settings (environment, then the settings file).
@@ -74,11 +78,12 @@ class TCoverDownloader {
 
   TTextCallback OnXmlLoaded;
   TTextCallback OnDownloadStart;
-  TTextCallback OnWarning;
+  TWarningCallback OnWarning;
   TAskFileNameCallback OnAskFileName;
 
  private:
-  void Warn(const QString& text);
+  void Warn(const TCoreError& warning);
+  void Warn(TErrorKind kind) { Warn(TCoreError(kind)); }
   void Report(const TTextCallback& callback, const QString& text);
 
   TOnlineSettings settings_;

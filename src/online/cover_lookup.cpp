@@ -15,15 +15,6 @@ constexpr int kMaxReleasesAsked = 5;
 // The size that LargeArtworkAddress asks iTunes for.
 constexpr int kItunesLargeSize = 1200;
 
-THttpClient::TOptions ClientOptions(const TOnlineSettings& s, const QByteArray& userAgent) {
-  THttpClient::TOptions o;
-  o.ConnectTimeoutMs = s.ConnectTimeoutMs;
-  o.ReadTimeoutMs = s.ReadTimeoutMs;
-  o.DeadlineMs = s.DeadlineMs;
-  if (!userAgent.isEmpty()) o.UserAgent = userAgent;
-  return o;
-}
-
 // The album as the keyless sources search it: without the " ... " that marks a shared beginning.
 QString SearchAlbum(QString album) {
   const QLatin1String marker(" ... ");
@@ -53,23 +44,37 @@ TCoverLookup::TCoverLookup(const TOnlineSettings& settings, TAlbumMatcher matche
       masker_(settings.ApiKey),
       pacer_(std::make_unique<TRequestPacer>(std::chrono::milliseconds(settings.MusicBrainzIntervalMs))) {
   const QByteArray userAgent = MusicBrainzUserAgent(settings).toLatin1();
-  lastFm_ = std::make_unique<THttpClient>(ClientOptions(settings, {}));
-  THttpClient::TOptions mb = ClientOptions(settings, userAgent);
+  lastFm_ = std::make_unique<THttpClient>(HttpClientOptions(settings));
+  THttpClient::TOptions mb = HttpClientOptions(settings, userAgent);
   // Every request of this source goes to MusicBrainz or the archive (or where the archive sends it): paced.
   mb.BeforeRequest = [this](const QString&) { pacer_->BeforeRequest(); };
   mb.AfterRequest = [this](const QString&) { pacer_->AfterRequest(); };
   musicBrainz_ = std::make_unique<THttpClient>(mb);
-  itunes_ = std::make_unique<THttpClient>(ClientOptions(settings, userAgent));
+  itunes_ = std::make_unique<THttpClient>(HttpClientOptions(settings, userAgent));
 }
 
 TCoverLookup::~TCoverLookup() = default;
+
+void TCoverLookup::Cancel() { ownCancel_.store(true); }
+
+void TCoverLookup::SetCancelFlag(const std::atomic<bool>* flag) {
+  cancelled_ = flag ? flag : &ownCancel_;
+  for (THttpClient* client : {lastFm_.get(), musicBrainz_.get(), itunes_.get()}) client->SetCancelFlag(cancelled_);
+}
 
 void TCoverLookup::Status(const QString& text) {
   if (events_.Status) events_.Status(masker_.Mask(text));
 }
 
-void TCoverLookup::Warn(const QString& text) {
-  if (events_.Warning) events_.Warning(masker_.Mask(text));
+void TCoverLookup::Warn(const TCoreError& warning) {
+  // A stopped lookup has nothing more to say: the owner stopped it.
+  if (Stopped()) return;
+  if (events_.Warning) events_.Warning(masker_.Mask(warning));
+}
+
+void TCoverLookup::Warn(const QString& source, TCoreError warning) {
+  warning.Source = source;
+  Warn(warning);
 }
 
 bool TCoverLookup::Usable(const QString& source) {
@@ -77,18 +82,18 @@ bool TCoverLookup::Usable(const QString& source) {
   if (IsValidApiKey(settings_.ApiKey)) return true;
   // Without a key last.fm would only refuse. Among other sources it is left
   // out silently; alone, the user is told how to set a key.
-  if (settings_.Sources.size() == 1) Warn(QString::fromUtf8(kMissingApiKeyText));
+  if (settings_.Sources.size() == 1) Warn(TErrorKind::MissingApiKey);
   return false;
 }
 
 bool TCoverLookup::Acceptable(const QString& address, bool allowLocal) {
-  if (const QString refused = CheckRequestAddress(address); !refused.isEmpty()) {
-    Warn(refused);
+  if (const std::optional<TCoreError> refused = CheckRequestAddress(address)) {
+    Warn(*refused);
     return false;
   }
   if (!allowLocal) {
-    if (const QString local = LocalHostReason(address); !local.isEmpty()) {
-      Warn(QStringLiteral("Address refused, %1: %2").arg(local, QuoteAddress(address)));
+    if (const TLocalHost local = LocalHostReason(address); local != TLocalHost::None) {
+      Warn(TCoreError(TErrorKind::AddressIsLocal, QuoteAddress(address)).WithNumber(static_cast<int>(local)));
       return false;
     }
   }
@@ -99,6 +104,7 @@ bool TCoverLookup::DownloadCover(const QString& artist, const QString& album, co
   SavedFileName.clear();
   bool asked = false;
   for (const QString& source : settings_.Sources) {
+    if (Stopped()) return false;
     if (!Usable(source)) continue;
     asked = true;
     const std::vector<TCoverCandidate> found = Find(source, artist, album, false);
@@ -114,16 +120,18 @@ bool TCoverLookup::DownloadCover(const QString& artist, const QString& album, co
     }
     TPicture picture;
     if (!Download(candidate, picture)) continue;
+    if (Stopped()) return false;
     // The picture is there: whatever becomes of saving it ends the lookup.
     return Save(picture, folder);
   }
-  if (asked) Warn(QString::fromUtf8(kNoCoverUrlText));
+  if (asked) Warn(TErrorKind::NoCoverUrl);
   return false;
 }
 
 std::vector<TCoverCandidate> TCoverLookup::ListCandidates(const QString& artist, const QString& album) {
   std::vector<TCoverCandidate> all;
   for (const QString& source : settings_.Sources) {
+    if (Stopped()) break;
     if (!Usable(source)) continue;
     for (TCoverCandidate& c : Find(source, artist, album, true)) {
       c.Address = masker_.Mask(c.Address);
@@ -144,7 +152,7 @@ std::vector<TCoverCandidate> TCoverLookup::Find(const QString& source, const QSt
 }
 
 std::vector<TCoverCandidate> TCoverLookup::FindLastFm(const QString& artist, const QString& album) {
-  TResult<QString> got = lastFm_->GetText(LastFmAlbumInfoAddress(settings_, artist, album), settings_.MaxAnswerBytes);
+  TCoreResult<QString> got = lastFm_->GetText(LastFmAlbumInfoAddress(settings_, artist, album), settings_.MaxAnswerBytes);
   if (!got) Warn(got.Error());
   Status(QString::fromUtf8(kXmlLoadedText));
   if (!got) return {};
@@ -159,15 +167,15 @@ std::vector<TCoverCandidate> TCoverLookup::FindLastFm(const QString& artist, con
 
 std::vector<TCoverCandidate> TCoverLookup::FindMusicBrainz(const QString& artist, const QString& album, bool all) {
   // JSON is UTF-8 whatever the content type says: the bytes are parsed as they came.
-  TResult<QByteArray> got = musicBrainz_->GetBytes(
+  TCoreResult<QByteArray> got = musicBrainz_->GetBytes(
       MusicBrainzSearchAddress(settings_.MusicBrainzEndpoint, artist, album), settings_.MaxAnswerBytes);
   if (!got) {
-    Warn(QStringLiteral("MusicBrainz: ") + got.Error());
+    Warn(QStringLiteral("MusicBrainz"), got.Error());
     return {};
   }
-  TResult<std::vector<TMusicBrainzRelease>> releases = ParseMusicBrainzReleases(got.Value());
+  TCoreResult<std::vector<TMusicBrainzRelease>> releases = ParseMusicBrainzReleases(got.Value());
   if (!releases) {
-    Warn(QStringLiteral("MusicBrainz: ") + releases.Error());
+    Warn(QStringLiteral("MusicBrainz"), releases.Error());
     return {};
   }
   if (releases.Value().empty()) return {};
@@ -176,12 +184,12 @@ std::vector<TCoverCandidate> TCoverLookup::FindMusicBrainz(const QString& artist
   std::vector<TCoverCandidate> out;
   int asked = 0;
   for (const TMusicBrainzRelease& release : releases.Value()) {
-    if (++asked > kMaxReleasesAsked) break;
+    if (++asked > kMaxReleasesAsked || Stopped()) break;
     const QString front = CoverArtArchiveFrontAddress(settings_.CoverArtArchiveEndpoint, release.Id);
-    TResult<THttpClient::TProbeAnswer> probe = musicBrainz_->Probe(front);
+    TCoreResult<THttpClient::TProbeAnswer> probe = musicBrainz_->Probe(front);
     if (!probe) {
       // The archive fails or is slow: the next source may do better than the next release.
-      Warn(QStringLiteral("Cover Art Archive: ") + probe.Error());
+      Warn(QStringLiteral("Cover Art Archive"), probe.Error());
       break;
     }
     const long status = probe.Value().Status;
@@ -204,15 +212,15 @@ std::vector<TCoverCandidate> TCoverLookup::FindMusicBrainz(const QString& artist
 }
 
 std::vector<TCoverCandidate> TCoverLookup::FindItunes(const QString& artist, const QString& album, bool all) {
-  TResult<QByteArray> got =
+  TCoreResult<QByteArray> got =
       itunes_->GetBytes(ItunesSearchAddress(settings_.ItunesEndpoint, artist, album), settings_.MaxAnswerBytes);
   if (!got) {
-    Warn(QStringLiteral("iTunes: ") + got.Error());
+    Warn(QStringLiteral("iTunes"), got.Error());
     return {};
   }
-  TResult<std::vector<TItunesAlbum>> results = ParseItunesResults(got.Value());
+  TCoreResult<std::vector<TItunesAlbum>> results = ParseItunesResults(got.Value());
   if (!results) {
-    Warn(QStringLiteral("iTunes: ") + results.Error());
+    Warn(QStringLiteral("iTunes"), results.Error());
     return {};
   }
   const bool allowLocal = IsLocalAddress(settings_.ItunesEndpoint);
@@ -237,11 +245,11 @@ std::vector<TCoverCandidate> TCoverLookup::FindItunes(const QString& artist, con
 bool TCoverLookup::Download(const TCoverCandidate& candidate, TPicture& picture) {
   if (candidate.Source == QLatin1String(kSourceLastFm)) {
     // last.fm as before: no redirects, and the address's ending decides the type.
-    TResult<QByteArray> got = lastFm_->GetBytes(candidate.Address, settings_.MaxPictureBytes);
+    TCoreResult<QByteArray> got = lastFm_->GetBytes(candidate.Address, settings_.MaxPictureBytes);
     if (!got) Warn(got.Error());
     picture.Type = PictureTypeOfAddress(candidate.Address);
     if (picture.Type == kPictureNone) {
-      Warn(QString::fromUtf8(kUnknownPictureTypeText));
+      Warn(TErrorKind::UnknownPictureType);
       return false;
     }
     if (!got) return false;
@@ -254,20 +262,18 @@ bool TCoverLookup::Download(const TCoverCandidate& candidate, TPicture& picture)
   THttpClient::TRedirectRules rules;
   rules.MaxHops = std::max(0, settings_.MaxRedirects - candidate.HopsUsed);
   rules.AllowLocalHosts = IsLocalAddress(musicBrainz ? settings_.CoverArtArchiveEndpoint : settings_.ItunesEndpoint);
-  const QString label = DisplayName(candidate.Source) + QStringLiteral(": ");
-
-  TResult<QByteArray> got = client.GetBytes(candidate.Address, settings_.MaxPictureBytes, &rules);
+  TCoreResult<QByteArray> got = client.GetBytes(candidate.Address, settings_.MaxPictureBytes, &rules);
   if (!got && !candidate.FallbackAddress.isEmpty()) {
     got = client.GetBytes(candidate.FallbackAddress, settings_.MaxPictureBytes, &rules);
   }
   if (!got) {
-    Warn(label + got.Error());
+    Warn(DisplayName(candidate.Source), got.Error());
     return false;
   }
   // These sources' addresses name no type: the bytes must be a JPEG or PNG picture.
   picture.Type = PictureTypeOfBytes(got.Value());
   if (picture.Type == kPictureNone) {
-    Warn(QString::fromUtf8(kUnknownPictureTypeText));
+    Warn(TErrorKind::UnknownPictureType);
     return false;
   }
   picture.Bytes = std::move(got).Value();
@@ -278,7 +284,7 @@ bool TCoverLookup::Save(const TPicture& picture, const QString& folder) {
   QString name = folder + QString::fromUtf8(picture.Type == kPicturePng ? kPngFileName : kJpegFileName);
   if (events_.AskFileName) events_.AskFileName(picture.Type, name);
   if (name.isEmpty()) return false;
-  if (const TStatus written = WriteDownloadFile(name, picture.Bytes); !written) {
+  if (const TCoreStatus written = WriteDownloadFile(name, picture.Bytes); !written) {
     Warn(written.Error());
     return false;
   }

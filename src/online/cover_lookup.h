@@ -1,11 +1,13 @@
 #pragma once
 
+#include "base/core_error.h"
 #include "online/online_settings.h"
 #include "online/secret_masker.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,7 +33,9 @@ struct TCoverCandidate {
 // What the owner sees and decides during a lookup; each may be unset.
 struct TCoverLookupEvents {
   std::function<void(const QString& text)> Status;
-  std::function<void(const QString& text)> Warning;
+  // A failed step: the error kind with its arguments (Source names the
+  // source when the step was one of its requests), the key hidden.
+  std::function<void(const TCoreError& warning)> Warning;
   // Asked once a source has a picture, before it is downloaded; false ends the lookup.
   std::function<bool(const TCoverCandidate& candidate)> ConfirmDownload;
   // Confirms or changes the file name (type 1 JPEG, 2 PNG); an empty name cancels silently.
@@ -56,6 +60,13 @@ class TCoverLookup {
   // "Keine Cover-URL gefunden." is warned once, when no source yielded a picture.
   bool DownloadCover(const QString& artist, const QString& album, const QString& folder);
 
+  // Stops the lookup from any thread: no further request is sent, the one
+  // in progress is aborted, and the lookup ends without a picture and
+  // without further warnings.
+  void Cancel();
+  // Listens to the owner's flag instead (set before the lookup starts).
+  void SetCancelFlag(const std::atomic<bool>* flag);
+
   // Every candidate of every source, in the order of the sources; nothing is downloaded.
   std::vector<TCoverCandidate> ListCandidates(const QString& artist, const QString& album);
 
@@ -79,7 +90,10 @@ class TCoverLookup {
   bool Acceptable(const QString& address, bool allowLocal);
   bool Usable(const QString& source);
   void Status(const QString& text);
-  void Warn(const QString& text);
+  void Warn(const TCoreError& warning);
+  void Warn(TErrorKind kind) { Warn(TCoreError(kind)); }
+  void Warn(const QString& source, TCoreError warning);
+  bool Stopped() const { return cancelled_->load(); }
 
   TOnlineSettings settings_;
   TAlbumMatcher matcher_;
@@ -89,6 +103,8 @@ class TCoverLookup {
   std::unique_ptr<THttpClient> lastFm_;
   std::unique_ptr<THttpClient> musicBrainz_;
   std::unique_ptr<THttpClient> itunes_;
+  std::atomic<bool> ownCancel_{false};
+  const std::atomic<bool>* cancelled_ = &ownCancel_;
 };
 
 // The picture type of downloaded bytes by their signature (JPEG, PNG), else kPictureNone.

@@ -6,7 +6,6 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,10 +22,10 @@ ssize_t CallWrite(int fd, const void* data, size_t size) {
   return gWrite ? gWrite(fd, data, size) : ::write(fd, data, size);
 }
 
-QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-TStatus Failure(const QString& path, const QString& reason) {
-  return TStatus::Failure(QStringLiteral("Cannot write file \"%1\": %2").arg(DisplayFileName(path), reason));
+TCoreStatus Failure(TErrorKind kind, const QString& path, int error = 0) {
+  TCoreError failure(kind, DisplayFileName(path));
+  if (error != 0) failure.WithErrno(error);
+  return TCoreStatus::Failure(std::move(failure));
 }
 
 bool WriteAll(int fd, const QByteArray& bytes, int& error) {
@@ -54,14 +53,14 @@ TDownloadWriteFunction SetDownloadWriteFunction(TDownloadWriteFunction function)
   return previous;
 }
 
-TStatus WriteDownloadFile(const QString& path, const QByteArray& bytes) {
+TCoreStatus WriteDownloadFile(const QString& path, const QByteArray& bytes) {
   const QByteArray target = EncodeFileName(path);
   struct stat st {};
   if (::lstat(target.constData(), &st) == 0) {
     if (S_ISLNK(st.st_mode)) {
-      return Failure(path, QStringLiteral("a symbolic link is in its place (not written through, left as it is)"));
+      return Failure(TErrorKind::DownloadTargetIsLink, path);
     }
-    if (!S_ISREG(st.st_mode)) return Failure(path, QStringLiteral("not a regular file (left as it is)"));
+    if (!S_ISREG(st.st_mode)) return Failure(TErrorKind::DownloadTargetNotRegular, path);
   }
   const QFileInfo info(path);
   const QString folder = info.path();
@@ -76,9 +75,9 @@ TStatus WriteDownloadFile(const QString& path, const QByteArray& bytes) {
     temporary = EncodeFileName(name);
     // 0666 less the umask, as any new file of the user's.
     fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return Failure(path, SystemReason(errno));
+    if (fd < 0 && errno != EEXIST) return Failure(TErrorKind::DownloadNotWritten, path, errno);
   }
-  if (fd < 0) return Failure(path, SystemReason(EEXIST));
+  if (fd < 0) return Failure(TErrorKind::DownloadNotWritten, path, EEXIST);
 
   int error = 0;
   bool ok = WriteAll(fd, bytes, error);
@@ -97,7 +96,7 @@ TStatus WriteDownloadFile(const QString& path, const QByteArray& bytes) {
   }
   if (!ok) {
     ::unlink(temporary.constData());
-    return Failure(path, SystemReason(error));
+    return Failure(TErrorKind::DownloadNotWritten, path, error);
   }
   const int dir = ::open(EncodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {

@@ -20,7 +20,7 @@ TDownloadWriteFunction SetDownloadWriteFunction(TDownloadWriteFunction function)
 // bytes go into a new file beside the target (created exclusively, never
 // through a link), which is synced and renamed over the target, so a failed
 // write leaves no partial file and keeps an older one. A failure names the
-// system's reason ("No space left on device").
-TStatus WriteDownloadFile(const QString& path, const QByteArray& bytes);
+// path as shown (DisplayFileName) and the system's error (ENOSPC).
+TCoreStatus WriteDownloadFile(const QString& path, const QByteArray& bytes);
 
 }  // namespace jz

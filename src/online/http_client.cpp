@@ -1,6 +1,7 @@
 #include "online/http_client.h"
 
 #include "online/curl_loader.h"
+#include "online/url_encode.h"
 
 #include <QList>
 #include <QUrl>
@@ -31,6 +32,8 @@ struct THttpTransfer {
   bool connected = false;
   bool tooLarge = false;
   bool idle = false;
+  bool stopped = false;  // cancelled by the owner
+  const std::atomic<bool>* cancel = nullptr;
   TClock::time_point lastActivity;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -42,7 +45,7 @@ struct THttpTransfer {
     maxBytes = max;
     readTimeoutMs = readTimeout;
     wantBody = body_;
-    connected = tooLarge = idle = false;
+    connected = tooLarge = idle = stopped = false;
     lastActivity = TClock::now();
     errorBuffer[0] = '\0';
   }
@@ -51,7 +54,7 @@ struct THttpTransfer {
 struct THttpClient::TOutcome {
   CURLcode Code = CURLE_OK;
   long Status = 0;
-  QString Error;  // set when the request failed before or without an answer status
+  std::optional<TCoreError> Error;  // set when the request failed before or without an answer status
 };
 
 namespace {
@@ -131,9 +134,14 @@ int PrereqCallback(void* user, char*, char*, int, int) {
 
 // libcurl 7.88 has no read time-out: the progress callback, which it calls
 // at least about once a second, ends a transfer that received nothing for
-// the read time-out.
+// the read time-out. It also ends one that the owner cancelled, connecting
+// included.
 int ProgressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* t = static_cast<THttpTransfer*>(user);
+  if (t->cancel && t->cancel->load()) {
+    t->stopped = true;
+    return 1;
+  }
   if (!t->connected) return 0;
   const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - t->lastActivity);
   if (quiet.count() >= t->readTimeoutMs) {
@@ -216,7 +224,6 @@ bool IsLocalIpv6(const unsigned char* a) {
 }  // namespace
 
 QString QuoteAddress(const QString& address) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   QString shown = address;
   // User information may be a password: never repeat it.
   const QStringView authority = Authority(address);
@@ -236,9 +243,7 @@ QString QuoteAddress(const QString& address) {
     if (b >= 0x21 && b <= 0x7E) {
       out.append(QLatin1Char(c));
     } else {
-      out.append(QLatin1Char('%'));
-      out.append(QLatin1Char(kHex[b >> 4]));
-      out.append(QLatin1Char(kHex[b & 0x0F]));
+      out.append(UrlEncode(QByteArrayView(&c, 1)));
     }
   }
   return out;
@@ -279,17 +284,22 @@ THttpClient::~THttpClient() {
 
 THttpClient::TOutcome THttpClient::Perform(const QString& address, qint64 maxBytes, bool wantBody, int deadlineMs) {
   TOutcome out;
-  if (const QString refused = CheckRequestAddress(address); !refused.isEmpty()) {
-    out.Error = refused;
+  if (std::optional<TCoreError> refused = CheckRequestAddress(address)) {
+    out.Error = std::move(refused);
     return out;
   }
   auto* curl = static_cast<CURL*>(curl_);
   if (!curl) {
-    out.Error = QStringLiteral("The HTTP client could not be created.");
+    out.Error = TCoreError(TErrorKind::HttpClientNotCreated);
+    return out;
+  }
+  if (cancelled_->load()) {
+    out.Error = TCoreError(TErrorKind::TransferCancelled);
     return out;
   }
   THttpTransfer* t = transfer_.get();
   t->Reset(maxBytes, options_.ReadTimeoutMs, wantBody);
+  t->cancel = cancelled_;
   const QByteArray url = address.toLatin1();  // checked above: printable ASCII only
   Curl().EasySetopt(curl, CURLOPT_URL, url.constData());
   Curl().EasySetopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(deadlineMs));
@@ -297,11 +307,31 @@ THttpClient::TOutcome THttpClient::Perform(const QString& address, qint64 maxByt
   out.Code = Curl().EasyPerform(curl);
   if (options_.AfterRequest) options_.AfterRequest(address);
   out.Status = ResponseCode(curl);
+  if (t->stopped) out.Error = TCoreError(TErrorKind::TransferCancelled);
   return out;
 }
 
-TResult<QByteArray> THttpClient::Get(const QString& firstAddress, qint64 maxBytes, QByteArray* contentType,
-                                     const TRedirectRules* rules) {
+namespace {
+
+// An error answer by its status and status line.
+TCoreError StatusError(TErrorKind kind, long status, const QByteArray& statusLine) {
+  return TCoreError(kind).WithNumber(status).WithSystem(PrintableText(statusLine));
+}
+
+// A transfer that libcurl ended, by its code and its own words.
+TCoreError TransferError(CURLcode code, const char* errorBuffer, const QString& address) {
+  QString text = QString::fromLatin1(errorBuffer).trimmed();
+  if (text.isEmpty()) text = QString::fromLatin1(Curl().EasyStrerror(code));
+  return TCoreError(TErrorKind::TransferFailed, QuoteAddress(address))
+      .WithNumber(static_cast<qint64>(code))
+      .WithSystem(PrintableText(text.toLatin1()));
+}
+
+}  // namespace
+
+TCoreResult<QByteArray> THttpClient::Get(const QString& firstAddress, qint64 maxBytes, QByteArray* contentType,
+                                         const TRedirectRules* rules) {
+  using TOut = TCoreResult<QByteArray>;
   const TClock::time_point start = TClock::now();
   QString address = firstAddress;
   THttpTransfer* t = transfer_.get();
@@ -309,28 +339,26 @@ TResult<QByteArray> THttpClient::Get(const QString& firstAddress, qint64 maxByte
   for (int hops = 0;; ++hops) {
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count();
     const qint64 left = options_.DeadlineMs - spent;
-    if (left <= 0) {
-      return TResult<QByteArray>::Failure(
-          QStringLiteral("Operation timed out after %1 milliseconds (redirects included).").arg(options_.DeadlineMs));
+    if (left <= 0) return TOut::Failure(TCoreError(TErrorKind::DeadlineExceeded).WithNumber(options_.DeadlineMs));
+    TOutcome got = Perform(address, maxBytes, true, static_cast<int>(left));
+    if (got.Error) {
+      t->body.clear();
+      return TOut::Failure(std::move(*got.Error));
     }
-    const TOutcome got = Perform(address, maxBytes, true, static_cast<int>(left));
-    if (!got.Error.isEmpty()) return TResult<QByteArray>::Failure(got.Error);
 
     if (rules && IsRedirect(got.Status)) {
       if (hops >= rules->MaxHops) {
-        return TResult<QByteArray>::Failure(
-            QStringLiteral("Too many redirects: more than %1, the last to %2")
-                .arg(rules->MaxHops)
-                .arg(QuoteAddress(QString::fromLatin1(t->location))));
+        return TOut::Failure(TCoreError(TErrorKind::TooManyRedirects, QuoteAddress(QString::fromLatin1(t->location)))
+                                 .WithNumber(rules->MaxHops));
       }
       if (t->location.isEmpty()) {
-        return TResult<QByteArray>::Failure(PrintableText(t->statusLine) + QStringLiteral(" without a Location"));
+        return TOut::Failure(StatusError(TErrorKind::RedirectWithoutLocation, got.Status, t->statusLine));
       }
       const QString next = QUrl(address).resolved(QUrl(QString::fromLatin1(t->location))).toString(QUrl::FullyEncoded);
       if (!rules->AllowLocalHosts) {
-        if (const QString local = LocalHostReason(next); !local.isEmpty()) {
-          return TResult<QByteArray>::Failure(
-              QStringLiteral("Redirect refused, %1: %2").arg(local, QuoteAddress(next)));
+        if (const TLocalHost local = LocalHostReason(next); local != TLocalHost::None) {
+          return TOut::Failure(
+              TCoreError(TErrorKind::RedirectIsLocal, QuoteAddress(next)).WithNumber(static_cast<int>(local)));
         }
       }
       address = next;
@@ -338,25 +366,20 @@ TResult<QByteArray> THttpClient::Get(const QString& firstAddress, qint64 maxByte
     }
     // An error answer is reported by its status line, whatever became of its body.
     if (got.Status != 0 && !IsSuccess(got.Status)) {
-      QString line = PrintableText(t->statusLine);
-      if (line.isEmpty()) line = QStringLiteral("HTTP status %1").arg(got.Status);
       t->body.clear();
-      return TResult<QByteArray>::Failure(line);
+      return TOut::Failure(StatusError(TErrorKind::HttpStatus, got.Status, t->statusLine));
     }
     if (t->tooLarge) {
       t->body.clear();
-      return TResult<QByteArray>::Failure(QStringLiteral("The answer is larger than %1 bytes.").arg(maxBytes));
+      return TOut::Failure(TCoreError(TErrorKind::AnswerTooLarge).WithNumber(maxBytes));
     }
     if (t->idle) {
       t->body.clear();
-      return TResult<QByteArray>::Failure(
-          QStringLiteral("Read timed out: no data for %1 ms.").arg(options_.ReadTimeoutMs));
+      return TOut::Failure(TCoreError(TErrorKind::ReadTimeout).WithNumber(options_.ReadTimeoutMs));
     }
     if (got.Code != CURLE_OK) {
-      QString text = QString::fromLatin1(t->errorBuffer).trimmed();
-      if (text.isEmpty()) text = QString::fromLatin1(Curl().EasyStrerror(got.Code));
       t->body.clear();
-      return TResult<QByteArray>::Failure(PrintableText(text.toLatin1()));
+      return TOut::Failure(TransferError(got.Code, t->errorBuffer, address));
     }
     if (contentType) {
       const char* type = nullptr;
@@ -370,23 +393,15 @@ TResult<QByteArray> THttpClient::Get(const QString& firstAddress, qint64 maxByte
   }
 }
 
-TResult<THttpClient::TProbeAnswer> THttpClient::Probe(const QString& address) {
-  const TOutcome got = Perform(address, 0, false, options_.DeadlineMs);
-  if (!got.Error.isEmpty()) return TResult<TProbeAnswer>::Failure(got.Error);
+TCoreResult<THttpClient::TProbeAnswer> THttpClient::Probe(const QString& address) {
+  using TOut = TCoreResult<TProbeAnswer>;
+  TOutcome got = Perform(address, 0, false, options_.DeadlineMs);
+  if (got.Error) return TOut::Failure(std::move(*got.Error));
   THttpTransfer* t = transfer_.get();
   if (got.Status == 0 || (!IsSuccess(got.Status) && !IsRedirect(got.Status) && got.Status != 404)) {
-    if (got.Status != 0) {
-      QString line = PrintableText(t->statusLine);
-      if (line.isEmpty()) line = QStringLiteral("HTTP status %1").arg(got.Status);
-      return TResult<TProbeAnswer>::Failure(line);
-    }
-    if (t->idle) {
-      return TResult<TProbeAnswer>::Failure(
-          QStringLiteral("Read timed out: no data for %1 ms.").arg(options_.ReadTimeoutMs));
-    }
-    QString text = QString::fromLatin1(t->errorBuffer).trimmed();
-    if (text.isEmpty()) text = QString::fromLatin1(Curl().EasyStrerror(got.Code));
-    return TResult<TProbeAnswer>::Failure(PrintableText(text.toLatin1()));
+    if (got.Status != 0) return TOut::Failure(StatusError(TErrorKind::HttpStatus, got.Status, t->statusLine));
+    if (t->idle) return TOut::Failure(TCoreError(TErrorKind::ReadTimeout).WithNumber(options_.ReadTimeoutMs));
+    return TOut::Failure(TransferError(got.Code, t->errorBuffer, address));
   }
   TProbeAnswer answer;
   answer.Status = got.Status;
@@ -396,55 +411,45 @@ TResult<THttpClient::TProbeAnswer> THttpClient::Probe(const QString& address) {
   return answer;
 }
 
-TResult<QString> THttpClient::GetText(const QString& address, qint64 maxBytes) {
+TCoreResult<QString> THttpClient::GetText(const QString& address, qint64 maxBytes) {
   QByteArray contentType;
-  TResult<QByteArray> got = Get(address, maxBytes, &contentType, nullptr);
-  if (!got) return TResult<QString>::Failure(got.Error());
+  TCoreResult<QByteArray> got = Get(address, maxBytes, &contentType, nullptr);
+  if (!got) return TCoreResult<QString>::Failure(got.Error());
   const QByteArray& body = got.Value();
   return ContentTypeIsUtf8(contentType) ? QString::fromUtf8(body) : QString::fromLatin1(body);
 }
 
-TResult<QByteArray> THttpClient::GetBytes(const QString& address, qint64 maxBytes, const TRedirectRules* rules) {
+TCoreResult<QByteArray> THttpClient::GetBytes(const QString& address, qint64 maxBytes, const TRedirectRules* rules) {
   return Get(address, maxBytes, nullptr, rules);
 }
 
-QString CheckRequestAddress(const QString& address) {
+std::optional<TCoreError> CheckRequestAddress(const QString& address) {
   const bool http = address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
                     address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-  if (!http) {
-    return QStringLiteral("Address refused, only http and https are fetched: %1").arg(QuoteAddress(address));
-  }
+  if (!http) return TCoreError(TErrorKind::AddressNotHttp, QuoteAddress(address));
   for (const QChar c : address) {
-    if (c.unicode() < 0x21 || c.unicode() > 0x7E) {
-      return QStringLiteral(
-                 "Address refused, it holds a space, a line break or another control or non-ASCII "
-                 "character: %1")
-          .arg(QuoteAddress(address));
-    }
+    if (c.unicode() < 0x21 || c.unicode() > 0x7E) return TCoreError(TErrorKind::AddressHasControl, QuoteAddress(address));
   }
   if (Authority(address).contains(QLatin1Char('@'))) {
-    return QStringLiteral("Address refused, it holds a user name or password before the host: %1")
-        .arg(QuoteAddress(address));
+    return TCoreError(TErrorKind::AddressHasUserInfo, QuoteAddress(address));
   }
-  return {};
+  return std::nullopt;
 }
 
-QString LocalHostReason(const QString& address) {
+TLocalHost LocalHostReason(const QString& address) {
   const QString host = HostOf(address);
-  if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))) {
-    return QStringLiteral("its host is this machine");
-  }
+  if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))) return TLocalHost::ThisMachine;
   const QByteArray bytes = host.toLatin1();
   in6_addr v6{};
   if (::inet_pton(AF_INET6, bytes.constData(), &v6) == 1) {
-    return IsLocalIpv6(v6.s6_addr) ? QStringLiteral("its host is a loopback or private address") : QString();
+    return IsLocalIpv6(v6.s6_addr) ? TLocalHost::PrivateAddress : TLocalHost::None;
   }
   // inet_aton takes the shortened, octal and hexadecimal forms that resolvers accept too.
   in_addr v4{};
   if (!host.isEmpty() && ::inet_aton(bytes.constData(), &v4) != 0) {
-    return IsLocalIpv4(ntohl(v4.s_addr)) ? QStringLiteral("its host is a loopback or private address") : QString();
+    return IsLocalIpv4(ntohl(v4.s_addr)) ? TLocalHost::PrivateAddress : TLocalHost::None;
   }
-  return {};
+  return TLocalHost::None;
 }
 
 bool ContentTypeIsUtf8(QByteArrayView contentType) {

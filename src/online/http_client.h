@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace jz {
 
@@ -16,8 +18,9 @@ struct THttpTransfer;
 // connect and read time-outs, an overall deadline, no proxy, http and https
 // only, User-Agent "Mozilla/3.0" unless another is given. libcurl never
 // follows a redirect itself; GetBytes follows one only under redirect rules,
-// checking every hop. Any other answer status than 2xx is an error whose
-// text is the answer's status line.
+// checking every hop. Any other answer status than 2xx is an HttpStatus
+// error with the answer's status line. A request can be stopped from another
+// thread (Cancel): libcurl's progress callback ends it within about a second.
 class THttpClient {
  public:
   struct TOptions {
@@ -50,43 +53,52 @@ class THttpClient {
 
   // The body as text: UTF-8 when the content type names that charset,
   // else one character per byte. A body above maxBytes is an error.
-  TResult<QString> GetText(const QString& address, qint64 maxBytes);
+  TCoreResult<QString> GetText(const QString& address, qint64 maxBytes);
   // The body's bytes unchanged. With rules, up to rules->MaxHops redirects
   // are followed (each target checked as the first address, and by the
   // rules); the deadline and maxBytes hold for the whole chain.
-  TResult<QByteArray> GetBytes(const QString& address, qint64 maxBytes, const TRedirectRules* rules = nullptr);
+  TCoreResult<QByteArray> GetBytes(const QString& address, qint64 maxBytes, const TRedirectRules* rules = nullptr);
   // The status of an answer, and where a redirect points, without reading
   // any body. A status other than 2xx, 3xx and 404 is an error.
-  TResult<TProbeAnswer> Probe(const QString& address);
+  TCoreResult<TProbeAnswer> Probe(const QString& address);
 
   // The address the last successful GetBytes got its body from.
   const QString& FinalAddress() const { return finalAddress_; }
 
+  // Stops the request in progress and every later one with TransferCancelled;
+  // safe from any thread.
+  void Cancel() { ownCancel_.store(true); }
+  // Listens to the owner's stop flag instead of its own (nullptr: its own
+  // again); the flag must outlive the requests.
+  void SetCancelFlag(const std::atomic<bool>* flag) { cancelled_ = flag ? flag : &ownCancel_; }
+
  private:
   struct TOutcome;
   TOutcome Perform(const QString& address, qint64 maxBytes, bool wantBody, int deadlineMs);
-  TResult<QByteArray> Get(const QString& address, qint64 maxBytes, QByteArray* contentType,
-                          const TRedirectRules* rules);
+  TCoreResult<QByteArray> Get(const QString& address, qint64 maxBytes, QByteArray* contentType,
+                              const TRedirectRules* rules);
 
   void* curl_ = nullptr;
   TOptions options_;
   std::unique_ptr<THttpTransfer> transfer_;
   QString finalAddress_;
+  std::atomic<bool> ownCancel_{false};
+  const std::atomic<bool>* cancelled_ = &ownCancel_;
 };
 
-// Empty when the address may be sent: http or https, only printable ASCII
+// Nothing when the address may be sent: http or https, only printable ASCII
 // without spaces (so that it cannot carry a line break into the request),
 // and no user information before the host (libcurl would send it as
-// credentials). Otherwise the reason, quoting the address with such
+// credentials). Otherwise the refusal, its Path the address quoted with such
 // characters escaped and any user information hidden.
-QString CheckRequestAddress(const QString& address);
+std::optional<TCoreError> CheckRequestAddress(const QString& address);
 
-// Empty unless the address's host is "localhost" (or below it), or a literal
+// None unless the address's host is "localhost" (or below it), or a literal
 // IPv4 or IPv6 address of a loopback, private, link-local, shared, multicast
 // or unspecified range, in any form a resolver accepts ("127.1", "0x7f.0.0.1",
-// "[::ffff:10.0.0.1]"); then the reason.
-QString LocalHostReason(const QString& address);
-inline bool IsLocalAddress(const QString& address) { return !LocalHostReason(address).isEmpty(); }
+// "[::ffff:10.0.0.1]").
+TLocalHost LocalHostReason(const QString& address);
+inline bool IsLocalAddress(const QString& address) { return LocalHostReason(address) != TLocalHost::None; }
 
 // The address as a message may show it: user information hidden, characters
 // outside printable ASCII as %XX of their UTF-8 bytes, a long address cut

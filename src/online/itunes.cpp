@@ -15,9 +15,9 @@ QString ItunesSearchAddress(const QString& endpoint, const QString& artist, cons
          QStringLiteral("&media=music&entity=album&limit=5");
 }
 
-TResult<std::vector<TItunesAlbum>> ParseItunesResults(const QByteArray& answer) {
-  TResult<QJsonObject> parsed = ParseJsonAnswer(answer);
-  if (!parsed) return TResult<std::vector<TItunesAlbum>>::Failure(parsed.Error());
+TCoreResult<std::vector<TItunesAlbum>> ParseItunesResults(const QByteArray& answer) {
+  TCoreResult<QJsonObject> parsed = ParseJsonAnswer(answer);
+  if (!parsed) return TCoreResult<std::vector<TItunesAlbum>>::Failure(parsed.Error());
   const QJsonArray results = parsed.Value().value(QLatin1String("results")).toArray();
   std::vector<TItunesAlbum> out;
   const qsizetype count = std::min<qsizetype>(results.size(), kMaxJsonResults);

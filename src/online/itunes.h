@@ -20,7 +20,7 @@ struct TItunesAlbum {
 
 // The results of a search answer, in its order, that name an artwork
 // address; at most kMaxJsonResults entries are looked at.
-TResult<std::vector<TItunesAlbum>> ParseItunesResults(const QByteArray& answer);
+TCoreResult<std::vector<TItunesAlbum>> ParseItunesResults(const QByteArray& answer);
 
 // The large picture's address: the trailing "100x100bb" of the address's
 // last path segment becomes "1200x1200bb". Other addresses come back unchanged.

@@ -33,17 +33,17 @@ int NestingDepth(const QByteArray& text, int stopAbove) {
 
 }  // namespace
 
-TResult<QJsonObject> ParseJsonAnswer(const QByteArray& answer, int maxDepth) {
+TCoreResult<QJsonObject> ParseJsonAnswer(const QByteArray& answer, int maxDepth) {
+  using TOut = TCoreResult<QJsonObject>;
   if (NestingDepth(answer, maxDepth) > maxDepth) {
-    return TResult<QJsonObject>::Failure(QStringLiteral("The answer is nested deeper than %1 levels.").arg(maxDepth));
+    return TOut::Failure(TCoreError(TErrorKind::AnswerTooDeep).WithNumber(maxDepth));
   }
   QJsonParseError error{};
   const QJsonDocument document = QJsonDocument::fromJson(answer, &error);
   if (error.error != QJsonParseError::NoError) {
-    return TResult<QJsonObject>::Failure(
-        QStringLiteral("The answer is not valid JSON (%1 at byte %2).").arg(error.errorString()).arg(error.offset));
+    return TOut::Failure(TCoreError(TErrorKind::AnswerNotJson).WithSystem(error.errorString()).WithNumber(error.offset));
   }
-  if (!document.isObject()) return TResult<QJsonObject>::Failure(QStringLiteral("The answer is not a JSON object."));
+  if (!document.isObject()) return TOut::Failure(TCoreError(TErrorKind::AnswerNotObject));
   return document.object();
 }
 

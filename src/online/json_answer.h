@@ -14,6 +14,6 @@ inline constexpr int kMaxJsonResults = 200;
 
 // The answer's top-level object. Refused: nesting deeper than maxDepth
 // (counted without parsing), invalid JSON, or a top level that is no object.
-TResult<QJsonObject> ParseJsonAnswer(const QByteArray& answer, int maxDepth = kMaxJsonDepth);
+TCoreResult<QJsonObject> ParseJsonAnswer(const QByteArray& answer, int maxDepth = kMaxJsonDepth);
 
 }  // namespace jz

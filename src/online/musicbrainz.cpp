@@ -46,9 +46,9 @@ bool IsMusicBrainzId(const QString& text) {
   return true;
 }
 
-TResult<std::vector<TMusicBrainzRelease>> ParseMusicBrainzReleases(const QByteArray& answer) {
-  TResult<QJsonObject> parsed = ParseJsonAnswer(answer);
-  if (!parsed) return TResult<std::vector<TMusicBrainzRelease>>::Failure(parsed.Error());
+TCoreResult<std::vector<TMusicBrainzRelease>> ParseMusicBrainzReleases(const QByteArray& answer) {
+  TCoreResult<QJsonObject> parsed = ParseJsonAnswer(answer);
+  if (!parsed) return TCoreResult<std::vector<TMusicBrainzRelease>>::Failure(parsed.Error());
   const QJsonArray releases = parsed.Value().value(QLatin1String("releases")).toArray();
   std::vector<TMusicBrainzRelease> out;
   const qsizetype count = std::min<qsizetype>(releases.size(), kMaxJsonResults);

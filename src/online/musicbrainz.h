@@ -33,7 +33,7 @@ struct TMusicBrainzRelease {
 // The releases of a search answer, in its order, that score at least
 // kMinMusicBrainzScore and have a well-formed MBID (so that it can only ever
 // become one path segment). At most kMaxJsonResults entries are looked at.
-TResult<std::vector<TMusicBrainzRelease>> ParseMusicBrainzReleases(const QByteArray& answer);
+TCoreResult<std::vector<TMusicBrainzRelease>> ParseMusicBrainzReleases(const QByteArray& answer);
 
 // True for an MBID: 8-4-4-4-12 hexadecimal digits.
 bool IsMusicBrainzId(const QString& text);

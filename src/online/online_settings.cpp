@@ -141,4 +141,13 @@ bool IsValidApiKey(const QString& key) {
   return true;
 }
 
+THttpClient::TOptions HttpClientOptions(const TOnlineSettings& settings, const QByteArray& userAgent) {
+  THttpClient::TOptions options;
+  options.ConnectTimeoutMs = settings.ConnectTimeoutMs;
+  options.ReadTimeoutMs = settings.ReadTimeoutMs;
+  options.DeadlineMs = settings.DeadlineMs;
+  if (!userAgent.isEmpty()) options.UserAgent = userAgent;
+  return options;
+}
+
 }  // namespace jz

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "online/http_client.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -77,5 +80,9 @@ QStringList ParseSourceList(const QString& text);
 
 // True for 32 characters of 0-9 and a-f.
 bool IsValidApiKey(const QString& key);
+
+// The HTTP client's options with the settings' time-outs and deadline;
+// userAgent, when not empty, instead of the client's default.
+THttpClient::TOptions HttpClientOptions(const TOnlineSettings& settings, const QByteArray& userAgent = {});
 
 }  // namespace jz

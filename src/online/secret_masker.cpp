@@ -36,4 +36,10 @@ QString TSecretMasker::Mask(const QString& text) const {
   return out;
 }
 
+TCoreError TSecretMasker::Mask(TCoreError error) const {
+  error.Path = Mask(error.Path);
+  error.System = Mask(error.System);
+  return error;
+}
+
 }  // namespace jz

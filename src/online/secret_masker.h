@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/core_error.h"
+
 #include <QString>
 
 namespace jz {
@@ -13,6 +15,8 @@ class TSecretMasker {
 
   explicit TSecretMasker(QString secret) : secret_(std::move(secret)) {}
   QString Mask(const QString& text) const;
+  // The error with its texts from outside (address, server's words) masked.
+  TCoreError Mask(TCoreError error) const;
 
  private:
   QString secret_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/core_error.h"
+
 #include <QString>
 
 #include <vector>
@@ -8,8 +10,8 @@ namespace jz {
 
 // An audio file that a playlist could not hold, and why.
 struct TPlaylistOmission {
-  QString Path;    // the record's FileName (may hold bytes that are not UTF-8)
-  QString Reason;  // a short English text
+  QString Path;        // the record's FileName (may hold bytes that are not UTF-8)
+  TCoreError Reason;   // PlaylistEntryLineBreak or PlaylistEntryNotUtf8, Path as shown (OmittedPathShown)
 };
 
 // What a written playlist left out; empty when every record has its entry.
@@ -17,10 +19,8 @@ struct TPlaylistReport {
   std::vector<TPlaylistOmission> LeftOut;
 };
 
-// "<path>: <reason>" on one line, the path as shown to the user
-// (DisplayFileName, line breaks as blanks).
-QString DescribeOmission(const TPlaylistOmission& omission);
-// One such line per left-out record.
-QString DescribeOmissions(const TPlaylistReport& report);
+// A path as a one-line message shows it (DisplayFileName, line breaks and
+// other controls as blanks).
+QString OneLinePath(const QString& path);
 
 }  // namespace jz

@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 namespace jz {
@@ -28,15 +30,11 @@ QByteArray LineBytes(const QString& line, TPlaylistEncoding encoding) {
   return (encoding == TPlaylistEncoding::Utf8WithBom ? line.toUtf8() : EncodeWindows1252(line)) + "\r\n";
 }
 
-// Why the entry cannot be a line of the playlist; empty when it can.
-QString EntryProblem(const QString& entry, TPlaylistEncoding encoding) {
-  if (entry.contains(u'\r') || entry.contains(u'\n')) {
-    return QStringLiteral("the path holds a line break and cannot be one playlist line; left out");
-  }
-  if (encoding == TPlaylistEncoding::Utf8WithBom && HasEscapedBytes(entry)) {
-    return QStringLiteral("the file name is not valid UTF-8 and cannot be written into an .m3u8 playlist; left out");
-  }
-  return QString();
+// Why the entry cannot be a line of the playlist; nothing when it can.
+std::optional<TErrorKind> EntryProblem(const QString& entry, TPlaylistEncoding encoding) {
+  if (entry.contains(u'\r') || entry.contains(u'\n')) return TErrorKind::PlaylistEntryLineBreak;
+  if (encoding == TPlaylistEncoding::Utf8WithBom && HasEscapedBytes(entry)) return TErrorKind::PlaylistEntryNotUtf8;
+  return std::nullopt;
 }
 
 QByteArray EntryBytes(const QString& entry, TPlaylistEncoding encoding) {
@@ -49,22 +47,22 @@ QByteArray EntryBytes(const QString& entry, TPlaylistEncoding encoding) {
 }
 
 // What is at the target, when it is something a playlist must not replace
-// or write through; empty when the target is absent or a regular file
+// or write through; nothing when the target is absent or a regular file
 // (directly or through a symbolic link).
-QString TargetProblem(const QString& path) {
+std::optional<TCoreError> TargetProblem(const QString& path, const QString& shown) {
   const QByteArray name = EncodeFileName(path);
   struct stat st {};
-  if (::lstat(name.constData(), &st) != 0) return QString();
+  if (::lstat(name.constData(), &st) != 0) return std::nullopt;
   if (S_ISLNK(st.st_mode) && ::stat(name.constData(), &st) != 0) {
-    return QStringLiteral("a symbolic link that points at no file");
+    return TCoreError(TErrorKind::PlaylistTargetDanglingLink, shown);
   }
-  if (S_ISREG(st.st_mode)) return QString();
-  const char* kind = S_ISDIR(st.st_mode)                              ? "a folder"
-                     : S_ISFIFO(st.st_mode)                           ? "a FIFO"
-                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)     ? "a device"
-                     : S_ISSOCK(st.st_mode)                           ? "a socket"
-                                                                      : "something";
-  return QStringLiteral("%1, not a regular file").arg(QLatin1String(kind));
+  if (S_ISREG(st.st_mode)) return std::nullopt;
+  const TEntryType type = S_ISDIR(st.st_mode)                          ? TEntryType::Folder
+                          : S_ISFIFO(st.st_mode)                       ? TEntryType::Fifo
+                          : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? TEntryType::Device
+                          : S_ISSOCK(st.st_mode)                       ? TEntryType::Socket
+                                                                       : TEntryType::Other;
+  return TCoreError(TErrorKind::PlaylistTargetNotRegular, shown).WithNumber(static_cast<int>(type));
 }
 
 }  // namespace
@@ -105,9 +103,8 @@ TPlaylistText BuildPlaylist(const TAudioFileList& files, const QString& playlist
   for (std::size_t i = 0; i < files.size(); ++i) {
     const QString& info = lines[static_cast<qsizetype>(1 + 2 * i)];
     const QString& entry = lines[static_cast<qsizetype>(2 + 2 * i)];
-    const QString problem = EntryProblem(entry, encoding);
-    if (!problem.isEmpty()) {
-      out.LeftOut.push_back({files[i]->FileName, problem});
+    if (const std::optional<TErrorKind> problem = EntryProblem(entry, encoding)) {
+      out.LeftOut.push_back({files[i]->FileName, TCoreError(*problem, OneLinePath(files[i]->FileName))});
       continue;
     }
     out.Bytes += LineBytes(info, encoding);
@@ -116,35 +113,27 @@ TPlaylistText BuildPlaylist(const TAudioFileList& files, const QString& playlist
   return out;
 }
 
-QString DescribeOmission(const TPlaylistOmission& omission) {
-  return OneLine(omission.Path) + QStringLiteral(": ") + omission.Reason;
-}
+QString OneLinePath(const QString& path) { return OneLine(path); }
 
-QString DescribeOmissions(const TPlaylistReport& report) {
-  QStringList lines;
-  for (const TPlaylistOmission& omission : report.LeftOut) lines.append(DescribeOmission(omission));
-  return lines.join(u'\n');
-}
-
-TResult<TPlaylistReport> WritePlaylist(const TAudioFileList& files, const QString& playlistPath) {
-  using TOut = TResult<TPlaylistReport>;
+TCoreResult<TPlaylistReport> WritePlaylist(const TAudioFileList& files, const QString& playlistPath) {
+  using TOut = TCoreResult<TPlaylistReport>;
   const QString shown = DisplayFileName(playlistPath);
   const TPlaylistEncoding encoding = PlaylistEncodingFor(playlistPath);
   if (encoding == TPlaylistEncoding::Unsupported) {
-    return TOut::Failure(QStringLiteral("Not a playlist file name (.m3u or .m3u8): %1").arg(shown));
+    return TOut::Failure(TCoreError(TErrorKind::PlaylistNameNotSupported, shown));
   }
-  const QString problem = TargetProblem(playlistPath);
-  if (!problem.isEmpty()) {
-    return TOut::Failure(QStringLiteral("Cannot write %1: it is %2; left as it is").arg(shown, problem));
-  }
+  if (std::optional<TCoreError> problem = TargetProblem(playlistPath, shown)) return TOut::Failure(*problem);
   TPlaylistText text = BuildPlaylist(files, playlistPath, encoding);
   // Written beside the target and renamed over it, so that a failed write
   // leaves an existing playlist as it was.
   TSafeFile file(playlistPath);
-  if (!file.Open()) return TOut::Failure(QStringLiteral("Cannot create %1: %2").arg(shown, file.ErrorString()));
-  if (!file.Write(text.Bytes) || !file.Commit()) {
-    return TOut::Failure(QStringLiteral("Cannot write %1: %2").arg(shown, file.ErrorString()));
-  }
+  const auto failure = [&](TErrorKind kind) {
+    TCoreError error = TCoreError(kind, shown).WithSystem(file.ErrorString());
+    error.SystemError = file.ErrorNumber();
+    return TOut::Failure(std::move(error));
+  };
+  if (!file.Open()) return failure(TErrorKind::PlaylistNotCreated);
+  if (!file.Write(text.Bytes) || !file.Commit()) return failure(TErrorKind::PlaylistNotWritten);
   TPlaylistReport report;
   report.LeftOut = std::move(text.LeftOut);
   return report;

@@ -57,7 +57,8 @@ TPlaylistText BuildPlaylist(const TAudioFileList& files, const QString& playlist
 // regular file (folder, FIFO, device, socket), which stays as it is; a
 // symbolic link that points at no file. A symbolic link to a regular file
 // is followed: the file it points to is replaced, the link stays. A failed
-// write gives the system's error text.
-TResult<TPlaylistReport> WritePlaylist(const TAudioFileList& files, const QString& playlistPath);
+// write gives the system's error text. Every error's Path is the playlist
+// path as shown (DisplayFileName).
+TCoreResult<TPlaylistReport> WritePlaylist(const TAudioFileList& files, const QString& playlistPath);
 
 }  // namespace jz

@@ -1,8 +1,8 @@
 #include "tags/id3v1_tag.h"
 
-#include "base/io_util.h"
-
+#include "base/byte_io.h"
 #include "base/error_report.h"
+#include "base/io_util.h"
 #include "base/text_codec.h"
 #include "tags/genres.h"
 
@@ -40,21 +40,22 @@ TResultCode TID3v1Tag::ReadFromStream(QIODevice& stream) {
     if (size < kTagSize || !stream.seek(size - kTagSize)) return rc::ReadError;
     char b[kTagSize];
     if (ReadFully(stream, b, kTagSize) != kTagSize) return rc::ReadError;
-    if (std::memcmp(b, "TAG", 3) != 0) return rc::NoTag;
+    // "TAG", title, artist, album (30 bytes each), year (4), comment (30),
+    // genre (1). In ID3v1.1 the comment's last two bytes are a zero and
+    // the track number.
+    TByteReader r(b, kTagSize);
+    if (r.Bytes(3) != QByteArrayView("TAG")) return rc::NoTag;
     Exists = true;
-    IsVersion11 = b[125] == 0 && b[126] != 0;
-    std::memcpy(Title_.data(), b + 3, 30);
-    std::memcpy(Artist_.data(), b + 33, 30);
-    std::memcpy(Album_.data(), b + 63, 30);
-    std::memcpy(Year_.data(), b + 93, 4);
-    if (IsVersion11) {
-      std::memcpy(Comment_.data(), b + 97, 28);
-      TrackNumber_ = static_cast<quint8>(b[126]);
-    } else {
-      std::memcpy(Comment_.data(), b + 97, 30);
-      TrackNumber_ = 0;
-    }
-    GenreNumber_ = static_cast<quint8>(b[127]);
+    const auto copy = [](QByteArrayView from, auto& to) { std::memcpy(to.data(), from.data(), size_t(from.size())); };
+    copy(r.Bytes(30), Title_);
+    copy(r.Bytes(30), Artist_);
+    copy(r.Bytes(30), Album_);
+    copy(r.Bytes(4), Year_);
+    const QByteArrayView comment = r.Bytes(30);
+    GenreNumber_ = r.U8();
+    IsVersion11 = comment[28] == 0 && comment[29] != 0;
+    copy(IsVersion11 ? comment.first(28) : comment, Comment_);
+    TrackNumber_ = IsVersion11 ? quint8(comment[29]) : 0;
     return rc::Success;
   } catch (const std::exception& e) {
     ReportError(QString::fromLocal8Bit(e.what()));

@@ -20,7 +20,8 @@ class TID3v1Tag {
 
   // Resets the tag fields; leaves UseCodePage and CodePage alone.
   void Clear();
-  // 0 tag read; 6 fewer than 128 bytes; 9 no tag; 12 an error (reported).
+  // rc::Success tag read; rc::ReadError fewer than 128 bytes; rc::NoTag no
+  // tag; rc::OtherError an error (reported).
   TResultCode ReadFromStream(QIODevice& stream);
 
   QString Title() const;

@@ -1,5 +1,6 @@
 #include "tags/mpeg_info.h"
 
+#include "base/byte_io.h"
 #include "base/io_util.h"
 
 #include <QByteArray>
@@ -39,14 +40,14 @@ constexpr qint64 kConfirmSpan = 2 * 2881 + 4;
 constexpr qint64 kFirstBlockSize = 8 * 1024;
 constexpr qint64 kMaxBlockSize = 1024 * 1024;
 
-quint32 BigEndian32(const quint8* p) {
-  return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+TByteReader ReaderOf(const quint8* bytes, qsizetype size) {
+  return TByteReader(reinterpret_cast<const char*>(bytes), size);
 }
 
 // A window of stream bytes that moves forward with the scan.
 class TScanWindow {
  public:
-  TScanWindow(QIODevice& stream, qint64 size) : stream_(stream), size_(size) {}
+  TScanWindow(QIODevice& stream, qint64 size) : stream_(stream), size_(size), streamPos_(stream.pos()) {}
 
   // Pointer to the byte at pos with min(need, size - pos) bytes behind it
   // readable, or nullptr when the stream delivers fewer bytes than its size.
@@ -57,15 +58,27 @@ class TScanWindow {
     }
     const qint64 length = std::min(std::max(block_, need), size_ - pos);
     block_ = std::min(block_ * 4, kMaxBlockSize);
-    buffer_.resize(length);
-    start_ = pos;
-    if (!stream_.seek(pos)) {
+    // The new block starts at pos. Bytes from pos on that are at hand move to
+    // its front, and the stream goes on from where the last read ended: a
+    // candidate near the end of a block costs neither a seek back nor a
+    // second read of those bytes. Otherwise the stream seeks, unless it
+    // already stands at pos (the first block, or one right behind the last).
+    const qint64 end = start_ + buffer_.size();
+    qint64 kept = 0;
+    if (pos >= start_ && pos < end && end == streamPos_) {
+      kept = end - pos;
+      std::memmove(buffer_.data(), buffer_.constData() + (pos - start_), size_t(kept));
+    } else if (pos != streamPos_ && !stream_.seek(pos)) {
       buffer_.clear();
+      streamPos_ = -1;
       return nullptr;
     }
-    const qint64 got = ReadFully(stream_, buffer_.data(), length);
-    buffer_.resize(std::max<qint64>(got, 0));
-    if (got < want) return nullptr;
+    buffer_.resize(length);
+    start_ = pos;
+    const qint64 got = ReadFully(stream_, buffer_.data() + kept, length - kept);
+    buffer_.resize(kept + std::max<qint64>(got, 0));
+    streamPos_ = start_ + buffer_.size();
+    if (buffer_.size() < want) return nullptr;
     return reinterpret_cast<const quint8*>(buffer_.constData());
   }
 
@@ -82,6 +95,7 @@ class TScanWindow {
  private:
   QIODevice& stream_;
   qint64 size_;
+  qint64 streamPos_;  // where the stream stands, so that no seek is made to where it is
   qint64 block_ = kFirstBlockSize;
   QByteArray buffer_;
   qint64 start_ = 0;
@@ -113,9 +127,10 @@ qint32 TMpegInfo::FrameFactor(qint32 version, qint32 layer) {
   return 0;
 }
 
-MpegFrameHeader TMpegInfo::DecodeFrameHeader(const quint8* bytes, qsizetype offset) {
-  MpegFrameHeader h;
-  const quint8 b0 = bytes[offset], b1 = bytes[offset + 1], b2 = bytes[offset + 2], b3 = bytes[offset + 3];
+TMpegFrameHeader TMpegInfo::DecodeFrameHeader(const quint8* bytes, qsizetype offset) {
+  TMpegFrameHeader h;
+  const quint32 word = ReadU32At(reinterpret_cast<const char*>(bytes + offset));
+  const quint32 b0 = word >> 24, b1 = (word >> 16) & 0xFF, b2 = (word >> 8) & 0xFF, b3 = word & 0xFF;
   if (b0 != 0xFF || b1 < 0xE0) return h;
   switch ((b1 >> 3) & 3) {
     case 0: h.Version = 3; break;
@@ -154,25 +169,37 @@ MpegFrameHeader TMpegInfo::DecodeFrameHeader(const quint8* bytes, qsizetype offs
   return h;
 }
 
-VbrInfo TMpegInfo::FindXingHeader(const MpegFrameHeader& header, const quint8* frame, qsizetype size) {
-  VbrInfo info;
+TVbrInfo TMpegInfo::FindXingHeader(const TMpegFrameHeader& header, const quint8* frame, qsizetype size) {
+  TVbrInfo info;
   const bool mono = header.ChannelMode == 3;
   const qsizetype d = header.Version == 1 ? (mono ? 21 : 36) : (mono ? 13 : 21);
-  if (header.FrameLength < d + 12 || size < d + 12) return info;
-  if (std::memcmp(frame + d, "Xing", 4) != 0) return info;
+  if (header.FrameLength < d + 12) return info;
+  // "Xing", 32 flag bits, then the frame count, present when flag bit 0 is set.
+  TByteReader r = ReaderOf(frame, size);
+  r.Skip(d);
+  const bool tagged = r.Bytes(4) == QByteArrayView("Xing");
+  const quint32 flags = r.U32();
+  const quint32 frames = r.U32();
+  if (!r.Ok() || !tagged) return info;
   info.Found = true;
   info.InfoFrameLength = header.FrameLength;
-  if (frame[d + 7] & 1) info.FrameCount = BigEndian32(frame + d + 8);
+  if (flags & 1) info.FrameCount = frames;
   return info;
 }
 
-VbrInfo TMpegInfo::FindVbriHeader(const MpegFrameHeader& header, const quint8* frame, qsizetype size) {
-  VbrInfo info;
-  if (header.FrameLength < 54 || size < 54) return info;
-  if (std::memcmp(frame + 36, "VBRI", 4) != 0) return info;
+TVbrInfo TMpegInfo::FindVbriHeader(const TMpegFrameHeader& header, const quint8* frame, qsizetype size) {
+  TVbrInfo info;
+  if (header.FrameLength < 54) return info;
+  // At 36: "VBRI", version, delay, quality (16 bits each), byte count, frame count.
+  TByteReader r = ReaderOf(frame, size);
+  r.Skip(36);
+  const bool tagged = r.Bytes(4) == QByteArrayView("VBRI");
+  r.Skip(10);
+  const quint32 frames = r.U32();
+  if (!r.Ok() || !tagged) return info;
   info.Found = true;
   info.InfoFrameLength = header.FrameLength;
-  info.FrameCount = BigEndian32(frame + 50);
+  info.FrameCount = frames;
   return info;
 }
 
@@ -194,7 +221,7 @@ TResultCode TMpegInfo::LoadFromStream(QIODevice& stream) {
       p = window.NextSyncByte(p, n - 3) - 1;
       continue;
     }
-    MpegFrameHeader h = DecodeFrameHeader(head, 0);
+    TMpegFrameHeader h = DecodeFrameHeader(head, 0);
     if (!h.Valid) continue;
     const qint64 l1 = h.FrameLength;
     if (p + l1 + 3 >= n) continue;
@@ -202,14 +229,14 @@ TResultCode TMpegInfo::LoadFromStream(QIODevice& stream) {
     const quint8* frame = window.At(p, kConfirmSpan);
     if (frame == nullptr) return rc::NoMpegFrame;
     const qint64 avail = std::min(kConfirmSpan, n - p);
-    VbrInfo vbr = FindXingHeader(h, frame, avail);
+    TVbrInfo vbr = FindXingHeader(h, frame, avail);
     bool vbri = false;
     if (!vbr.Found) {
       vbr = FindVbriHeader(h, frame, avail);
       vbri = vbr.Found;
     }
     if (!vbri) {
-      const MpegFrameHeader second = DecodeFrameHeader(frame, l1);
+      const TMpegFrameHeader second = DecodeFrameHeader(frame, l1);
       if (!second.Valid) continue;
       const qint64 q = p + l1 + second.FrameLength;
       if (q + 3 >= n) continue;
@@ -237,15 +264,7 @@ TResultCode TMpegInfo::LoadFromStream(QIODevice& stream) {
       frameCount = frames >= 4294967295.0 ? std::numeric_limits<quint32>::max() : static_cast<quint32>(frames);
     }
 
-    Version = h.Version;
-    Layer = h.Layer;
-    Protection = h.Protection;
-    SampleRate = h.SampleRate;
-    ChannelMode = h.ChannelMode;
-    ModeExtension = h.ModeExtension;
-    Copyright = h.Copyright;
-    Original = h.Original;
-    Emphasis = h.Emphasis;
+    Header = h;
     Bitrate = bitrate;
     FrameCount = frameCount;
     VBR = vbr.Found;

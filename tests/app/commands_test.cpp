@@ -15,7 +15,7 @@ namespace jz::test {
 namespace {
 
 QSize JpegSize(const QByteArray& bytes) {
-  TResult<TPicture> picture = DecodeJpeg(bytes);
+  TCoreResult<TPicture> picture = DecodeJpeg(bytes);
   return picture ? QSize(picture.Value().Width, picture.Value().Height) : QSize();
 }
 
@@ -279,7 +279,10 @@ TEST_F(PlaylistTest, ATargetThatIsNotARegularFileIsLeftAsItIs) {
   dialogs_.PlaylistAnswers = {path};
   Trigger("MM_PlaylistCreate");
   ASSERT_EQ(dialogs_.Kinds(), (QStringList{"save-playlist", "error"}));
-  EXPECT_TRUE(dialogs_.Calls[1].Text.contains(QStringLiteral("not a regular file"))) << dialogs_.Calls[1].Text.toStdString();
+  // In the window's German, naming the file and what it is.
+  EXPECT_EQ(dialogs_.Calls[1].Text,
+            path + QStringLiteral(" kann nicht geschrieben werden: es ist eine FIFO, keine gewöhnliche Datei; "
+                                  "unverändert gelassen"));
   EXPECT_EQ(EntryKind(path), unsigned(S_IFIFO));
 }
 
@@ -317,22 +320,6 @@ class OnlineSearchTest : public TWindowFixture {
       return THttpReply::Status(404, "Not Found");
     });
   }
-
-  // Records the status text each time the status bar's panel is painted.
-  class TPaintRecorder : public QObject {
-   public:
-    explicit TPaintRecorder(QLabel* label) : label_(label) { label->installEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-      if (watched == label_ && event->type() == QEvent::Paint) {
-        if (Painted.isEmpty() || Painted.last() != label_->text()) Painted << label_->text();
-      }
-      return false;
-    }
-    QStringList Painted;
-
-   private:
-    QLabel* label_;
-  };
 
   QLabel* StatusPanel() const { return Find<QLabel>("StatusPanel"); }
 

@@ -2,7 +2,11 @@
 
 #include "folder/file_job.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <string>
 
@@ -28,12 +32,135 @@ TEST(CoreTextsTest, EveryResultCodeThatCoreNamesHasAGermanReason) {
   EXPECT_EQ(ResultCodeText(200), QStringLiteral("Fehlercode 200"));
 }
 
+// A sample of every kind with each argument set; the outside texts are ones
+// the window knows (a system text in the system's German, libjpeg's and
+// libpng's own messages).
+TCoreError Sample(TErrorKind kind) {
+  TCoreError e(kind, QStringLiteral("/m/Mein Album/front.jpg"));
+  e.System = QStringLiteral("Zugriff verweigert");
+  e.Format = QStringLiteral("JPEG");
+  e.WithNumber(7, 8, 9, 10);
+  e.SystemError = EACCES;
+  if (kind == TErrorKind::JpegLibrary) e.System = QStringLiteral("Premature end of JPEG file");
+  if (kind == TErrorKind::PngLibrary) e.System = QStringLiteral("IDAT: CRC error");
+  if (kind == TErrorKind::EncodeLibrary) e.System = QStringLiteral("Insufficient memory (case 4)");
+  return e;
+}
+
+// English words that a German text of the window never holds (lower-case
+// words only: German nouns are capitalised).
+bool HasEnglishWord(const QString& text) {
+  static const QStringList kEnglish = {"the", "not", "cannot", "could", "is", "are", "of", "to", "with", "without",
+                                       "failed", "error", "refused", "address", "answer", "picture", "timed", "out",
+                                       "past", "end", "data", "too", "many", "invalid", "unknown", "unsupported",
+                                       "empty", "memory", "file", "and", "or", "by", "for", "from", "at", "than"};
+  static const QRegularExpression word(QStringLiteral("\\b[a-z]+\\b"));
+  for (auto it = word.globalMatch(text); it.hasNext();) {
+    if (kEnglish.contains(it.next().captured())) return true;
+  }
+  return false;
+}
+
+// Every error kind that core reports has a German text in the window: a new
+// kind without one fails here.
+TEST(CoreTextsTest, EveryErrorKindHasAGermanText) {
+  for (int value = 0; value < kErrorKindCount; ++value) {
+    const auto kind = static_cast<TErrorKind>(value);
+    const QString german = GermanError(Sample(kind));
+    EXPECT_FALSE(german.isEmpty()) << "kind " << value;
+    EXPECT_FALSE(HasEnglishWord(german)) << "kind " << value << ": " << german.toStdString();
+    // A source's request names the source first.
+    TCoreError fromSource = Sample(kind);
+    fromSource.Source = QStringLiteral("MusicBrainz");
+    EXPECT_EQ(GermanError(fromSource), QStringLiteral("MusicBrainz: ") + german) << value;
+  }
+  // Past the last kind there is none (the loop above reaches the end).
+  EXPECT_TRUE(GermanError(TCoreError(static_cast<TErrorKind>(kErrorKindCount))).isEmpty());
+  EXPECT_TRUE(GermanError(TCoreError()).isEmpty());
+}
+
+struct TGermanCase {
+  const char* Name;
+  TCoreError Error;
+  const char* German;
+};
+
+class GermanErrorTest : public ::testing::TestWithParam<TGermanCase> {};
+
+TEST_P(GermanErrorTest, KindsBecomeGermanWithTheirArguments) {
+  EXPECT_EQ(GermanError(GetParam().Error), QString::fromUtf8(GetParam().German));
+}
+
+TCoreError E(TErrorKind kind, const char* path = "") { return TCoreError(kind, QString::fromUtf8(path)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, GermanErrorTest,
+    ::testing::Values(
+        TGermanCase{"PlaylistNotCreated",
+                    E(TErrorKind::PlaylistNotCreated, "/m/list.m3u").WithErrno(EACCES).WithSystem(
+                        QStringLiteral("creating the temporary file: Permission denied")),
+                    "/m/list.m3u kann nicht angelegt werden: Zugriff verweigert"},
+        TGermanCase{"UnknownSystemErrorIsFramed",
+                    E(TErrorKind::PlaylistNotWritten, "/m/list.m3u").WithErrno(EXDEV).WithSystem(QStringLiteral("Invalid cross-device link")),
+                    "/m/list.m3u kann nicht geschrieben werden: Systemfehler: Invalid cross-device link"},
+        TGermanCase{"PlaylistNotWritten",
+                    E(TErrorKind::PlaylistNotWritten, "/m/list.m3u").WithSystem(QStringLiteral("Kein Platz")),
+                    "/m/list.m3u kann nicht geschrieben werden: Kein Platz"},
+        TGermanCase{"PlaylistTargetIsAFolder",
+                    E(TErrorKind::PlaylistTargetNotRegular, "/m/list.m3u").WithNumber(static_cast<int>(TEntryType::Folder)),
+                    "/m/list.m3u kann nicht geschrieben werden: es ist ein Ordner, keine gewöhnliche Datei; "
+                    "unverändert gelassen"},
+        TGermanCase{"DownloadNotWritten", E(TErrorKind::DownloadNotWritten, "/m/front.jpg").WithErrno(EACCES),
+                    "Die Datei \"/m/front.jpg\" kann nicht geschrieben werden: Zugriff verweigert"},
+        TGermanCase{"DownloadDiskFull", E(TErrorKind::DownloadNotWritten, "/m/front.jpg").WithErrno(ENOSPC),
+                    "Die Datei \"/m/front.jpg\" kann nicht geschrieben werden: kein Platz mehr auf dem Datenträger"},
+        TGermanCase{"ReadTimeout", E(TErrorKind::ReadTimeout).WithNumber(5000),
+                    "Zeitüberschreitung: 5000 ms lang keine Daten empfangen."},
+        TGermanCase{"AnswerTooLarge", E(TErrorKind::AnswerTooLarge).WithNumber(1048576),
+                    "Die Antwort ist größer als 1048576 Bytes."},
+        TGermanCase{"StatusWithoutItsEnglishLine",
+                    E(TErrorKind::HttpStatus).WithNumber(503).WithSystem(QStringLiteral("HTTP/1.1 503 Service Unavailable")),
+                    "HTTP-Status 503"},
+        TGermanCase{"NoConnection",
+                    E(TErrorKind::TransferFailed, "http://127.0.0.1:9/x").WithNumber(7).WithSystem(
+                        QStringLiteral("Failed to connect to 127.0.0.1 port 9: Connection refused")),
+                    "Keine Verbindung zu http://127.0.0.1:9/x."},
+        TGermanCase{"OtherLibcurlFailure",
+                    E(TErrorKind::TransferFailed, "http://a.example/x").WithNumber(16).WithSystem(QStringLiteral("HTTP/2 stream error")),
+                    "Die Anfrage an http://a.example/x ist fehlgeschlagen (libcurl-Fehler 16)."},
+        TGermanCase{"RedirectToThisMachine",
+                    E(TErrorKind::RedirectIsLocal, "http://localhost/a.jpg").WithNumber(static_cast<int>(TLocalHost::ThisMachine)),
+                    "Weiterleitung abgelehnt, ihr Server ist dieser Rechner: http://localhost/a.jpg"},
+        TGermanCase{"FromASource", E(TErrorKind::AnswerNotObject).WithSource(QStringLiteral("iTunes")),
+                    "iTunes: Die Antwort ist kein JSON-Objekt."},
+        TGermanCase{"JpegCutShort",
+                    E(TErrorKind::JpegLibrary, "/m/a.jpg").WithFormat(QStringLiteral("JPEG")).WithSystem(
+                        QStringLiteral("Premature end of JPEG file")),
+                    "Die Datei \"/m/a.jpg\" ist kein gültiges JPEG-Bild: die Datei endet vorzeitig"},
+        TGermanCase{"NotAPng", E(TErrorKind::NotPng, "/m/a.png").WithFormat(QStringLiteral("PNG")),
+                    "Die Datei \"/m/a.png\" ist kein gültiges PNG-Bild: keine PNG-Datei"},
+        TGermanCase{"BitmapPlanes", E(TErrorKind::BitmapPlanes, "/m/a.bmp").WithFormat(QStringLiteral("Bitmap")).WithNumber(3),
+                    "Die Datei \"/m/a.bmp\" ist kein gültiges Bitmap-Bild: Bitmap mit 3 Ebenen"},
+        TGermanCase{"UnknownLibraryMessage",
+                    E(TErrorKind::JpegLibrary, "/m/a.jpg").WithFormat(QStringLiteral("JPEG")).WithSystem(
+                        QStringLiteral("Unsupported marker type 0x12")),
+                    "Die Datei \"/m/a.jpg\" ist kein gültiges JPEG-Bild: die Bilddaten sind beschädigt oder unvollständig"},
+        TGermanCase{"DecoderDetailWithoutAFile", E(TErrorKind::PictureSizeUnsupported).WithNumber(70000, 2),
+                    "Bildgröße 70000x2 wird nicht unterstützt"},
+        TGermanCase{"ScaleToNothing", E(TErrorKind::ScaleToNothing).WithNumber(1000, 1, 300, 300),
+                    "Das Bild (1000x1) lässt sich nicht auf 300x300 verkleinern: eine Seite wäre 0 Pixel lang."},
+        TGermanCase{"VerbatimText", E(TErrorKind::NoCoverUrl), "Keine Cover-URL gefunden."},
+        TGermanCase{"PercentInAnArgumentStays", E(TErrorKind::PlaylistNotCreated, "/m/100%2.m3u").WithSystem(QStringLiteral("x")),
+                    "/m/100%2.m3u kann nicht angelegt werden: x"}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.Name); });
+
 struct TMessageCase {
   const char* Name;
   const char* Core;
   const char* German;
 };
 
+// The tag library's sentences, still put into German by pattern.
 class CoreMessageTest : public ::testing::TestWithParam<TMessageCase> {};
 
 TEST_P(CoreMessageTest, KnownEnglishMessagesBecomeGermanWithTheirArguments) {
@@ -43,23 +170,6 @@ TEST_P(CoreMessageTest, KnownEnglishMessagesBecomeGermanWithTheirArguments) {
 INSTANTIATE_TEST_SUITE_P(
     Messages, CoreMessageTest,
     ::testing::Values(
-        TMessageCase{"PlaylistNotCreated", "Cannot create /m/list.m3u: Zugriff verweigert",
-                     "/m/list.m3u kann nicht angelegt werden: Zugriff verweigert"},
-        TMessageCase{"PlaylistNotWritten", "Cannot write /m/list.m3u: Kein Platz", "/m/list.m3u kann nicht geschrieben werden: Kein Platz"},
-        TMessageCase{"DownloadNotWritten", "Cannot write file \"/m/front.jpg\": Zugriff verweigert",
-                     "Die Datei \"/m/front.jpg\" kann nicht geschrieben werden: Zugriff verweigert"},
-        TMessageCase{"ReadTimeout", "Read timed out: no data for 5000 ms.", "Zeitüberschreitung: 5000 ms lang keine Daten empfangen."},
-        TMessageCase{"AnswerTooLarge", "The answer is larger than 1048576 bytes.", "Die Antwort ist größer als 1048576 Bytes."},
-        TMessageCase{"StatusWithoutLine", "HTTP status 503", "HTTP-Status 503"},
-        TMessageCase{"NoConnection", "Failed to connect to 127.0.0.1 port 9: Connection refused",
-                     "Keine Verbindung zu 127.0.0.1 port 9: Connection refused"},
-        TMessageCase{"JpegCutShort", "Die Datei \"/m/a.jpg\" ist kein gültiges JPEG-Bild: Premature end of JPEG file",
-                     "Die Datei \"/m/a.jpg\" ist kein gültiges JPEG-Bild: die Datei endet vorzeitig"},
-        TMessageCase{"NotAPng", "Die Datei \"/m/a.png\" ist kein gültiges PNG-Bild: not a PNG file",
-                     "Die Datei \"/m/a.png\" ist kein gültiges PNG-Bild: keine PNG-Datei"},
-        TMessageCase{"UnknownDecoderDetail", "Die Datei \"/m/a.bmp\" ist kein gültiges BMP-Bild: bitmap with 3 planes",
-                     "Die Datei \"/m/a.bmp\" ist kein gültiges BMP-Bild: die Bilddaten sind beschädigt oder unvollständig"},
-        TMessageCase{"PercentInAnArgumentStays", "Cannot create /m/100%2.m3u: x", "/m/100%2.m3u kann nicht angelegt werden: x"},
         TMessageCase{"TagTooLarge",
                      "The tag would be 300000000 bytes large, more than the 268435465 bytes that the size field of an "
                      "ID3v2 tag can hold. The tag was not written.",

@@ -7,6 +7,7 @@
 #include "scripted_dialogs.h"
 #include "support/id3_builder.h"
 #include "support/mpeg_builder.h"
+#include "support/taglib_pictures.h"
 #include "support/temp_dir.h"
 
 #include <QCheckBox>
@@ -20,7 +21,6 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
-#include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
@@ -94,27 +94,6 @@ inline QByteArray TaggedMp3(const QString& artist, const QString& title, const Q
 
 // ---- reading back with TagLib ----
 
-struct TTagLibPicture {
-  QByteArray Mime;
-  int Type = -1;
-  QString Description;
-  QByteArray Bytes;
-};
-
-inline std::vector<TTagLibPicture> TagLibPictures(const QString& path) {
-  std::vector<TTagLibPicture> out;
-  TagLib::MPEG::File file(QFile::encodeName(path).constData());
-  if (!file.isValid() || !file.hasID3v2Tag()) return out;
-  for (TagLib::ID3v2::Frame* frame : file.ID3v2Tag()->frameList("APIC")) {
-    auto* apic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
-    if (!apic) continue;
-    out.push_back({QByteArray(apic->mimeType().toCString()), static_cast<int>(apic->type()),
-                   QString::fromStdWString(apic->description().toWString()),
-                   QByteArray(apic->picture().data(), static_cast<qsizetype>(apic->picture().size()))});
-  }
-  return out;
-}
-
 inline QString TagLibTitle(const QString& path) {
   TagLib::MPEG::File file(QFile::encodeName(path).constData());
   if (!file.isValid() || !file.hasID3v2Tag()) return {};
@@ -143,6 +122,23 @@ inline void KeyClick(QWidget* widget, int key, Qt::KeyboardModifiers modifiers =
   QKeyEvent release(QEvent::KeyRelease, key, modifiers);
   QApplication::sendEvent(widget, &release);
 }
+
+// Records a label's text each time the label is painted (a text that is
+// set and replaced before a paint is never seen).
+class TPaintRecorder : public QObject {
+ public:
+  explicit TPaintRecorder(QLabel* label) : label_(label) { label->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == label_ && event->type() == QEvent::Paint) {
+      if (Painted.isEmpty() || Painted.last() != label_->text()) Painted << label_->text();
+    }
+    return false;
+  }
+  QStringList Painted;
+
+ private:
+  QLabel* label_;
+};
 
 // ---- the window ----
 

@@ -2,10 +2,17 @@
 // the keyless sources (loopback stand-ins) find the cover.
 #include "gui_fixture.h"
 
+#include "app/job_runner.h"
 #include "support/fake_cover_services.h"
 #include "support/scoped_env.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QStatusBar>
 
 #include <deque>
@@ -30,22 +37,6 @@ class KeylessWindowSearchTest : public TWindowFixture {
     }
     services_.ArchivePicture = JpegBytes(120, 100);
   }
-
-  // Records the status text each time the status bar's panel is painted.
-  class TPaintRecorder : public QObject {
-   public:
-    explicit TPaintRecorder(QLabel* label) : label_(label) { label->installEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-      if (watched == label_ && event->type() == QEvent::Paint) {
-        if (Painted.isEmpty() || Painted.last() != label_->text()) Painted << label_->text();
-      }
-      return false;
-    }
-    QStringList Painted;
-
-   private:
-    QLabel* label_;
-  };
 
   TFakeCoverServices services_;
   TTempDir home_;
@@ -80,6 +71,68 @@ TEST_F(KeylessWindowSearchTest, WhenNoSourceHasACoverOneWarning) {
   EXPECT_EQ(dialogs_.Texts("warning"), QStringList{QStringLiteral("Keine Cover-URL gefunden.")});
   EXPECT_EQ(Candidates()->count(), 0);
   EXPECT_TRUE(Find<QLabel>("StatusPanel")->text().isEmpty());
+}
+
+// The search runs on the worker with the other jobs' progress dialog: the
+// window's timers fire meanwhile, a busy cursor shows, and Abbrechen aborts
+// the request in progress (MusicBrainz never answers) instead of waiting for
+// its time-out, asks no further source and warns about nothing.
+TEST_F(KeylessWindowSearchTest, AbbrechenEndsASearchThatWaitsForAnAnswer) {
+  services_.MusicBrainzOverride.NeverAnswer = true;
+  Open({dir_.Path()});
+  form_->Jobs().SetDialogDelay(0);
+  int ticks = 0;
+  bool busy = false;
+  QString shown;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    ++ticks;
+    QDialog* dialog = form_->Jobs().ProgressDialog();
+    if (!dialog || !dialog->isVisible()) return;
+    auto* step = dialog->findChild<QLabel*>(QStringLiteral("LblJobFile"));
+    // Clicked once the request hangs: the server has it, and the dialog names the step.
+    if (services_.MusicBrainz.RequestCount() == 0 || !step->text().startsWith(QStringLiteral("Suche bei"))) return;
+    watcher.stop();
+    busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+    shown = dialog->findChild<QLabel*>(QStringLiteral("LblJobCount"))->text() + u'|' + step->text();
+    MouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BtnCancelJob")));
+  });
+  watcher.start(1);
+  QElapsedTimer clock;
+  clock.start();
+  Click("BtnDownloadCover");
+  const qint64 elapsed = clock.elapsed();
+
+  EXPECT_GE(ticks, 1) << "the window's timer fired during the search";
+  EXPECT_TRUE(busy) << "a busy cursor while the search runs";
+  EXPECT_EQ(shown, QStringLiteral("Bitte warten ...|Suche bei MusicBrainz ..."));
+  // libcurl's progress callback comes about once a second; the read time-out is five.
+  EXPECT_LT(elapsed, 4000) << "aborted, not timed out";
+  EXPECT_EQ(services_.Itunes.RequestCount(), 0) << "no further request after Abbrechen";
+  EXPECT_TRUE(dialogs_.Calls.empty()) << dialogs_.Kinds().join(u',').toStdString();
+  EXPECT_FALSE(form_->Jobs().ProgressDialog()->isVisible());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(Find<QLabel>("StatusPanel")->text().isEmpty());
+  EXPECT_EQ(Candidates()->count(), 0);
+  EXPECT_EQ(dir_.Entries().filter(QStringLiteral("Jacketizer")), QStringList());
+}
+
+// A failed request is warned in German with its source named, and the
+// progress dialog steps aside while the box is up (it never covers it).
+TEST_F(KeylessWindowSearchTest, AWarningIsGermanAndTheProgressDialogStepsAsideForIt) {
+  services_.MusicBrainzOverride = THttpReply::Status(503, "Service Unavailable");
+  services_.ItunesOverride = THttpReply::Ok("{\"results\":[]}", "application/json");
+  Open({dir_.Path()});
+  form_->Jobs().SetDialogDelay(0);
+  std::vector<bool> dialogVisible;
+  dialogs_.OnCall = [&](const TDialogCall& call) {
+    QDialog* dialog = form_->Jobs().ProgressDialog();
+    if (call.Kind == QLatin1String("warning")) dialogVisible.push_back(dialog && dialog->isVisible());
+  };
+  Click("BtnDownloadCover");
+  EXPECT_EQ(dialogs_.Texts("warning"),
+            (QStringList{QStringLiteral("MusicBrainz: HTTP-Status 503"), QStringLiteral("Keine Cover-URL gefunden.")}));
+  EXPECT_EQ(dialogVisible, (std::vector<bool>{false, false}));
 }
 
 }  // namespace

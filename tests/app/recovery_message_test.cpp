@@ -8,28 +8,13 @@
 #include "gui_fixture.h"
 
 #include "base/write_journal.h"
+#include "support/failing_pwrite.h"
 #include "support/scoped_env.h"
 #include "tags/id3v2_tag.h"
 
 #include <QStatusBar>
 
-#include <cerrno>
-
-#include <dlfcn.h>
 #include <unistd.h>
-
-namespace {
-bool g_failPwrite = false;
-}  // namespace
-
-extern "C" ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
-  static const auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(::dlsym(RTLD_NEXT, "pwrite"));
-  if (g_failPwrite) {
-    errno = EIO;
-    return -1;
-  }
-  return real(fd, buffer, count, offset);
-}
 
 namespace jz::test {
 namespace {
@@ -46,9 +31,7 @@ TEST_F(RecoveryMessage, OpeningTheFolderFinishesTheInterruptedWriteAndSaysSoInTh
     TID3v2Tag tag;
     ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
     tag.SetTitle("A title that needs more room");
-    g_failPwrite = true;
-    const TResultCode code = tag.WriteToFile(path);
-    g_failPwrite = false;
+    const TResultCode code = test::WithPwriteFailing([&] { return tag.WriteToFile(path); });
     ASSERT_EQ(code, rc::WriteError);
     ASSERT_TRUE(tag.WriteProblem().contains("finished at the next start")) << tag.WriteProblem().toStdString();
   }

@@ -312,7 +312,7 @@ TEST_F(WindowWorkTest, APastedImageIsSavedAsJpegThroughTheCoverDialogAndChosen) 
   EXPECT_EQ(request.FileName, QStringLiteral("front (JacketizerZwischenablage).jpg"));
   EXPECT_EQ(request.Filter, QStringLiteral("Jpeg-Bilder|*.jpg"));
   EXPECT_EQ(request.DefaultExtension, QStringLiteral("jpg"));
-  const TResult<TPicture> saved = DecodeJpeg(TTempDir::Read(target));
+  const TCoreResult<TPicture> saved = DecodeJpeg(TTempDir::Read(target));
   ASSERT_TRUE(saved.Ok());
   EXPECT_EQ(QSize(saved.Value().Width, saved.Value().Height), QSize(30, 20));
   EXPECT_EQ(Candidates()->currentText(), QStringLiteral("front (JacketizerZwischenablage).jpg"));

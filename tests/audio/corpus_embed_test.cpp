@@ -9,12 +9,9 @@
 #include "support/corpus.h"
 #include "support/error_capture.h"
 #include "support/tag_write_fixture.h"
+#include "support/taglib_pictures.h"
 #include "support/temp_dir.h"
 #include "tags/id3v2_tag.h"
-
-#include <taglib/attachedpictureframe.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mpegfile.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,21 +62,6 @@ TFileView ReadView(const QString& path) {
     ++index;
   }
   return v;
-}
-
-// The pictures TagLib finds in the file's ID3v2 tag.
-std::vector<QByteArray> TagLibPictures(const QString& path) {
-  std::vector<QByteArray> out;
-  TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
-  TagLib::ID3v2::Tag* tag = file.ID3v2Tag(false);
-  if (!tag) return out;
-  for (TagLib::ID3v2::Frame* frame : tag->frameList("APIC")) {
-    if (auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame)) {
-      const TagLib::ByteVector b = picture->picture();
-      out.emplace_back(b.data(), static_cast<qsizetype>(b.size()));
-    }
-  }
-  return out;
 }
 
 struct TCover {
@@ -141,8 +123,9 @@ TEST(CorpusEmbed, EveryFileKeepsItsFramesAndAudioOrIsLeftAlone) {
       EXPECT_EQ(now.mid(after.TagEnd), original.mid(before.TagEnd)) << "the bytes behind the tag changed";
 
       // The peer finds the new cover too.
-      const std::vector<QByteArray> seen = TagLibPictures(path);
-      EXPECT_NE(std::find(seen.begin(), seen.end(), cover.Bytes), seen.end()) << "TagLib does not see the new cover";
+      const std::vector<test::TTagLibPicture> seen = test::TagLibPictures(path);
+      EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const auto& p) { return p.Bytes == cover.Bytes; }))
+          << "TagLib does not see the new cover";
     }
   }
   EXPECT_GT(written, 0);

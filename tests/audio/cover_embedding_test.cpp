@@ -2,6 +2,7 @@
 
 #include "support/audio_fixture.h"
 #include "support/id3_builder.h"
+#include "support/taglib_pictures.h"
 #include "support/temp_dir.h"
 
 #include <taglib/attachedpictureframe.h>
@@ -28,17 +29,10 @@ using test::TID3Builder;
 const QByteArray kNewPicture = QByteArray("\xFF\xD8\xFF\xE0new-picture", 15).repeated(20);
 
 // What TagLib sees of the file's pictures and text frames.
-struct TSeenPicture {
-  std::string mime;
-  int type;
-  std::string description;
-  QByteArray bytes;
-};
-
 struct TTagLibView {
   bool hasTag = false;
   std::vector<std::string> frameIds;  // in tag order
-  std::vector<TSeenPicture> pictures;
+  std::vector<test::TTagLibPicture> pictures;
   std::string Text(const char* id) const { return texts.count(id) ? texts.at(id) : std::string("<none>"); }
   std::map<std::string, std::string> texts;
 };
@@ -52,14 +46,10 @@ TTagLibView ReadWithTagLib(const QString& path) {
   for (TagLib::ID3v2::Frame* frame : tag->frameList()) {
     const std::string id(frame->frameID().data(), frame->frameID().size());
     view.frameIds.push_back(id);
-    if (auto* pic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame)) {
-      view.pictures.push_back({pic->mimeType().to8Bit(true), static_cast<int>(pic->type()),
-                               pic->description().to8Bit(true),
-                               QByteArray(pic->picture().data(), static_cast<qsizetype>(pic->picture().size()))});
-    } else {
+    if (dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame) == nullptr)
       view.texts[id] = frame->toString().to8Bit(true);
-    }
   }
+  view.pictures = test::TagLibPictures(path);
   return view;
 }
 
@@ -99,10 +89,10 @@ TEST_F(CoverEmbeddingTest, ReplacesTheOnlyFrontCover) {
   const TTagLibView view = ReadWithTagLib(path);
   EXPECT_EQ(view.frameIds, (std::vector<std::string>{"TIT2", "APIC", "TPE1"}));
   ASSERT_EQ(view.pictures.size(), 1u);
-  EXPECT_EQ(view.pictures[0].mime, "image/jpg");
-  EXPECT_EQ(view.pictures[0].type, 3);
-  EXPECT_EQ(view.pictures[0].description, "X : Y");
-  EXPECT_EQ(view.pictures[0].bytes, kNewPicture);
+  EXPECT_EQ(view.pictures[0].Mime, "image/jpg");
+  EXPECT_EQ(view.pictures[0].Type, 3);
+  EXPECT_EQ(view.pictures[0].Description, "X : Y");
+  EXPECT_EQ(view.pictures[0].Bytes, kNewPicture);
   // An existing tag keeps its texts; the record's are not written.
   EXPECT_EQ(view.Text("TIT2"), "Title");
   EXPECT_EQ(view.Text("TPE1"), "Artist");
@@ -118,10 +108,10 @@ TEST_F(CoverEmbeddingTest, OnlyTheFirstOfTwoFrontCovers) {
   EXPECT_EQ(EmbedCover(Record(path), "image/png", kNewPicture).Code, rc::Success);
   const TTagLibView view = ReadWithTagLib(path);
   ASSERT_EQ(view.pictures.size(), 2u);
-  EXPECT_EQ(view.pictures[0].bytes, kNewPicture);
-  EXPECT_EQ(view.pictures[0].mime, "image/png");
-  EXPECT_EQ(view.pictures[1].bytes, QByteArray("SECOND"));
-  EXPECT_EQ(view.pictures[1].description, "b");
+  EXPECT_EQ(view.pictures[0].Bytes, kNewPicture);
+  EXPECT_EQ(view.pictures[0].Mime, "image/png");
+  EXPECT_EQ(view.pictures[1].Bytes, QByteArray("SECOND"));
+  EXPECT_EQ(view.pictures[1].Description, "b");
   ExpectAudioUnchanged(path);
 }
 
@@ -134,11 +124,11 @@ TEST_F(CoverEmbeddingTest, BackCoverWithAnotherDescriptionStays) {
   const TTagLibView view = ReadWithTagLib(path);
   EXPECT_EQ(view.frameIds, (std::vector<std::string>{"APIC", "TIT2", "APIC"}));
   ASSERT_EQ(view.pictures.size(), 2u);
-  EXPECT_EQ(view.pictures[0].type, 4);
-  EXPECT_EQ(view.pictures[0].bytes, QByteArray("BACK"));
-  EXPECT_EQ(view.pictures[1].type, 3);
-  EXPECT_EQ(view.pictures[1].description, "X : Y");
-  EXPECT_EQ(view.pictures[1].bytes, kNewPicture);
+  EXPECT_EQ(view.pictures[0].Type, 4);
+  EXPECT_EQ(view.pictures[0].Bytes, QByteArray("BACK"));
+  EXPECT_EQ(view.pictures[1].Type, 3);
+  EXPECT_EQ(view.pictures[1].Description, "X : Y");
+  EXPECT_EQ(view.pictures[1].Bytes, kNewPicture);
 }
 
 // Only a front cover is ever replaced, and the new one never shares its
@@ -201,9 +191,9 @@ TEST_F(CoverEmbeddingTest, OnlyAFrontCoverIsReplacedAndDescriptionsStayUnique) {
     const TTagLibView view = ReadWithTagLib(path);
     ASSERT_EQ(view.pictures.size(), c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) {
-      EXPECT_EQ(view.pictures[i].type, c.after[i].type) << i;
-      EXPECT_EQ(view.pictures[i].description, c.after[i].description) << i;
-      EXPECT_EQ(view.pictures[i].bytes, c.after[i].bytes == "NEW" ? kNewPicture : c.after[i].bytes) << i;
+      EXPECT_EQ(view.pictures[i].Type, c.after[i].type) << i;
+      EXPECT_EQ(view.pictures[i].Description, QString::fromStdString(c.after[i].description)) << i;
+      EXPECT_EQ(view.pictures[i].Bytes, c.after[i].bytes == "NEW" ? kNewPicture : c.after[i].bytes) << i;
     }
     ExpectAudioUnchanged(path);
   }
@@ -244,9 +234,9 @@ TEST_F(CoverEmbeddingTest, ANewTagTakesOnlyTheId3v1Texts) {
     EXPECT_EQ(view.frameIds, c.frameIds);
     EXPECT_EQ(view.texts, c.texts);
     ASSERT_EQ(view.pictures.size(), 1u);
-    EXPECT_EQ(view.pictures[0].type, 3);
-    EXPECT_EQ(view.pictures[0].description, c.description);
-    EXPECT_EQ(view.pictures[0].bytes, kNewPicture);
+    EXPECT_EQ(view.pictures[0].Type, 3);
+    EXPECT_EQ(view.pictures[0].Description, QString::fromStdString(c.description));
+    EXPECT_EQ(view.pictures[0].Bytes, kNewPicture);
     // The audio and the ID3v1 record are carried over unchanged.
     EXPECT_EQ(test::BytesBehindTag(test::TTempDir::Read(path)), original_);
   }
@@ -295,7 +285,7 @@ TEST_F(CoverEmbeddingTest, ANewTagOnlyWhereThereIsMpegAudio) {
     }
     const TTagLibView view = ReadWithTagLib(path);
     ASSERT_EQ(view.pictures.size(), 1u);
-    EXPECT_EQ(view.pictures[0].bytes, kNewPicture);
+    EXPECT_EQ(view.pictures[0].Bytes, kNewPicture);
     EXPECT_EQ(test::BytesBehindTag(now), test::BytesBehindTag(c.content));
   }
 }
@@ -392,8 +382,8 @@ TEST_F(CoverEmbeddingTest, Version22And24Tags) {
     EXPECT_EQ(EmbedCover(Record(path), "image/png", kNewPicture).Code, rc::Success) << int(version);
     const TTagLibView view = ReadWithTagLib(path);
     ASSERT_EQ(view.pictures.size(), 1u) << int(version);
-    EXPECT_EQ(view.pictures[0].bytes, kNewPicture);
-    EXPECT_EQ(view.pictures[0].type, 3);
+    EXPECT_EQ(view.pictures[0].Bytes, kNewPicture);
+    EXPECT_EQ(view.pictures[0].Type, 3);
     ExpectAudioUnchanged(path);
   }
 }

@@ -178,7 +178,7 @@ TDiskFullResult EmbedAndLook(const QString& folder, const QString& path, const Q
   return r;
 }
 
-TEST(DiskFull, FileSizeLimitFailsTheRewriteWithSevenAndLeavesNothing) {
+TEST(DiskFull, FileSizeLimitFailsTheRewriteWithAWriteErrorAndLeavesNothing) {
   test::TErrorCapture errors;
   const QByteArray original = UnpaddedFile(3, 200000);
   const QByteArray cover = test::NoisyBytes(20000, 5);

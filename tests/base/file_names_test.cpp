@@ -30,6 +30,62 @@ TEST(FileNamesTest, EveryByteNameRoundTrips) {
   EXPECT_EQ(DisplayFileName(QStringLiteral("\U0001F3B5")), QStringLiteral("\U0001F3B5"));
 }
 
+// Lone surrogates show as U+FFFD, valid pairs stay; only the escapes of
+// bytes (U+DC80..U+DCFF on their own) count as escaped bytes.
+TEST(FileNamesTest, LoneSurrogatesShowAsReplacementCharacters) {
+  const QChar high(char16_t(0xD83C));
+  const QChar low(char16_t(0xDFB5));
+  const QChar escape(char16_t(0xDCE9));
+  const QChar fffd = QChar::ReplacementCharacter;
+  struct TCase {
+    QString Name;
+    QString Shown;
+    bool Escaped;
+  } cases[] = {
+      {QStringLiteral("plain"), QStringLiteral("plain"), false},
+      {QString(high) + low, QString(high) + low, false},
+      {QString(u'a') + high, QString(u'a') + fffd, false},
+      {QString(low) + high, QString(fffd) + fffd, false},
+      {QString(high) + escape, QString(high) + escape, false},  // a pair of its own
+      {QString(escape) + escape + u'x', QString(fffd) + fffd + u'x', true},
+      {QString(high) + high + low + escape, QString(fffd) + high + low + fffd, true},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(DisplayFileName(c.Name), c.Shown) << c.Name.size();
+    EXPECT_EQ(HasEscapedBytes(c.Name), c.Escaped) << c.Name.size();
+  }
+}
+
+// The file name part and the extension of a path: after the last '/' or the
+// platform's delimiter (a backslash is part of a name on Linux); a name's
+// bytes that are not UTF-8 stay as they are.
+TEST(FileNamesTest, NamePartAndExtensionAfterTheLastDelimiter) {
+  const bool backslash = PathDelimiter() == u'\\';
+  struct TCase {
+    QString Path;
+    QString Name;
+    QString Extension;
+  } cases[] = {
+      {QStringLiteral("/a/b/cover.JPG"), QStringLiteral("cover.JPG"), QStringLiteral(".JPG")},
+      {QStringLiteral("/a/b/cover.jpg.txt"), QStringLiteral("cover.jpg.txt"), QStringLiteral(".txt")},
+      {QStringLiteral("/a/b/.png"), QStringLiteral(".png"), QStringLiteral(".png")},
+      {QStringLiteral("/a.d/noext"), QStringLiteral("noext"), QString()},
+      {QStringLiteral("name."), QStringLiteral("name."), QStringLiteral(".")},
+      {QStringLiteral("song.mp3"), QStringLiteral("song.mp3"), QStringLiteral(".mp3")},
+      {QStringLiteral("/music/album/"), QString(), QString()},
+      {QString(), QString(), QString()},
+      {QStringLiteral("/m/a.b\\c"), backslash ? QStringLiteral("c") : QStringLiteral("a.b\\c"),
+       backslash ? QString() : QStringLiteral(".b\\c")},
+      {QStringLiteral("C:/m\\x.mp3"), backslash ? QStringLiteral("x.mp3") : QStringLiteral("m\\x.mp3"),
+       QStringLiteral(".mp3")},
+      {DecodeFileName("/m/caf\xe9.MP3"), DecodeFileName("caf\xe9.MP3"), QStringLiteral(".MP3")},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(FileNamePart(c.Path), c.Name) << c.Path.toStdString();
+    EXPECT_EQ(FileExtension(c.Path), c.Extension) << c.Path.toStdString();
+  }
+}
+
 TEST(RegularFileTest, OnlyRegularFilesOpenAndNothingBlocks) {
   test::TTempDir dir;
   const QString regular = dir.Write(QStringLiteral("a.mp3"), "data");

@@ -4,11 +4,8 @@
 #include "support/cli_run.h"
 #include "support/id3_builder.h"
 #include "support/scoped_env.h"
+#include "support/taglib_pictures.h"
 #include "support/temp_dir.h"
-
-#include <taglib/attachedpictureframe.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mpegfile.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -54,27 +51,8 @@ QByteArray Jpeg(int width, int height) {
   return out;
 }
 
-struct TSeenPicture {
-  QByteArray mime;
-  int type = -1;
-  QString description;
-  QByteArray bytes;
-};
-
-std::vector<TSeenPicture> Pictures(const QString& path) {
-  std::vector<TSeenPicture> pictures;
-  TagLib::MPEG::File file(path.toUtf8().constData(), false);
-  if (TagLib::ID3v2::Tag* tag = file.ID3v2Tag(false)) {
-    for (TagLib::ID3v2::Frame* frame : tag->frameList("APIC")) {
-      auto* pic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
-      if (pic == nullptr) continue;
-      pictures.push_back({QByteArray::fromStdString(pic->mimeType().to8Bit()), static_cast<int>(pic->type()),
-                          QString::fromStdString(pic->description().to8Bit(true)),
-                          QByteArray(pic->picture().data(), static_cast<qsizetype>(pic->picture().size()))});
-    }
-  }
-  return pictures;
-}
+using test::TagLibPictures;
+using test::TTagLibPicture;
 
 class EmbedCommandTest : public ::testing::Test {
  protected:
@@ -109,19 +87,19 @@ TEST_F(EmbedCommandTest, PreferredCandidateAt300ByDefault) {
   EXPECT_EQ(run.Json().object()["changed"].toArray().size(), 3);
   QByteArray first;
   for (const char* name : {"a.mp3", "b.mp3", "plain.mp3"}) {
-    const auto pictures = Pictures(dir_.File(name));
+    const auto pictures = TagLibPictures(dir_.File(name));
     const bool tagged = QByteArray(name) != "plain.mp3";
     ASSERT_EQ(pictures.size(), tagged ? 2u : 1u) << name;
-    const TSeenPicture& front = pictures.back();
-    EXPECT_EQ(front.type, 3);
-    EXPECT_EQ(front.mime, "image/png");
+    const TTagLibPicture& front = pictures.back();
+    EXPECT_EQ(front.Type, 3);
+    EXPECT_EQ(front.Mime, "image/png");
     if (tagged) {
-      EXPECT_EQ(front.description, "Nova : Gold");
-      EXPECT_EQ(pictures.front().bytes, "BACK");  // the back cover stays
+      EXPECT_EQ(front.Description, "Nova : Gold");
+      EXPECT_EQ(pictures.front().Bytes, "BACK");  // the back cover stays
     }
     // Every file gets the same prepared buffer: the picture scaled to fit 300.
-    if (first.isEmpty()) first = front.bytes;
-    EXPECT_EQ(front.bytes, first) << name;
+    if (first.isEmpty()) first = front.Bytes;
+    EXPECT_EQ(front.Bytes, first) << name;
     EXPECT_EQ(test::BytesBehindTag(TTempDir::Read(dir_.File(name))), test::BytesBehindTag(original_[name]));
   }
   const auto decoded = DecodePng(first);
@@ -136,10 +114,10 @@ TEST_F(EmbedCommandTest, GivenCoverAtOriginalSizeIsEmbeddedUnchanged) {
   const QString cover = elsewhere.Write("Picked.JPG", jpeg);
   const auto run = Embed({dir_.Path(), "--cover", cover, "--size", "original", "--only", "a.mp3"});
   ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
-  const auto pictures = Pictures(dir_.File("a.mp3"));
+  const auto pictures = TagLibPictures(dir_.File("a.mp3"));
   ASSERT_EQ(pictures.size(), 2u);
-  EXPECT_EQ(pictures[1].mime, "image/jpg");
-  EXPECT_EQ(pictures[1].bytes, jpeg);
+  EXPECT_EQ(pictures[1].Mime, "image/jpg");
+  EXPECT_EQ(pictures[1].Bytes, jpeg);
   EXPECT_EQ(TTempDir::Read(dir_.File("b.mp3")), original_["b.mp3"]);
 }
 
@@ -203,10 +181,10 @@ TEST_F(EmbedCommandTest, APngNamedJpgIsEmbeddedAsPng) {
   dir_.Write("folder.jpg", png);
   const auto run = Embed({dir_.Path(), "--size", "original", "--only", "a.mp3"});
   ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
-  const auto pictures = Pictures(dir_.File("a.mp3"));
+  const auto pictures = TagLibPictures(dir_.File("a.mp3"));
   ASSERT_EQ(pictures.size(), 2u);
-  EXPECT_EQ(pictures[1].mime, "image/png");
-  EXPECT_EQ(pictures[1].bytes, png);
+  EXPECT_EQ(pictures[1].Mime, "image/png");
+  EXPECT_EQ(pictures[1].Bytes, png);
 }
 
 TEST_F(EmbedCommandTest, Usage) {
@@ -249,7 +227,7 @@ TEST_F(EmbedCommandTest, DryRunSaysWhatWouldChangeAndWritesNothing) {
   EXPECT_EQ(cover["mime"].toString(), "image/png");
   EXPECT_EQ(cover["width"].toInt(), 300);
   EXPECT_EQ(cover["height"].toInt(), 200);
-  EXPECT_EQ(cover["bytes"].toInt(), Pictures(dir_.File("a.mp3")).back().bytes.size());
+  EXPECT_EQ(cover["bytes"].toInt(), TagLibPictures(dir_.File("a.mp3")).back().Bytes.size());
   const QJsonArray files = root["files"].toArray();
   ASSERT_EQ(files.size(), 3);
   for (const QJsonValue& file : files) EXPECT_EQ(file.toObject()["action"].toString(), "keep");
@@ -285,7 +263,7 @@ TEST_F(EmbedCommandTest, IfMissingLeavesFilesWithAFrontCover) {
   EXPECT_EQ(summary["changed"].toArray().size(), 2);
   EXPECT_EQ(TTempDir::Read(dir_.File("a.mp3")), withCover);
   for (const char* name : {"b.mp3", "plain.mp3"}) {
-    EXPECT_EQ(Pictures(dir_.File(name)).back().bytes, Jpeg(40, 40)) << name;
+    EXPECT_EQ(TagLibPictures(dir_.File(name)).back().Bytes, Jpeg(40, 40)) << name;
   }
 }
 
@@ -327,9 +305,9 @@ TEST(EmbedCoverChoiceTest, ByThePicturesFileNameOnly) {
       continue;
     }
     ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
-    const auto pictures = Pictures(folder + "/01.mp3");
+    const auto pictures = TagLibPictures(folder + "/01.mp3");
     ASSERT_EQ(pictures.size(), 1u);
-    EXPECT_EQ(pictures[0].bytes, bytes[c.Chosen]);
+    EXPECT_EQ(pictures[0].Bytes, bytes[c.Chosen]);
     // The dry run names the same picture.
     const auto dry = Embed({"--dry-run", "--json", folder});
     EXPECT_EQ(dry.Json().object()["cover"].toObject()["path"].toString(), folder + "/" + c.Chosen);

@@ -1,9 +1,11 @@
 // jacketizer-cli info, run as a program: the JSON format, exit statuses and
 // what it reports for real encoder and tagger output.
 
+#include "support/cli_run.h"
 #include "support/id3_builder.h"
 #include "support/mpeg_builder.h"
 #include "support/temp_dir.h"
+#include "tags/result_codes.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -20,23 +22,14 @@ namespace {
 
 using test::TTempDir;
 
-struct TRun {
-  int exit = -1;
-  QByteArray out;
-  QString err;
-};
+using TRun = test::TCliRun;
 
-TRun RunInfo(const QStringList& args) {
-  QProcess p;
-  p.start(QStringLiteral(JZ_CLI_PATH), QStringList{QStringLiteral("info")} + args);
-  EXPECT_TRUE(p.waitForFinished(60000));
-  return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
-}
+TRun RunInfo(const QStringList& args) { return test::RunCli(QStringLiteral(JZ_CLI_PATH), QStringList{"info"} + args); }
 
 QJsonArray ParseArray(const TRun& run) {
   QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(run.out, &error);
-  EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << run.out.toStdString();
+  const QJsonDocument doc = QJsonDocument::fromJson(run.Out, &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << run.Out.toStdString();
   EXPECT_TRUE(doc.isArray());
   return doc.array();
 }
@@ -86,11 +79,11 @@ TEST(InfoCommand, JsonKeysOrderAndValues) {
   const QString path = dir.Write("built.mp3", tag + audio);
 
   const TRun run = RunInfo({"--json", path});
-  ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+  ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
   QStringList order = {"file", "id3v2"};
   order << kId3v2Keys << "id" << "size" << "statusFlags" << "formatFlags" << "readable" << "text" << kId3v2Properties
         << "id3v1" << kId3v1Keys << "mpeg" << kMpegKeys << "record" << kRecordKeys;
-  ExpectKeyOrder(run.out, order);
+  ExpectKeyOrder(run.Out, order);
 
   const QJsonArray all = ParseArray(run);
   ASSERT_EQ(all.size(), 1);
@@ -99,7 +92,7 @@ TEST(InfoCommand, JsonKeysOrderAndValues) {
   EXPECT_EQ(o["file"].toString(), path);
   const QJsonObject v2 = o["id3v2"].toObject();
   EXPECT_EQ(v2.size(), kId3v2Keys.size() + kId3v2Properties.size());
-  EXPECT_EQ(v2["result"].toInt(), 0);
+  EXPECT_EQ(v2["result"].toInt(), rc::Success);
   EXPECT_TRUE(v2["exists"].toBool());
   EXPECT_EQ(v2["version"].toInt(), 3);
   EXPECT_EQ(v2["tagSize"].toInt(), 4096);
@@ -128,7 +121,7 @@ TEST(InfoCommand, JsonKeysOrderAndValues) {
 
   const QJsonObject m = o["mpeg"].toObject();
   EXPECT_EQ(m.size(), kMpegKeys.size());
-  EXPECT_EQ(m["result"].toInt(), 0);
+  EXPECT_EQ(m["result"].toInt(), rc::Success);
   EXPECT_TRUE(m["valid"].toBool());
   EXPECT_EQ(m["fileSize"].toInteger(), 4096 + 4000000);
   EXPECT_EQ(m["firstHeaderPosition"].toInteger(), 4096);
@@ -163,8 +156,8 @@ TEST(InfoCommand, ScanStartsBehindTheId3v2Tag) {
   ASSERT_EQ(all.size(), 2);
   EXPECT_EQ(all[0]["mpeg"]["firstHeaderPosition"].toInteger(), tag.size() + 50);
   EXPECT_EQ(all[1]["mpeg"]["firstHeaderPosition"].toInteger(), 50);
-  EXPECT_EQ(all[1]["id3v2"]["result"].toInt(), 9);
-  EXPECT_EQ(all[1]["id3v1"]["result"].toInt(), 9);
+  EXPECT_EQ(all[1]["id3v2"]["result"].toInt(), rc::NoTag);
+  EXPECT_EQ(all[1]["id3v1"]["result"].toInt(), rc::NoTag);
   EXPECT_FALSE(all[1]["id3v1"]["exists"].toBool());
 }
 
@@ -173,34 +166,34 @@ TEST(InfoCommand, MissingAndUnopenableFiles) {
   const QString good = dir.Write("good.mp3", test::MpegFrames(test::MpegFrameFormat(1, 3, 128, 44100), 5));
   const QString missing = dir.File("missing.mp3");
   const TRun run = RunInfo({"--json", missing, good, dir.Path()});
-  EXPECT_EQ(run.exit, 1);
-  EXPECT_TRUE(run.err.contains("missing.mp3")) << run.err.toStdString();
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_TRUE(run.Err.contains("missing.mp3")) << run.Err.toStdString();
   const QJsonArray all = ParseArray(run);
   ASSERT_EQ(all.size(), 3);
   const QJsonObject m = all[0].toObject();
   EXPECT_EQ(m["file"].toString(), missing);
-  EXPECT_EQ(m["id3v2"]["result"].toInt(), 1);
+  EXPECT_EQ(m["id3v2"]["result"].toInt(), rc::FileNotFound);
   EXPECT_FALSE(m["id3v2"]["exists"].toBool());
   EXPECT_EQ(m["id3v2"].toObject().size(), kId3v2Keys.size() + kId3v2Properties.size());
   EXPECT_TRUE(m["id3v1"].isNull());
   EXPECT_TRUE(m["mpeg"].isNull());
   EXPECT_TRUE(m["record"].isNull());
-  EXPECT_EQ(all[1]["mpeg"]["result"].toInt(), 0);
+  EXPECT_EQ(all[1]["mpeg"]["result"].toInt(), rc::Success);
   // A folder is not opened as a file: not a regular file (17).
-  EXPECT_EQ(all[2]["id3v2"]["result"].toInt(), 17);
+  EXPECT_EQ(all[2]["id3v2"]["result"].toInt(), rc::NotRegularFile);
   EXPECT_TRUE(all[2]["mpeg"].isNull());
 
-  EXPECT_EQ(RunInfo({"--json", good}).exit, 0);
-  EXPECT_EQ(RunInfo({good}).exit, 0);
-  EXPECT_EQ(RunInfo({missing}).exit, 1);
+  EXPECT_EQ(RunInfo({"--json", good}).Exit, 0);
+  EXPECT_EQ(RunInfo({good}).Exit, 0);
+  EXPECT_EQ(RunInfo({missing}).Exit, 1);
 }
 
 TEST(InfoCommand, UsageErrors) {
-  EXPECT_EQ(RunInfo({}).exit, 2);
-  EXPECT_EQ(RunInfo({"--json"}).exit, 2);
+  EXPECT_EQ(RunInfo({}).Exit, 2);
+  EXPECT_EQ(RunInfo({"--json"}).Exit, 2);
   const TRun bad = RunInfo({"--bogus", Data("sample.mp3")});
-  EXPECT_EQ(bad.exit, 2);
-  EXPECT_TRUE(bad.out.isEmpty());
+  EXPECT_EQ(bad.Exit, 2);
+  EXPECT_TRUE(bad.Out.isEmpty());
   // After "--" a name that starts with '-' is a file.
   TTempDir dir;
   dir.Write("-x.mp3", QByteArray(10, 'a'));
@@ -212,9 +205,9 @@ TEST(InfoCommand, UsageErrors) {
   const QJsonArray all = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
   ASSERT_EQ(all.size(), 1);
   EXPECT_EQ(all[0]["file"].toString(), "-x.mp3");
-  EXPECT_EQ(all[0]["mpeg"]["result"].toInt(), 13);
+  EXPECT_EQ(all[0]["mpeg"]["result"].toInt(), rc::NoMpegFrame);
   EXPECT_EQ(all[0]["mpeg"]["firstHeaderPosition"].toInteger(), -1);
-  EXPECT_EQ(all[0]["id3v1"]["result"].toInt(), 6);
+  EXPECT_EQ(all[0]["id3v1"]["result"].toInt(), rc::ReadError);
 }
 
 // Control characters come out as \u00XX, an unpaired surrogate as U+FFFD,
@@ -227,16 +220,16 @@ TEST(InfoCommand, JsonEscaping) {
   const QByteArray v1 = Id3v1Record("Qu\"ote\\ \x81\x7F \xE9", "1999", 1, 1);
   const QString path = dir.Write("esc \"q\".mp3", tag + test::MpegFrames(test::MpegFrameFormat(1, 3, 128, 44100), 3) + v1);
   const TRun run = RunInfo({"--json", path});
-  ASSERT_EQ(run.exit, 0);
-  EXPECT_TRUE(run.out.contains("\"text\": \"A\xEF\xBF\xBD" "B\xF0\x9F\x98\x80\xEF\xBF\xBD\"")) << run.out.toStdString();
-  EXPECT_TRUE(run.out.contains("\"Tab\\u0009here\\u0001!\"")) << run.out.toStdString();
-  EXPECT_TRUE(run.out.contains("\"Qu\\\"ote\\\\ \\u0081\\u007f \xC3\xA9\""));
-  EXPECT_TRUE(run.out.contains("esc \\\"q\\\".mp3"));
+  ASSERT_EQ(run.Exit, 0);
+  EXPECT_TRUE(run.Out.contains("\"text\": \"A\xEF\xBF\xBD" "B\xF0\x9F\x98\x80\xEF\xBF\xBD\"")) << run.Out.toStdString();
+  EXPECT_TRUE(run.Out.contains("\"Tab\\u0009here\\u0001!\"")) << run.Out.toStdString();
+  EXPECT_TRUE(run.Out.contains("\"Qu\\\"ote\\\\ \\u0081\\u007f \xC3\xA9\""));
+  EXPECT_TRUE(run.Out.contains("esc \\\"q\\\".mp3"));
   const QJsonArray all = ParseArray(run);
   ASSERT_EQ(all.size(), 1);
   EXPECT_EQ(all[0]["file"].toString(), path);
   EXPECT_EQ(all[0]["id3v1"]["title"].toString(), QString::fromUtf8("Qu\"ote\\ \u0081\u007f é"));
-  for (char c : run.out) EXPECT_FALSE(c >= 0 && c < 0x20 && c != '\n') << int(c);
+  for (char c : run.Out) EXPECT_FALSE(c >= 0 && c < 0x20 && c != '\n') << int(c);
 }
 
 TEST(InfoCommand, PictureFrames) {
@@ -248,8 +241,8 @@ TEST(InfoCommand, PictureFrames) {
                              .Build();
   const QString path = dir.Write("p.mp3", tag + test::MpegFrames(test::MpegFrameFormat(1, 3, 128, 44100), 3));
   const TRun run = RunInfo({"--json", path});
-  ASSERT_EQ(run.exit, 0);
-  ExpectKeyOrder(run.out, {"readable", "picture", "ok", "mime", "type", "typeName", "description", "bytes", "sha256"});
+  ASSERT_EQ(run.Exit, 0);
+  ExpectKeyOrder(run.Out, {"readable", "picture", "ok", "mime", "type", "typeName", "description", "bytes", "sha256"});
   const QJsonArray frames = ParseArray(run).at(0)["id3v2"]["frames"].toArray();
   ASSERT_EQ(frames.size(), 2);
   const QJsonObject p0 = frames[0]["picture"].toObject();
@@ -270,8 +263,8 @@ TEST(InfoCommand, PictureFrames) {
 
 TEST(InfoCommand, HumanReadableOutput) {
   const TRun run = RunInfo({Data("sample.mp3")});
-  ASSERT_EQ(run.exit, 0) << run.err.toStdString();
-  const QString text = QString::fromUtf8(run.out);
+  ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+  const QString text = QString::fromUtf8(run.Out);
   EXPECT_TRUE(text.contains("ID3v2   result 0 (ok), version 2.3.0")) << text.toStdString();
   EXPECT_TRUE(text.contains("APIC")) << text.toStdString();
   EXPECT_TRUE(text.contains("ID3v1   result 0 (ok), version 1.1")) << text.toStdString();
@@ -326,7 +319,7 @@ TEST(InfoCommand, RealEncoderAndTaggerFiles) {
   QStringList paths;
   for (const auto& f : kRealFiles) paths << Data(f.name);
   const TRun run = RunInfo(QStringList{"--json"} + paths);
-  ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+  ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
   const QJsonArray all = ParseArray(run);
   ASSERT_EQ(all.size(), qsizetype(std::size(kRealFiles)));
   for (size_t i = 0; i < std::size(kRealFiles); ++i) {
@@ -335,10 +328,10 @@ TEST(InfoCommand, RealEncoderAndTaggerFiles) {
     const QJsonObject o = all[qsizetype(i)].toObject();
     const QJsonObject v2 = o["id3v2"].toObject();
     if (e.id3v2Version == 0) {
-      EXPECT_EQ(v2["result"].toInt(), 9);
+      EXPECT_EQ(v2["result"].toInt(), rc::NoTag);
       EXPECT_FALSE(v2["exists"].toBool());
     } else {
-      EXPECT_EQ(v2["result"].toInt(), 0);
+      EXPECT_EQ(v2["result"].toInt(), rc::Success);
       EXPECT_EQ(v2["version"].toInt(), e.id3v2Version);
       QStringList ids;
       for (const QJsonValue fr : v2["frames"].toArray()) {
@@ -360,7 +353,7 @@ TEST(InfoCommand, RealEncoderAndTaggerFiles) {
       EXPECT_EQ(v1["genre"].toString(), e.v1Genre);
     }
     const QJsonObject m = o["mpeg"].toObject();
-    EXPECT_EQ(m["result"].toInt(), 0);
+    EXPECT_EQ(m["result"].toInt(), rc::Success);
     EXPECT_EQ(m["firstHeaderPosition"].toInteger(), e.id3v2Version == 0 ? 0 : v2["tagSize"].toInteger());
     EXPECT_EQ(m["version"].toInt(), e.version);
     EXPECT_EQ(m["layer"].toInt(), 3);
@@ -379,7 +372,7 @@ TEST(InfoCommand, RealEncoderAndTaggerFiles) {
 
 TEST(InfoCommand, SampleCoverPicture) {
   const TRun run = RunInfo({"--json", Data("sample.mp3")});
-  ASSERT_EQ(run.exit, 0);
+  ASSERT_EQ(run.Exit, 0);
   const QJsonArray frames = ParseArray(run).at(0)["id3v2"]["frames"].toArray();
   ASSERT_FALSE(frames.isEmpty());
   const QJsonObject pic = frames.last()["picture"].toObject();

@@ -1,3 +1,4 @@
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 #include "support/terminal_run.h"
 
@@ -14,12 +15,6 @@ namespace {
 
 using test::TTempDir;
 
-struct TRun {
-  int Exit = -1;
-  QString Out;
-  QString Err;
-};
-
 // The home and the data folder both lie in the test's folder, so that nothing
 // can reach the real home.
 QProcessEnvironment TestEnvironment(const QString& dataHome) {
@@ -31,14 +26,10 @@ QProcessEnvironment TestEnvironment(const QString& dataHome) {
   return env;
 }
 
+using TRun = test::TCliRun;
+
 TRun RunCli(const QStringList& args, const QString& dataHome) {
-  QProcess p;
-  p.setStandardInputFile(QProcess::nullDevice());
-  const QProcessEnvironment env = TestEnvironment(dataHome);
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(JZ_CLI_PATH), args);
-  EXPECT_TRUE(p.waitForFinished(30000));
-  return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+  return test::RunCli(QStringLiteral(JZ_CLI_PATH), args, TestEnvironment(dataHome));
 }
 
 QString MakeProgram(const TTempDir& dir, const QString& name) {
@@ -57,7 +48,7 @@ TEST(InstallCommandTest, InstallAndUninstallManageTheTwoEntryFiles) {
   const TRun install =
       RunCli({QStringLiteral("install"), QStringLiteral("--yes"), QStringLiteral("--program"), program}, data.Path());
   ASSERT_EQ(install.Exit, 0) << install.Err.toStdString();
-  EXPECT_EQ(install.Out, app + u'\n' + kde + u'\n');
+  EXPECT_EQ(QString::fromUtf8(install.Out), app + u'\n' + kde + u'\n');
   const QString text = QString::fromUtf8(TTempDir::Read(app));
   EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"") + program + QStringLiteral("\" %f\n"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("\nName=Im Jacketizer öffnen\n")));

@@ -6,12 +6,9 @@
 #include "support/cli_run.h"
 #include "support/id3_builder.h"
 #include "support/scoped_env.h"
+#include "support/taglib_pictures.h"
 #include "support/temp_dir.h"
 #include "support/terminal_run.h"
-
-#include <taglib/attachedpictureframe.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mpegfile.h>
 
 #include <QDir>
 #include <QJsonArray>
@@ -52,15 +49,8 @@ QByteArray Song(const QString& title) {
 
 // The front cover bytes of a file as TagLib reads them; empty without one.
 QByteArray FrontCover(const QString& path) {
-  TagLib::MPEG::File file(path.toUtf8().constData(), false);
-  if (TagLib::ID3v2::Tag* tag = file.ID3v2Tag(false)) {
-    for (TagLib::ID3v2::Frame* frame : tag->frameList("APIC")) {
-      auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
-      if (picture != nullptr && picture->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover)
-        return QByteArray(picture->picture().data(), static_cast<qsizetype>(picture->picture().size()));
-    }
-  }
-  return {};
+  const std::optional<test::TTagLibPicture> front = test::TagLibFrontCover(path);
+  return front ? front->Bytes : QByteArray();
 }
 
 std::vector<QJsonObject> JsonLines(const QByteArray& out) {

@@ -1,6 +1,7 @@
 // jacketizer-cli pictures, run as a program: the listing, extraction by MIME
 // type, never overwriting, and the exit statuses.
 
+#include "support/cli_run.h"
 #include "support/id3_builder.h"
 #include "support/temp_dir.h"
 
@@ -16,25 +17,10 @@ using test::PictureContent;
 using test::TID3Builder;
 using test::TTempDir;
 
-struct TRun {
-  int Exit = -1;
-  QByteArray Out;
-  QByteArray Err;
-};
+using TRun = test::TCliRun;
 
 TRun RunPictures(const QStringList& args) {
-  QProcess p;
-  p.start(QStringLiteral(JZ_CLI_PATH), QStringList{"pictures"} + args);
-  TRun r;
-  if (!p.waitForFinished(20000)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.Out = p.readAllStandardOutput();
-  r.Err = p.readAllStandardError();
-  return r;
+  return test::RunCli(QStringLiteral(JZ_CLI_PATH), QStringList{"pictures"} + args);
 }
 
 const QByteArray kJpeg = QByteArray("\xFF\xD8\xFF\xE0jpeg-bytes", 14);
@@ -62,6 +48,20 @@ TEST(PicturesCommand, ListsOneTabSeparatedLinePerPictureFrame) {
             "1\t[Cover (back)] \timage/png\t12\n"
             "2\t[Other] tab here\tpng\t13\n"
             "3\t[Other] Gif\timage/gif\t6\n");
+}
+
+// A UTF-16 description with a lone surrogate has no UTF-8 form: it shows as
+// U+FFFD, as names do, and a line break inside it as a blank.
+TEST(PicturesCommand, DescriptionsWithoutAUtf8FormShowReplacementCharacters) {
+  TTempDir dir;
+  const QString description = QStringLiteral("a") + QChar(char16_t(0xD800)) + QStringLiteral("\nb");
+  const QString path = dir.Write("a.mp3", TID3Builder(3)
+                                               .Frame("APIC", PictureContent(3, "image/png", 3, description, kPng, 1))
+                                               .Build() +
+                                           test::FakeAudio());
+  const TRun r = RunPictures({path});
+  EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+  EXPECT_EQ(r.Out, "0\t[Cover (front)] a\xEF\xBF\xBD b\timage/png\t12\n");
 }
 
 TEST(PicturesCommand, ExtractsByMimeTypeAndNeverOverwrites) {

@@ -9,6 +9,7 @@
 #include "support/id3_builder.h"
 #include "support/unusual_files.h"
 #include "support/temp_dir.h"
+#include "tags/result_codes.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -84,7 +85,7 @@ TEST_P(InfoNodeTest, NotARegularFileAndTheOtherFilesStillRead) {
   EXPECT_EQ(json.Exit, 1);
   const QJsonArray all = json.Json().array();
   ASSERT_EQ(all.size(), 2);
-  EXPECT_EQ(all[0]["id3v2"]["result"].toInt(), 17);
+  EXPECT_EQ(all[0]["id3v2"]["result"].toInt(), rc::NotRegularFile);
   EXPECT_TRUE(all[0]["mpeg"].isNull());
   EXPECT_EQ(all[1]["record"]["title"].toString(), "T");
 }

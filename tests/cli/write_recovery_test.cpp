@@ -10,6 +10,7 @@
 #include "support/audio_fixture.h"
 #include "support/cli_run.h"
 #include "support/error_capture.h"
+#include "support/failing_pwrite.h"
 #include "support/id3_builder.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -20,23 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
-#include <dlfcn.h>
 #include <unistd.h>
-
-namespace {
-bool g_failPwrite = false;
-}  // namespace
-
-extern "C" ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
-  static const auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(::dlsym(RTLD_NEXT, "pwrite"));
-  if (g_failPwrite) {
-    errno = EIO;
-    return -1;
-  }
-  return real(fd, buffer, count, offset);
-}
 
 namespace jz {
 namespace {
@@ -58,9 +43,7 @@ TEST(Recovery, WritingCommandsFinishAnInterruptedWriteFirstAndNameTheFile) {
       TID3v2Tag tag;
       ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
       tag.SetTitle("A title that needs more room");
-      g_failPwrite = true;
-      const TResultCode code = tag.WriteToFile(path);
-      g_failPwrite = false;
+      const TResultCode code = test::WithPwriteFailing([&] { return tag.WriteToFile(path); });
       ASSERT_EQ(code, rc::WriteError);
     }
     ASSERT_EQ(dir.Entries().size(), 2) << "the file and the journal";

@@ -131,6 +131,9 @@ TEST(IsOtherSideCoverName, LooksAtTheFileNameOnly) {
       {"/m/back.jpg", true},         {"/m/BackCover.png", true}, {"/m/cd.jpg", true},
       {"/m/Disc 2.jpg", true},       {"/m/tray.jpg", true},      {"/m/front.jpg", false},
       {"/m/abcd.jpg", false},        {"/back/cd/front.jpg", false}, {"/m/folder.jpg", false},
+      // A name holding a backslash (unpacked from a Windows archive) is judged
+      // by its part after the backslash.
+      {"/m/Back\\front.jpg", false}, {"/m/front\\Back.jpg", true},
   };
   for (const TCase& c : cases) EXPECT_EQ(IsOtherSideCoverName(QString::fromUtf8(c.Path)), c.Other) << c.Path;
 }

@@ -65,8 +65,8 @@ TEST_P(PrepareCoverTable, MimeTypeAndBytes) {
   const QByteArray original =
       FileBytes(c.Content ? (QByteArray("x.") + c.Content).constData() : c.File, c.Width, c.Height);
   const QString path = dir.Write(QString::fromLatin1(c.File), original);
-  const TResult<TPreparedCover> r = PrepareCover(path, c.SizeIndex);
-  ASSERT_TRUE(r.Ok()) << r.Error().toStdString();
+  const TCoreResult<TPreparedCover> r = PrepareCover(path, c.SizeIndex);
+  ASSERT_TRUE(r.Ok()) << r.Error().DebugString();
   EXPECT_EQ(r.Value().MimeType, QByteArray(c.Mime));
   switch (c.Kind) {
     case TKind::Unchanged: EXPECT_EQ(r.Value().Bytes, original); break;
@@ -121,9 +121,9 @@ TEST(PrepareCover, ReadAndDecodeErrorsReachTheCaller) {
   const QString folder = dir.File(QStringLiteral("scans.jpg"));
   EXPECT_FALSE(PrepareCover(folder, 0).Ok());
   for (const QString& path : {damagedJpg, damagedBmp, gif, dir.File(QStringLiteral("gone.jpg")), folder}) {
-    const TResult<TPreparedCover> r = PrepareCover(path, 1);
+    const TCoreResult<TPreparedCover> r = PrepareCover(path, 1);
     EXPECT_FALSE(r.Ok()) << path.toStdString();
-    EXPECT_FALSE(r.Ok() ? true : r.Error().isEmpty()) << path.toStdString();
+    EXPECT_EQ(r.Ok() ? QString() : r.Error().Path, path) << "the failure names the file";
   }
   // Also at original size, where the file's own bytes would be embedded:
   // they are decoded first.

@@ -5,6 +5,7 @@
 #include "covers/jpeg_codec.h"
 #include "covers/picture_fixtures.h"
 #include "covers/png_codec.h"
+#include "support/jpeg_writer.h"
 
 #include <png.h>
 
@@ -12,8 +13,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-
-#include <jpeglib.h>
 
 namespace jz {
 namespace {
@@ -40,8 +39,8 @@ TEST(JpegCodec, RoundTripKeepsSizeAndColours) {
   ASSERT_TRUE(EncodeJpeg(source, 95, bytes).Ok());
   EXPECT_TRUE(IsJpeg(bytes));
   EXPECT_EQ(EncodedSize(bytes), (TImageSize{37, 23}));
-  const TResult<TPicture> decoded = DecodeJpeg(bytes);
-  ASSERT_TRUE(decoded.Ok()) << decoded.Error().toStdString();
+  const TCoreResult<TPicture> decoded = DecodeJpeg(bytes);
+  ASSERT_TRUE(decoded.Ok()) << decoded.Error().DebugString();
   EXPECT_EQ(decoded.Value().Width, 37);
   EXPECT_EQ(decoded.Value().Height, 23);
   // Smooth gradients survive quality 95 closely; the texture channel less so.
@@ -57,42 +56,25 @@ TEST(JpegCodec, EncodesBaselineNotProgressive) {
 
 TEST(JpegCodec, ProgressiveDecodesButEndlessScansAreRefused) {
   const TPicture source = MakePattern(40, 30);
-  const TResult<TPicture> progressive = DecodeJpeg(JpegBytes(source, 95, true));
-  ASSERT_TRUE(progressive.Ok()) << progressive.Error().toStdString();
+  const TCoreResult<TPicture> progressive = DecodeJpeg(JpegBytes(source, 95, true));
+  ASSERT_TRUE(progressive.Ok()) << progressive.Error().DebugString();
   EXPECT_LE(MaxDifference(progressive.Value(), DecodeJpeg(JpegBytes(source, 95)).Value()), 40);
 
   // Valid, but every scan adds one bit of one coefficient: hundreds of passes.
   ASSERT_GT(ManyScanJpegScanCount(), kMaxJpegScans);
-  const TResult<TPicture> refused = DecodeJpeg(ManyScanJpeg(8, 8));
+  const TCoreResult<TPicture> refused = DecodeJpeg(ManyScanJpeg(8, 8));
   ASSERT_FALSE(refused.Ok());
-  EXPECT_TRUE(refused.Error().contains(QStringLiteral("scans"))) << refused.Error().toStdString();
+  EXPECT_EQ(refused.Error().Kind, TErrorKind::JpegTooManyScans) << refused.Error().DebugString();
+  EXPECT_EQ(refused.Error().Number, kMaxJpegScans);
 }
 
 TEST(JpegCodec, GreyscaleBecomesRgb) {
   // A 1-component JPEG written directly.
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = 8, c.image_height = 8, c.input_components = 1, c.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 100, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::uint8_t row[8];
-  std::fill(std::begin(row), std::end(row), 77);
-  while (c.next_scanline < 8) {
-    JSAMPROW r = row;
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  const QByteArray bytes(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
-  std::free(buffer);
-  const TResult<TPicture> p = DecodeJpeg(bytes);
-  ASSERT_TRUE(p.Ok()) << p.Error().toStdString();
+  TJpegLayout grey(8, 8, 1);
+  grey.Quality = 100;
+  const QByteArray bytes = LibjpegBytes(grey, std::vector<std::uint8_t>(8 * 8, 77));
+  const TCoreResult<TPicture> p = DecodeJpeg(bytes);
+  ASSERT_TRUE(p.Ok()) << p.Error().DebugString();
   const auto px = PixelAt(p.Value(), 3, 3);
   EXPECT_NEAR(px[0], 77, 1);
   EXPECT_EQ(px[0], px[1]);
@@ -102,32 +84,18 @@ TEST(JpegCodec, GreyscaleBecomesRgb) {
 TEST(JpegCodec, AdobeCmykBecomesRgb) {
   // libjpeg writes CMYK with an Adobe marker; Adobe files store inverted
   // ink, so (0, 255, 255, 255) is full cyan and nothing else.
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = 16, c.image_height = 8, c.input_components = 4, c.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 100, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<std::uint8_t> row(16 * 4);
-  for (int x = 0; x < 16; ++x) {
-    const bool cyan = x < 8;
-    row[4 * x + 0] = cyan ? 0 : 255, row[4 * x + 1] = 255, row[4 * x + 2] = 255, row[4 * x + 3] = cyan ? 255 : 128;
+  std::vector<std::uint8_t> samples;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const bool cyan = x < 8;
+      samples.insert(samples.end(), {quint8(cyan ? 0 : 255), 255, 255, quint8(cyan ? 255 : 128)});
+    }
   }
-  while (c.next_scanline < 8) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  const QByteArray bytes(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
-  std::free(buffer);
-  const TResult<TPicture> p = DecodeJpeg(bytes);
-  ASSERT_TRUE(p.Ok()) << p.Error().toStdString();
+  TJpegLayout cmyk(16, 8, 4);
+  cmyk.Quality = 100;
+  const QByteArray bytes = LibjpegBytes(cmyk, samples);
+  const TCoreResult<TPicture> p = DecodeJpeg(bytes);
+  ASSERT_TRUE(p.Ok()) << p.Error().DebugString();
   const auto cyan = PixelAt(p.Value(), 2, 4), grey = PixelAt(p.Value(), 13, 4);
   EXPECT_LE(cyan[0], 3);
   EXPECT_GE(cyan[1], 252);
@@ -160,9 +128,9 @@ TEST(JpegCodec, RefusesDamagedAndHostileFiles) {
       {"garbage", QByteArray(500, '\x55')},
   };
   for (const TCase& c : cases) {
-    const TResult<TPicture> r = DecodeJpeg(c.Bytes);
+    const TCoreResult<TPicture> r = DecodeJpeg(c.Bytes);
     EXPECT_FALSE(r.Ok()) << c.Name;
-    EXPECT_FALSE(r.Ok() ? false : r.Error().isEmpty()) << c.Name;
+    EXPECT_NE(r.Ok() ? TErrorKind::JpegLibrary : r.Error().Kind, TErrorKind::None) << c.Name;
   }
 }
 
@@ -203,8 +171,8 @@ TEST_P(PngLayouts, DecodeToRgbComposedOverBlack) {
   const TPngCase& c = GetParam();
   TPngLayout shape;
   shape.Width = 7, shape.Height = 5, shape.ColorType = c.ColorType, shape.BitDepth = c.BitDepth, shape.Interlaced = c.Interlaced;
-  const TResult<TPicture> p = DecodePng(PngBytes(shape, Rgba16));
-  ASSERT_TRUE(p.Ok()) << p.Error().toStdString();
+  const TCoreResult<TPicture> p = DecodePng(PngBytes(shape, Rgba16));
+  ASSERT_TRUE(p.Ok()) << p.Error().DebugString();
   ASSERT_EQ(p.Value().Width, 7);
   ASSERT_EQ(p.Value().Height, 5);
   for (int y = 0; y < 5; ++y)
@@ -235,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(All, PngLayouts,
 TEST(PngCodec, AlphaIsComposedOverBlack) {
   TPngLayout shape;
   shape.Width = 2, shape.Height = 1, shape.ColorType = PNG_COLOR_TYPE_RGB_ALPHA;
-  const TResult<TPicture> p = DecodePng(PngBytes(shape, [](int x, int) {
+  const TCoreResult<TPicture> p = DecodePng(PngBytes(shape, [](int x, int) {
     return x == 0 ? std::array<std::uint16_t, 4>{200 << 8, 100 << 8, 50 << 8, 128 << 8}
                   : std::array<std::uint16_t, 4>{255 << 8, 255 << 8, 255 << 8, 0};
   }));
@@ -249,10 +217,10 @@ TEST(PngCodec, PaletteWithTransparency) {
   shape.Width = 3, shape.Height = 1, shape.ColorType = PNG_COLOR_TYPE_PALETTE, shape.BitDepth = 8;
   shape.PaletteRgb = {255, 0, 0, 0, 255, 0, 10, 20, 30};
   shape.PaletteAlpha = {255, 0};  // entry 2 stays opaque
-  const TResult<TPicture> p = DecodePng(PngBytes(shape, [](int x, int) {
+  const TCoreResult<TPicture> p = DecodePng(PngBytes(shape, [](int x, int) {
     return std::array<std::uint16_t, 4>{static_cast<std::uint16_t>(x), 0, 0, 0};
   }));
-  ASSERT_TRUE(p.Ok()) << p.Error().toStdString();
+  ASSERT_TRUE(p.Ok()) << p.Error().DebugString();
   EXPECT_EQ(PixelAt(p.Value(), 0, 0), (std::array<std::uint8_t, 3>{255, 0, 0}));
   EXPECT_EQ(PixelAt(p.Value(), 1, 0), (std::array<std::uint8_t, 3>{0, 0, 0}));
   EXPECT_EQ(PixelAt(p.Value(), 2, 0), (std::array<std::uint8_t, 3>{10, 20, 30}));
@@ -267,7 +235,7 @@ TEST(PngCodec, EncodesRgb8NonInterlaced) {
   EXPECT_EQ(bytes[24], 8) << "bit depth";
   EXPECT_EQ(bytes[25], 2) << "colour type RGB";
   EXPECT_EQ(bytes[28], 0) << "not interlaced";
-  const TResult<TPicture> back = DecodePng(bytes);
+  const TCoreResult<TPicture> back = DecodePng(bytes);
   ASSERT_TRUE(back.Ok());
   EXPECT_EQ(MaxDifference(back.Value(), source), 0) << "PNG is lossless";
 }
@@ -312,7 +280,7 @@ TEST(PngCodec, RefusesDamagedAndHostileFiles) {
       {"palette type without palette", TinyPng(PngIhdr(1, 1, 8, 3))},
   };
   for (const TCase& c : cases) {
-    const TResult<TPicture> r = DecodePng(c.Bytes);
+    const TCoreResult<TPicture> r = DecodePng(c.Bytes);
     EXPECT_FALSE(r.Ok()) << c.Name;
   }
 }
@@ -401,8 +369,8 @@ std::vector<TBmpCase> BmpCases() {
 
 TEST(BmpReader, DecodesEveryLayout) {
   for (const TBmpCase& c : BmpCases()) {
-    const TResult<TPicture> p = DecodeBmp(BmpBytes(c.Layout));
-    ASSERT_TRUE(p.Ok()) << c.Name << ": " << p.Error().toStdString();
+    const TCoreResult<TPicture> p = DecodeBmp(BmpBytes(c.Layout));
+    ASSERT_TRUE(p.Ok()) << c.Name << ": " << p.Error().DebugString();
     ASSERT_EQ(p.Value().Width, 2) << c.Name;
     ASSERT_EQ(p.Value().Height, 2) << c.Name;
     EXPECT_EQ(std::vector<std::uint8_t>(c.Rgb.begin(), c.Rgb.end()), p.Value().Pixels) << c.Name;
@@ -414,8 +382,8 @@ TEST(BmpReader, RleAbsoluteRunsAndPadding) {
   s.Width = 5, s.Height = 1, s.BitsPerPixel = 8, s.Compression = 1, s.Palette = kPalette4, s.ColorsUsed = 4;
   // Absolute run of 3 (padded to an even byte count), then a run of 2, end of bitmap.
   s.Pixels = Rows({{0, 3, 1, 2, 3, 0, 2, 1, 0, 1}});
-  const TResult<TPicture> p = DecodeBmp(BmpBytes(s));
-  ASSERT_TRUE(p.Ok()) << p.Error().toStdString();
+  const TCoreResult<TPicture> p = DecodeBmp(BmpBytes(s));
+  ASSERT_TRUE(p.Ok()) << p.Error().DebugString();
   const std::vector<std::uint8_t> want = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 0, 0, 255, 0, 0};
   EXPECT_EQ(p.Value().Pixels, want);
 }
@@ -441,42 +409,44 @@ TEST(BmpReader, RefusesDamagedAndHostileFiles) {
   struct TCase {
     const char* Name;
     QByteArray Bytes;
+    TErrorKind Kind;
   } cases[] = {
-      {"empty", QByteArray()},
-      {"PNG bytes", PngBytes({}, Rgba16)},
-      {"header cut", truncatedHeader},
-      {"height INT_MIN", with([](TBmpLayout& s) { s.Height = INT32_MIN; })},
-      {"height 0", with([](TBmpLayout& s) { s.Height = 0; })},
-      {"width 0", with([](TBmpLayout& s) { s.Width = 0; })},
-      {"width negative", with([](TBmpLayout& s) { s.Width = -2; })},
-      {"size overflow", with([](TBmpLayout& s) { s.Width = 0x7FFFFFFF, s.Height = 0x7FFFFFFF; })},
-      {"65536 x 65536", with([](TBmpLayout& s) { s.Width = 65536, s.Height = 65536; })},
-      {"bit depth 0", with([](TBmpLayout& s) { s.BitsPerPixel = 0; })},
-      {"bit depth 3", with([](TBmpLayout& s) { s.BitsPerPixel = 3; })},
-      {"bit depth 5", with([](TBmpLayout& s) { s.BitsPerPixel = 5; })},
-      {"bit depth 64", with([](TBmpLayout& s) { s.BitsPerPixel = 64; })},
-      {"two planes", with([](TBmpLayout& s) { s.Planes = 2; })},
-      {"embedded JPEG", with([](TBmpLayout& s) { s.Compression = 4; })},
-      {"embedded PNG", with([](TBmpLayout& s) { s.Compression = 5; })},
-      {"unknown compression", with([](TBmpLayout& s) { s.Compression = 77; })},
-      {"RLE8 with 24 bits", with([](TBmpLayout& s) { s.Compression = 1; })},
-      {"unknown header size", with([](TBmpLayout& s) { s.HeaderSize = 20; })},
-      {"pixel data truncated", with([](TBmpLayout& s) { s.Pixels.chop(3); })},
-      {"pixel offset past the end", with([](TBmpLayout& s) { s.PixelOffset = 100000; })},
-      {"palette past the end", with([](TBmpLayout& s) { s.BitsPerPixel = 8, s.ColorsUsed = 200, s.Palette = kPalette4, s.Pixels.clear(); })},
-      {"too many palette entries", with([](TBmpLayout& s) { s.BitsPerPixel = 8, s.ColorsUsed = 300, s.Palette.assign(300, 0); })},
-      {"non-contiguous mask", with([](TBmpLayout& s) { s.BitsPerPixel = 16, s.Compression = 3, s.Masks = {0x5000, 0x03E0, 0x001F}; })},
-      {"16-bit mask wider than the pixel", with([](TBmpLayout& s) { s.BitsPerPixel = 16, s.Compression = 3, s.Masks = {0xFF0000, 0xFF00, 0xFF}; })},
-      {"RLE run past the row", rleWith(Rows({{3, 1, 0, 1}}))},
-      {"RLE literal past the row", rleWith(Rows({{0, 3, 1, 1, 1, 0, 0, 1}}))},
-      {"RLE move past the picture", rleWith(Rows({{0, 2, 5, 0, 0, 1}}))},
-      {"RLE data ends early", rleWith(Rows({{2, 1, 0}}))},
-      {"RLE literal data past the end", rleWith(Rows({{0, 4, 1}}))},
-      {"top-down RLE", [&] { TBmpLayout s = rle; s.Height = -2; s.Pixels = Rows({{0, 1}}); return BmpBytes(s); }()},
+      {"empty", QByteArray(), TErrorKind::NotBitmap},
+      {"PNG bytes", PngBytes({}, Rgba16), TErrorKind::NotBitmap},
+      {"header cut", truncatedHeader, TErrorKind::BitmapHeaderTruncated},
+      {"height INT_MIN", with([](TBmpLayout& s) { s.Height = INT32_MIN; }), TErrorKind::BitmapHeight},
+      {"height 0", with([](TBmpLayout& s) { s.Height = 0; }), TErrorKind::PictureSizeUnsupported},
+      {"width 0", with([](TBmpLayout& s) { s.Width = 0; }), TErrorKind::PictureSizeUnsupported},
+      {"width negative", with([](TBmpLayout& s) { s.Width = -2; }), TErrorKind::PictureSizeUnsupported},
+      {"size overflow", with([](TBmpLayout& s) { s.Width = 0x7FFFFFFF, s.Height = 0x7FFFFFFF; }), TErrorKind::PictureSizeUnsupported},
+      {"65536 x 65536", with([](TBmpLayout& s) { s.Width = 65536, s.Height = 65536; }), TErrorKind::PictureSizeUnsupported},
+      {"bit depth 0", with([](TBmpLayout& s) { s.BitsPerPixel = 0; }), TErrorKind::BitmapBitDepth},
+      {"bit depth 3", with([](TBmpLayout& s) { s.BitsPerPixel = 3; }), TErrorKind::BitmapBitDepth},
+      {"bit depth 5", with([](TBmpLayout& s) { s.BitsPerPixel = 5; }), TErrorKind::BitmapBitDepth},
+      {"bit depth 64", with([](TBmpLayout& s) { s.BitsPerPixel = 64; }), TErrorKind::BitmapBitDepth},
+      {"two planes", with([](TBmpLayout& s) { s.Planes = 2; }), TErrorKind::BitmapPlanes},
+      {"embedded JPEG", with([](TBmpLayout& s) { s.Compression = 4; }), TErrorKind::BitmapEmbeddedPicture},
+      {"embedded PNG", with([](TBmpLayout& s) { s.Compression = 5; }), TErrorKind::BitmapEmbeddedPicture},
+      {"unknown compression", with([](TBmpLayout& s) { s.Compression = 77; }), TErrorKind::BitmapCompression},
+      {"RLE8 with 24 bits", with([](TBmpLayout& s) { s.Compression = 1; }), TErrorKind::BitmapCompressionDepth},
+      {"unknown header size", with([](TBmpLayout& s) { s.HeaderSize = 20; }), TErrorKind::BitmapHeaderSize},
+      {"pixel data truncated", with([](TBmpLayout& s) { s.Pixels.chop(3); }), TErrorKind::BitmapPixelsTruncated},
+      {"pixel offset past the end", with([](TBmpLayout& s) { s.PixelOffset = 100000; }), TErrorKind::BitmapPixelsPastEnd},
+      {"palette past the end", with([](TBmpLayout& s) { s.BitsPerPixel = 8, s.ColorsUsed = 200, s.Palette = kPalette4, s.Pixels.clear(); }), TErrorKind::BitmapPalettePastEnd},
+      {"too many palette entries", with([](TBmpLayout& s) { s.BitsPerPixel = 8, s.ColorsUsed = 300, s.Palette.assign(300, 0); }), TErrorKind::BitmapPaletteTooLarge},
+      {"non-contiguous mask", with([](TBmpLayout& s) { s.BitsPerPixel = 16, s.Compression = 3, s.Masks = {0x5000, 0x03E0, 0x001F}; }), TErrorKind::BitmapMasksInvalid},
+      {"16-bit mask wider than the pixel", with([](TBmpLayout& s) { s.BitsPerPixel = 16, s.Compression = 3, s.Masks = {0xFF0000, 0xFF00, 0xFF}; }), TErrorKind::BitmapMaskTooWide},
+      {"RLE run past the row", rleWith(Rows({{3, 1, 0, 1}})), TErrorKind::BitmapRunPastRow},
+      {"RLE literal past the row", rleWith(Rows({{0, 3, 1, 1, 1, 0, 0, 1}})), TErrorKind::BitmapRunPastRow},
+      {"RLE move past the picture", rleWith(Rows({{0, 2, 5, 0, 0, 1}})), TErrorKind::BitmapMovePastPicture},
+      {"RLE data ends early", rleWith(Rows({{2, 1, 0}})), TErrorKind::BitmapRunEndsEarly},
+      {"RLE literal data past the end", rleWith(Rows({{0, 4, 1}})), TErrorKind::BitmapRunEndsEarly},
+      {"top-down RLE", [&] { TBmpLayout s = rle; s.Height = -2; s.Pixels = Rows({{0, 1}}); return BmpBytes(s); }(), TErrorKind::BitmapTopDownRle},
   };
   for (const TCase& c : cases) {
-    const TResult<TPicture> r = DecodeBmp(c.Bytes);
+    const TCoreResult<TPicture> r = DecodeBmp(c.Bytes);
     EXPECT_FALSE(r.Ok()) << c.Name;
+    EXPECT_EQ(r.Ok() ? TErrorKind::None : r.Error().Kind, c.Kind) << c.Name << ": " << r.Error().DebugString();
   }
 }
 

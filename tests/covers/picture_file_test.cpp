@@ -72,7 +72,7 @@ TEST(ScaleCoverToStream, MimeTypeChoosesTheEncoding) {
 TEST(ScaleCoverToStream, PngOutputIsRgb8WithoutAlpha) {
   TPngLayout shape;
   shape.Width = 40, shape.Height = 20, shape.ColorType = PNG_COLOR_TYPE_RGB_ALPHA;
-  const TResult<TPicture> withAlpha = DecodePng(PngBytes(shape, [](int, int) {
+  const TCoreResult<TPicture> withAlpha = DecodePng(PngBytes(shape, [](int, int) {
     return std::array<std::uint16_t, 4>{0xFFFF, 0xFFFF, 0xFFFF, 0x8000};
   }));
   ASSERT_TRUE(withAlpha.Ok());
@@ -83,7 +83,7 @@ TEST(ScaleCoverToStream, PngOutputIsRgb8WithoutAlpha) {
   EXPECT_EQ(out[25], 2);
   EXPECT_EQ(out[28], 0);
   EXPECT_FALSE(out.contains("tRNS"));
-  const TResult<TPicture> back = DecodePng(out);
+  const TCoreResult<TPicture> back = DecodePng(out);
   ASSERT_TRUE(back.Ok());
   EXPECT_EQ(back.Value().Pixels[0], 128) << "half-transparent white over black";
 }
@@ -92,14 +92,14 @@ TEST(ScaleCoverToStream, EmptyPictureLeavesBufferAndZeroSideIsAnError) {
   QByteArray out = "keep";
   EXPECT_TRUE(ScaleCoverToStream(TPicture{}, "image/jpg", out, 300, 300).Ok());
   EXPECT_EQ(out, "keep");
-  const TResult<TPicture> thin = [] {
+  const TCoreResult<TPicture> thin = [] {
     TPicture p;
     p.Allocate(1000, 1);
-    return TResult<TPicture>(p);
+    return TCoreResult<TPicture>(p);
   }();
-  const TStatus s = ScaleCoverToStream(thin.Value(), "image/jpg", out, 300, 300);
+  const TCoreStatus s = ScaleCoverToStream(thin.Value(), "image/jpg", out, 300, 300);
   EXPECT_FALSE(s.Ok());
-  EXPECT_FALSE(s.Error().isEmpty());
+  EXPECT_EQ(s.Error(), TCoreError(TErrorKind::ScaleToNothing).WithNumber(1000, 1, 300, 300));
   EXPECT_EQ(out, "keep");
   EXPECT_FALSE(ScaleCoverToStream(MakePattern(10, 10), "image/jpg", out, 0, 0).Ok());
 }
@@ -163,23 +163,27 @@ TEST(LoadPictureFile, PictureNamesDecodedByContent) {
   };
   for (const TCase& c : cases) {
     const QString path = dir.Write(QString::fromLatin1(c.Name), c.Bytes);
-    const TResult<TPicture> r = LoadPictureFile(path);
-    EXPECT_EQ(r.Ok(), c.Ok) << c.Name << ": " << (r.Ok() ? "" : r.Error().toStdString());
+    const TCoreResult<TPicture> r = LoadPictureFile(path);
+    EXPECT_EQ(r.Ok(), c.Ok) << c.Name << ": " << (r.Ok() ? "" : r.Error().DebugString());
     if (r.Ok()) {
       EXPECT_EQ(r.Value().Width, 20) << c.Name;
       EXPECT_EQ(r.Value().Height, 10) << c.Name;
     } else {
-      EXPECT_FALSE(r.Error().isEmpty()) << c.Name;
+      EXPECT_NE(r.Error().Kind, TErrorKind::None) << c.Name;
+      EXPECT_EQ(r.Error().Path, path) << c.Name;
     }
   }
   // Without a known signature the extension's format is named.
-  const TResult<TPicture> text = LoadPictureFile(dir.File("n.jpg"));
-  EXPECT_TRUE(text.Error().contains(QStringLiteral("JPEG"))) << text.Error().toStdString();
-  const TResult<TPicture> gif = LoadPictureFile(dir.File("k.gif"));
-  EXPECT_TRUE(gif.Error().contains(QStringLiteral(".gif"))) << gif.Error().toStdString();
-  const TResult<TPicture> missing = LoadPictureFile(dir.File("missing.jpg"));
+  const TCoreResult<TPicture> text = LoadPictureFile(dir.File("n.jpg"));
+  EXPECT_EQ(text.Error().Kind, TErrorKind::JpegLibrary) << text.Error().DebugString();
+  EXPECT_EQ(text.Error().Format, QStringLiteral("JPEG"));
+  const TCoreResult<TPicture> gif = LoadPictureFile(dir.File("k.gif"));
+  EXPECT_EQ(gif.Error().Kind, TErrorKind::PictureExtensionUnknown) << gif.Error().DebugString();
+  EXPECT_EQ(gif.Error().System, QStringLiteral(".gif"));
+  const TCoreResult<TPicture> missing = LoadPictureFile(dir.File("missing.jpg"));
   ASSERT_FALSE(missing.Ok());
-  EXPECT_TRUE(missing.Error().contains(QStringLiteral("missing.jpg"))) << missing.Error().toStdString();
+  EXPECT_EQ(missing.Error().Kind, TErrorKind::PictureNotReadable) << missing.Error().DebugString();
+  EXPECT_EQ(missing.Error().Path, dir.File("missing.jpg"));
 }
 
 TEST(PictureFormatOfContent, Signatures) {
@@ -196,8 +200,8 @@ TEST(PictureFormatOfContent, Signatures) {
 TEST(ReadPictureFile, TheBytesDecodedAreTheBytesRead) {
   TTempDir dir;
   const QByteArray png = PngOf(MakePattern(9, 7));
-  const TResult<TPictureFileContent> r = ReadPictureFile(dir.Write(QStringLiteral("folder.jpg"), png));
-  ASSERT_TRUE(r.Ok()) << r.Error().toStdString();
+  const TCoreResult<TPictureFileContent> r = ReadPictureFile(dir.Write(QStringLiteral("folder.jpg"), png));
+  ASSERT_TRUE(r.Ok()) << r.Error().DebugString();
   EXPECT_EQ(r.Value().Bytes, png);
   EXPECT_EQ(r.Value().Format, TPictureFormat::Png);
   EXPECT_EQ(r.Value().Picture.Width, 9);
@@ -215,14 +219,6 @@ TEST(LoadPictureFile, NonRegularFilesAreRefusedWithoutReading) {
   EXPECT_EQ(out, "old");
 }
 #endif
-
-TEST(FileExtension, FromTheLastDotOfTheName) {
-  EXPECT_EQ(FileExtension(QStringLiteral("/a/b/cover.JPG")), QStringLiteral(".JPG"));
-  EXPECT_EQ(FileExtension(QStringLiteral("/a/b/cover.jpg.txt")), QStringLiteral(".txt"));
-  EXPECT_EQ(FileExtension(QStringLiteral("/a/b/.png")), QStringLiteral(".png"));
-  EXPECT_EQ(FileExtension(QStringLiteral("/a.d/noext")), QString());
-  EXPECT_EQ(FileExtension(QStringLiteral("name.")), QStringLiteral("."));
-}
 
 TEST(CoverFileToStream, BytesUnchangedWithMimeTypeElseJpegOfTheWholePicture) {
   TTempDir dir;

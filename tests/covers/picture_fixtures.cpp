@@ -1,12 +1,13 @@
 #include "covers/picture_fixtures.h"
 
+#include "support/jpeg_writer.h"
+
 #include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <jpeglib.h>
 
 namespace jz::test {
 
@@ -49,76 +50,31 @@ TImageSize EncodedSize(const QByteArray& b) {
 }
 
 namespace {
-void ExitOnError(j_common_ptr cinfo) {
-  char msg[JMSG_LENGTH_MAX];
-  (*cinfo->err->format_message)(cinfo, msg);
-  std::fprintf(stderr, "test JPEG writer: %s\n", msg);
-  std::abort();
-}
-
-QByteArray Compress(const TPicture& picture, int quality, const jpeg_scan_info* scans, int scanCount,
-                    bool progressive = false) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  err.error_exit = ExitOnError;
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = static_cast<JDIMENSION>(picture.Width);
-  c.image_height = static_cast<JDIMENSION>(picture.Height);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, quality, TRUE);
-  if (progressive) jpeg_simple_progression(&c);
-  if (scans) {
-    c.scan_info = scans;
-    c.num_scans = scanCount;
-  }
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(picture.Row(static_cast<int>(c.next_scanline)));
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  QByteArray out(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
-  std::free(buffer);
-  return out;
-}
-
-std::vector<jpeg_scan_info> ManyScans() {
-  std::vector<jpeg_scan_info> scans;
-  jpeg_scan_info dc{};
-  dc.comps_in_scan = 3;
-  dc.component_index[0] = 0, dc.component_index[1] = 1, dc.component_index[2] = 2;
-  dc.Ss = 0, dc.Se = 0, dc.Ah = 0, dc.Al = 0;
-  scans.push_back(dc);
+std::vector<TJpegScan> ManyScans() {
+  std::vector<TJpegScan> scans;
+  scans.push_back({{0, 1, 2}, 0, 0, 0, 0});
   for (int comp = 0; comp < 3; ++comp)
     for (int k = 1; k <= 63; ++k) {
-      jpeg_scan_info s{};
-      s.comps_in_scan = 1;
-      s.component_index[0] = comp;
-      s.Ss = k, s.Se = k, s.Ah = 0, s.Al = 1;
-      scans.push_back(s);
-      s.Ah = 1, s.Al = 0;
-      scans.push_back(s);
+      scans.push_back({{comp}, k, k, 0, 1});
+      scans.push_back({{comp}, k, k, 1, 0});
     }
   return scans;
 }
 }  // namespace
 
 QByteArray JpegBytes(const TPicture& picture, int quality, bool progressive) {
-  return Compress(picture, quality, nullptr, 0, progressive);
+  TJpegLayout layout(picture.Width, picture.Height);
+  layout.Quality = quality;
+  layout.Progressive = progressive;
+  return LibjpegBytes(layout, picture.Pixels);
 }
 
 int ManyScanJpegScanCount() { return static_cast<int>(ManyScans().size()); }
 
 QByteArray ManyScanJpeg(int width, int height) {
-  const std::vector<jpeg_scan_info> scans = ManyScans();
-  return Compress(MakePattern(width, height), 90, scans.data(), static_cast<int>(scans.size()));
+  TJpegLayout layout(width, height);
+  layout.Scans = ManyScans();
+  return LibjpegBytes(layout, MakePattern(width, height).Pixels);
 }
 
 namespace {

@@ -34,7 +34,7 @@ TEST(PictureMemoryLimit, SmallPictureLoadsFarBelowTheSizeCap) {
     const rlim_t limit = static_cast<rlim_t>(now + (128ull << 20));
     const struct rlimit rl{limit, limit};
     if (::setrlimit(RLIMIT_AS, &rl) != 0) ::_exit(3);
-    const TResult<TPicture> picture = LoadPictureFile(jpeg);
+    const TCoreResult<TPicture> picture = LoadPictureFile(jpeg);
     ::_exit(picture && picture.Value().Width == 64 && picture.Value().Height == 48 ? 0 : 1);
   }
   int status = 0;

@@ -5,12 +5,9 @@
 #include "folder/folder_state.h"
 #include "support/audio_fixture.h"
 #include "support/id3_builder.h"
+#include "support/taglib_pictures.h"
 #include "support/temp_dir.h"
 #include "tags/id3v2_tag.h"
-
-#include <taglib/attachedpictureframe.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mpegfile.h>
 
 #include <QFile>
 
@@ -32,24 +29,13 @@ using test::TID3Builder;
 
 // The bytes of the first front cover that TagLib finds, or nothing.
 QByteArray FrontCoverBytes(const QString& path, QByteArray* mime = nullptr) {
-  TagLib::MPEG::File file(path.toUtf8().constData(), false);
-  TagLib::ID3v2::Tag* tag = file.ID3v2Tag(false);
-  if (tag == nullptr) return {};
-  for (TagLib::ID3v2::Frame* frame : tag->frameList("APIC")) {
-    auto* pic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
-    if (pic != nullptr && pic->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover) {
-      if (mime) *mime = QByteArray::fromStdString(pic->mimeType().to8Bit());
-      return QByteArray(pic->picture().data(), static_cast<qsizetype>(pic->picture().size()));
-    }
-  }
-  return {};
+  const std::optional<test::TTagLibPicture> front = test::TagLibFrontCover(path);
+  if (!front) return {};
+  if (mime) *mime = front->Mime;
+  return front->Bytes;
 }
 
-int PictureCount(const QString& path) {
-  TagLib::MPEG::File file(path.toUtf8().constData(), false);
-  TagLib::ID3v2::Tag* tag = file.ID3v2Tag(false);
-  return tag == nullptr ? 0 : static_cast<int>(tag->frameList("APIC").size());
-}
+int PictureCount(const QString& path) { return static_cast<int>(test::TagLibPictures(path).size()); }
 
 QByteArray PngOf(int width, int height) {
   TPicture picture;
@@ -91,7 +77,7 @@ class FileJobTest : public ::testing::Test {
 
 TEST_F(FileJobTest, EmbedsThePreparedCoverIntoEveryFile) {
   const auto report = EmbedCoverJob(state_.AudioFiles(), cover_, 0);
-  ASSERT_TRUE(report.Ok()) << report.Error().toStdString();
+  ASSERT_TRUE(report.Ok()) << report.Error().DebugString();
   EXPECT_EQ(report.Value().Changed.size(), 4);
   EXPECT_TRUE(report.Value().Failed.empty());
   // At full size a .png is embedded byte for byte with image/png.
@@ -155,7 +141,7 @@ TEST_F(FileJobTest, UnreadableCoverTouchesNoFile) {
     for (const QString& cover : {broken, dir_.File("missing.jpg"), dir_.Write("cover.gif", "GIF89a")}) {
       const auto report = EmbedCoverJob(state_.AudioFiles(), cover, size);
       EXPECT_FALSE(report.Ok()) << cover.toStdString() << " " << size;
-      EXPECT_FALSE(report.Error().isEmpty());
+      EXPECT_EQ(report.Ok() ? QString() : report.Error().Path, cover) << "the failure names the cover";
     }
   }
   for (std::size_t i = 0; i < state_.AudioFiles().size(); ++i) {
@@ -262,7 +248,7 @@ TEST_F(FileJobTest, ACoverIsEmbeddedAsWhatItIs) {
   const QString cover = dir_.Write("folder.jpg", png);
   for (int size : {0, 1}) {
     const auto report = EmbedCoverJob(state_.AudioFiles(), cover, size);
-    ASSERT_TRUE(report.Ok()) << size << ": " << report.Error().toStdString();
+    ASSERT_TRUE(report.Ok()) << size << ": " << report.Error().DebugString();
     QByteArray mime;
     EXPECT_EQ(FrontCoverBytes(PathOf("a.mp3"), &mime), png) << size;
     EXPECT_EQ(mime, "image/png") << size;

@@ -1,5 +1,6 @@
 #include "folder/online_search.h"
 
+#include "cli/error_texts.h"
 #include "online/cover_downloader.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
@@ -31,7 +32,8 @@ class OnlineSearchTest : public ::testing::Test {
     // These cases follow last.fm's steps; the keyless sources have their own below.
     settings_.Sources = {"lastfm"};
     handlers_.ShowStatus = [this](const QString& t) { events_.append("status:" + t); };
-    handlers_.ShowWarning = [this](const QString& t) { events_.append("warning:" + t); };
+    // Each warning as the CLI words it.
+    handlers_.ShowWarning = [this](const TCoreError& w) { events_.append("warning:" + cli::EnglishError(w)); };
     handlers_.ShowInformation = [this](const QString& t) { events_.append("info:" + t); };
     handlers_.AskFileName = [this](quint8 type, QString& name) {
       events_.append(QStringLiteral("ask:%1:%2").arg(type).arg(name));
@@ -124,7 +126,7 @@ TEST_F(OnlineSearchTest, WithoutAKeyOneWarningAndNoRequest) {
   settings_.ApiKey.clear();
   ServeCover("a.jpg");
   RunOnlineSearch({"Cher", "Believe"}, folder_, handlers_, settings_);
-  EXPECT_EQ(events_, (QStringList{"warning:" + QString::fromUtf8(kMissingApiKeyText), "status:", "update",
+  EXPECT_EQ(events_, (QStringList{"warning:" + cli::EnglishError(TCoreError(TErrorKind::MissingApiKey)), "status:", "update",
                                   "status:"}));
   EXPECT_EQ(server_.RequestCount(), 0);
 }

@@ -1,4 +1,6 @@
 #include "online/http_client.h"
+
+#include "cli/error_texts.h"
 #include "online/secret_masker.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +46,9 @@ struct TRefusalCase {
 class RequestAddressTest : public ::testing::TestWithParam<TRefusalCase> {};
 
 TEST_P(RequestAddressTest, OnlyPlainHttpAddressesWithoutCredentials) {
-  const QString refused = CheckRequestAddress(GetParam().address);
+  const std::optional<TCoreError> refusal = CheckRequestAddress(GetParam().address);
+  const QString refused = refusal ? cli::EnglishError(*refusal) : QString();
+  EXPECT_EQ(refusal.has_value(), *GetParam().reason != '\0');
   if (*GetParam().reason == '\0') {
     EXPECT_TRUE(refused.isEmpty()) << refused.toStdString();
   } else {

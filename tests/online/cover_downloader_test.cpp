@@ -1,5 +1,7 @@
 #include "online/cover_downloader.h"
 
+#include "cli/error_texts.h"
+
 #include "support/http_server.h"
 
 #include <QDir>
@@ -57,9 +59,12 @@ class CoverDownloaderTest : public ::testing::Test {
     auto d = std::make_unique<TCoverDownloader>(settings_);
     d->OnXmlLoaded = [this](TCoverDownloader&, const QString& t) { events_.append("status:" + t); };
     d->OnDownloadStart = [this](TCoverDownloader&, const QString& t) { events_.append("status:" + t); };
-    d->OnWarning = [this](TCoverDownloader&, const QString& t) {
+    // Each warning as the CLI words it, and its kind.
+    d->OnWarning = [this](TCoverDownloader&, const TCoreError& w) {
+      const QString t = cli::EnglishError(w);
       events_.append("warning:" + t);
       warnings_.append(t);
+      kinds_.push_back(w.Kind);
     };
     d->OnAskFileName = [this](TCoverDownloader&, quint8 type, QString& name) {
       events_.append(QStringLiteral("ask:%1:%2").arg(type).arg(name));
@@ -78,6 +83,7 @@ class CoverDownloaderTest : public ::testing::Test {
   std::map<QByteArray, THttpReply> pictures_;
   QStringList events_;
   QStringList warnings_;
+  std::vector<TErrorKind> kinds_;
   std::optional<QString> answerName_;
 };
 
@@ -345,7 +351,8 @@ TEST_P(MissingKeyTest, OneWarningAndNoRequestAtAll) {
   Serve(THttpReply::Ok(Answer(Image("extralarge", Base() + "/covers/a.jpg"))));
   auto d = Make();
   EXPECT_FALSE(d->DownloadCover("Cher", "Believe", folderPath_));
-  EXPECT_EQ(events_, QStringList{"warning:" + QString::fromUtf8(kMissingApiKeyText)});
+  EXPECT_EQ(kinds_, std::vector<TErrorKind>{TErrorKind::MissingApiKey});
+  EXPECT_EQ(events_, QStringList{"warning:" + cli::EnglishError(TCoreError(TErrorKind::MissingApiKey))});
   EXPECT_TRUE(warnings_[0].contains("JACKETIZER_LASTFM_API_KEY"));
   if (!settings_.ApiKey.isEmpty()) {
     EXPECT_FALSE(warnings_[0].contains(settings_.ApiKey));

@@ -1,5 +1,7 @@
 #include "online/cover_lookup.h"
 
+#include "cli/error_texts.h"
+
 #include "online/cover_downloader.h"
 #include "support/fake_cover_services.h"
 #include "support/temp_dir.h"
@@ -40,7 +42,9 @@ class CoverLookupTest : public ::testing::Test {
   TCoverLookupEvents Events() {
     TCoverLookupEvents e;
     e.Status = [this](const QString& t) { events_.append("status:" + t); };
-    e.Warning = [this](const QString& t) {
+    // Each warning as the CLI words it.
+    e.Warning = [this](const TCoreError& w) {
+      const QString t = cli::EnglishError(w);
       events_.append("warning:" + t);
       warnings_.append(t);
     };
@@ -203,7 +207,7 @@ TEST_F(CoverLookupTest, WhenEverySourceComesUpEmptyOneFinalWarning) {
 TEST_F(CoverLookupTest, LastFmAloneWithoutAKeyWarnsOnceAndSendsNothing) {
   settings_.Sources = {"lastfm"};
   EXPECT_FALSE(Run());
-  EXPECT_EQ(events_, QStringList{"warning:" + QString::fromUtf8(kMissingApiKeyText)});
+  EXPECT_EQ(events_, QStringList{"warning:" + cli::EnglishError(TCoreError(TErrorKind::MissingApiKey))});
   EXPECT_EQ(lastFm_.RequestCount(), 0);
 }
 

@@ -19,10 +19,10 @@ class ExtractCoverUrlTest : public ::testing::TestWithParam<TExtractCase> {};
 TEST_P(ExtractCoverUrlTest, FindsTheAddressByPlainTextSearch) {
   TOnlineSettings settings;
   TCoverDownloader downloader(settings);
-  QStringList warnings;
-  downloader.OnWarning = [&](TCoverDownloader&, const QString& text) { warnings.append(text); };
+  std::vector<TCoreError> warnings;
+  downloader.OnWarning = [&](TCoverDownloader&, const TCoreError& warning) { warnings.push_back(warning); };
   EXPECT_EQ(downloader.ExtractCoverUrl(QString::fromUtf8(GetParam().answer)), QString::fromUtf8(GetParam().address));
-  EXPECT_EQ(warnings, QStringList(GetParam().warnings, QString::fromUtf8(kNoCoverUrlText)));
+  EXPECT_EQ(warnings, std::vector<TCoreError>(GetParam().warnings, TCoreError(TErrorKind::NoCoverUrl)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,7 @@
 #include "online/download_file.h"
 
+#include "cli/error_texts.h"
+
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -68,15 +70,17 @@ TEST_P(DownloadTargetTest, OnlyARegularFileInsideTheFolderIsWritten) {
   struct stat before {};
   const bool existed = ::lstat(path.constData(), &before) == 0;
 
-  const TStatus written = WriteDownloadFile(target, kPicture);
+  const TCoreStatus written = WriteDownloadFile(target, kPicture);
   if (!GetParam().refusal) {
-    ASSERT_TRUE(written) << written.Error().toStdString();
+    ASSERT_TRUE(written) << written.Error().DebugString();
     EXPECT_EQ(TTempDir::Read(target), kPicture);
     EXPECT_TRUE(QFileInfo(target).isFile());
   } else {
     ASSERT_FALSE(written);
-    EXPECT_TRUE(written.Error().startsWith(QStringLiteral("Cannot write file \"%1\": ").arg(target)));
-    EXPECT_TRUE(written.Error().contains(GetParam().refusal)) << written.Error().toStdString();
+    const QString text = cli::EnglishError(written.Error());
+    EXPECT_EQ(written.Error().Path, target);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot write file \"%1\": ").arg(target)));
+    EXPECT_TRUE(text.contains(GetParam().refusal)) << text.toStdString();
     // Left exactly as it was.
     struct stat after {};
     ASSERT_EQ(::lstat(path.constData(), &after) == 0, existed);
@@ -115,11 +119,14 @@ TEST(DownloadFileTest, AFullDiskIsReportedByTheSystemsReasonAndLeavesNothing) {
   TTempDir folder;
   folder.Write(kName, "old");
   const TDownloadWriteFunction previous = SetDownloadWriteFunction(&FullDiskWrite);
-  const TStatus written = WriteDownloadFile(folder.File(kName), kPicture);
+  const TCoreStatus written = WriteDownloadFile(folder.File(kName), kPicture);
   SetDownloadWriteFunction(previous);
   ASSERT_FALSE(written);
-  EXPECT_TRUE(written.Error().endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << written.Error().toStdString();
-  EXPECT_FALSE(written.Error().contains("Unknown error"));
+  EXPECT_EQ(written.Error().Kind, TErrorKind::DownloadNotWritten);
+  EXPECT_EQ(written.Error().SystemError, ENOSPC);
+  const QString text = cli::EnglishError(written.Error());
+  EXPECT_TRUE(text.endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << text.toStdString();
+  EXPECT_FALSE(text.contains("Unknown error"));
   EXPECT_EQ(TTempDir::Read(folder.File(kName)), "old");
   EXPECT_EQ(folder.Entries(), QStringList{kName});
 }
@@ -133,9 +140,9 @@ TEST(DownloadFileTest, AFileSizeLimitIsReportedByTheSystemsReason) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{8, 8};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
-    const TStatus written = WriteDownloadFile(target, kPicture);
+    const TCoreStatus written = WriteDownloadFile(target, kPicture);
     if (written) return 3;
-    return written.Error().endsWith(expected) ? 0 : 4;
+    return written.Error().SystemError == EFBIG && cli::EnglishError(written.Error()).endsWith(expected) ? 0 : 4;
   });
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(folder.Entries().isEmpty());

@@ -1,5 +1,6 @@
 // Redirects followed by the picture requests of the keyless sources: every
 // hop checked, a bounded chain, one deadline and one size cap over it.
+#include "cli/error_texts.h"
 #include "online/http_client.h"
 
 #include "support/http_server.h"
@@ -45,21 +46,21 @@ class RedirectTest : public ::testing::Test {
 
 TEST_F(RedirectTest, FiveHopsAreFollowedAndASixthIsRefused) {
   const auto five = client_.GetBytes(Url("/hop/5"), 1000, &rules_);
-  ASSERT_TRUE(five) << five.Error().toStdString();
+  ASSERT_TRUE(five) << cli::EnglishError(five.Error()).toStdString();
   EXPECT_EQ(five.Value(), kPicture);
   EXPECT_EQ(client_.FinalAddress(), Url("/hop/0"));
   EXPECT_EQ(server_.RequestCount(), 6);
 
   const auto six = client_.GetBytes(Url("/hop/6"), 1000, &rules_);
   ASSERT_FALSE(six);
-  EXPECT_TRUE(six.Error().startsWith("Too many redirects: more than 5")) << six.Error().toStdString();
+  EXPECT_TRUE(cli::EnglishError(six.Error()).startsWith("Too many redirects: more than 5")) << cli::EnglishError(six.Error()).toStdString();
   EXPECT_EQ(server_.RequestCount(), 6 + 6);  // the sixth redirect's target is never asked
 }
 
 TEST_F(RedirectTest, WithoutRulesARedirectIsAnError) {
   const auto got = client_.GetBytes(Url("/hop/1"), 1000);
   ASSERT_FALSE(got);
-  EXPECT_EQ(got.Error(), "HTTP/1.1 302 Moved");
+  EXPECT_EQ(cli::EnglishError(got.Error()), "HTTP/1.1 302 Moved");
   EXPECT_EQ(server_.RequestCount(), 1);
 }
 
@@ -78,8 +79,8 @@ TEST_P(RedirectTargetTest, ATargetIsCheckedBeforeItIsAsked) {
   rules_.AllowLocalHosts = GetParam().allowLocal;
   const auto got = client_.GetBytes(Url("/to"), 1000, &rules_);
   ASSERT_FALSE(got);
-  EXPECT_TRUE(got.Error().contains(GetParam().error)) << got.Error().toStdString();
-  EXPECT_FALSE(got.Error().contains("hunter2")) << got.Error().toStdString();
+  EXPECT_TRUE(cli::EnglishError(got.Error()).contains(GetParam().error)) << cli::EnglishError(got.Error()).toStdString();
+  EXPECT_FALSE(cli::EnglishError(got.Error()).contains("hunter2")) << cli::EnglishError(got.Error()).toStdString();
   EXPECT_EQ(server_.RequestCount(), 1);
 }
 
@@ -98,7 +99,7 @@ TEST_F(RedirectTest, TheSizeCapHoldsAtTheEndOfTheChain) {
   target_ = "/big";
   const auto got = client_.GetBytes(Url("/to"), 1000, &rules_);
   ASSERT_FALSE(got);
-  EXPECT_EQ(got.Error(), "The answer is larger than 1000 bytes.");
+  EXPECT_EQ(cli::EnglishError(got.Error()), "The answer is larger than 1000 bytes.");
 }
 
 TEST_F(RedirectTest, TheDeadlineCoversTheWholeChain) {
@@ -114,13 +115,13 @@ TEST_F(RedirectTest, TheDeadlineCoversTheWholeChain) {
   });
   const auto got = client.GetBytes(Url("/hop/5"), 1000, &rules_);
   ASSERT_FALSE(got);
-  EXPECT_TRUE(got.Error().contains("timed out")) << got.Error().toStdString();
+  EXPECT_TRUE(cli::EnglishError(got.Error()).contains("timed out")) << cli::EnglishError(got.Error()).toStdString();
   EXPECT_LE(server_.RequestCount(), 4);
 }
 
 TEST_F(RedirectTest, AProbeTellsTheStatusAndWhereARedirectPoints) {
   const auto redirect = client_.Probe(Url("/hop/3"));
-  ASSERT_TRUE(redirect) << redirect.Error().toStdString();
+  ASSERT_TRUE(redirect) << cli::EnglishError(redirect.Error()).toStdString();
   EXPECT_EQ(redirect.Value().Status, 302);
   EXPECT_EQ(redirect.Value().Location, Url("/hop/2"));
   const auto missing = client_.Probe(Url("/none"));
@@ -132,7 +133,7 @@ TEST_F(RedirectTest, AProbeTellsTheStatusAndWhereARedirectPoints) {
   server_.SetHandler([](const THttpRequest&) { return THttpReply::Status(500, "Internal Server Error"); });
   const auto failed = client_.Probe(Url("/x"));
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.Error(), "HTTP/1.1 500 Internal Server Error");
+  EXPECT_EQ(cli::EnglishError(failed.Error()), "HTTP/1.1 500 Internal Server Error");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The keyless sources' requests and answers: pure functions on canned text.
+#include "cli/error_texts.h"
 #include "online/cover_lookup.h"
 #include "online/itunes.h"
 #include "online/json_answer.h"
@@ -51,10 +52,10 @@ TEST_P(MusicBrainzAnswerTest, ReleasesScoringNinetyAndAboveInTheAnswersOrder) {
   const auto got = ParseMusicBrainzReleases(GetParam().answer);
   if (GetParam().error) {
     ASSERT_FALSE(got);
-    EXPECT_TRUE(got.Error().contains(GetParam().error)) << got.Error().toStdString();
+    EXPECT_TRUE(cli::EnglishError(got.Error()).contains(GetParam().error)) << cli::EnglishError(got.Error()).toStdString();
     return;
   }
-  ASSERT_TRUE(got) << got.Error().toStdString();
+  ASSERT_TRUE(got) << cli::EnglishError(got.Error()).toStdString();
   std::vector<QString> ids;
   for (const auto& r : got.Value()) ids.push_back(r.Id);
   EXPECT_EQ(ids, GetParam().ids);
@@ -111,7 +112,7 @@ TEST(ItunesAnswerTest, ResultsWithArtworkInOrder) {
       "{\"resultCount\":3,\"results\":[{\"artistName\":\"Cher\",\"collectionName\":\"Living Proof\","
       "\"artworkUrl100\":\"https://a/1/100x100bb.jpg\"},{\"artistName\":\"Cher\",\"collectionName\":\"No art\"},"
       "{\"artistName\":\"Cher\",\"collectionName\":\"Believe\",\"artworkUrl100\":\"https://a/2/100x100bb.jpg\"}]}");
-  ASSERT_TRUE(got) << got.Error().toStdString();
+  ASSERT_TRUE(got) << cli::EnglishError(got.Error()).toStdString();
   ASSERT_EQ(got.Value().size(), 2u);
   EXPECT_EQ(got.Value()[0].Album, "Living Proof");
   EXPECT_EQ(got.Value()[1].Album, "Believe");

@@ -1,5 +1,7 @@
 #include "playlist/playlist_writer.h"
 
+#include "cli/error_texts.h"
+
 #include "base/file_names.h"
 #include "support/unusual_files.h"
 #include "support/temp_dir.h"
@@ -78,14 +80,16 @@ TEST_F(PlaylistFileTest, ReplacesTheWholeContent) {
 TEST_F(PlaylistFileTest, OtherExtensionWritesNothing) {
   const auto status = WritePlaylist(files_, dir_.File("list.txt"));
   EXPECT_FALSE(status.Ok());
-  EXPECT_FALSE(status.Error().isEmpty());
+  EXPECT_EQ(status.Error(), TCoreError(TErrorKind::PlaylistNameNotSupported, dir_.File("list.txt")));
   EXPECT_TRUE(dir_.Entries().isEmpty());
 }
 
 TEST_F(PlaylistFileTest, WriteFailureGivesTheSystemText) {
   const auto status = WritePlaylist(files_, dir_.File("missing/list.m3u"));
   ASSERT_FALSE(status.Ok());
-  EXPECT_TRUE(status.Error().contains("missing/list.m3u")) << status.Error().toStdString();
+  EXPECT_EQ(status.Error().Kind, TErrorKind::PlaylistNotCreated) << status.Error().DebugString();
+  EXPECT_FALSE(status.Error().System.isEmpty());
+  EXPECT_TRUE(cli::EnglishError(status.Error()).contains("missing/list.m3u")) << status.Error().DebugString();
   EXPECT_TRUE(dir_.Entries().isEmpty());
 }
 
@@ -158,11 +162,11 @@ TEST(BuildPlaylist, EntriesThatAFileCannotHoldAreLeftOutAndNamed) {
       EXPECT_EQ(text.Bytes, head + tail);
       ASSERT_EQ(text.LeftOut.size(), 1u);
       EXPECT_EQ(text.LeftOut[0].Path, c.Path);
-      EXPECT_TRUE(text.LeftOut[0].Reason.contains(QLatin1String(c.LeftOut))) << text.LeftOut[0].Reason.toStdString();
-      TPlaylistReport report;
-      report.LeftOut = text.LeftOut;
-      EXPECT_FALSE(DescribeOmissions(report).contains(u'\n'));
-      EXPECT_FALSE(DescribeOmissions(report).contains(u'\r'));
+      const QString reason = cli::EnglishError(text.LeftOut[0].Reason);
+      EXPECT_TRUE(reason.contains(QLatin1String(c.LeftOut))) << reason.toStdString();
+      // The path as the one-line message shows it.
+      EXPECT_FALSE(reason.contains(u'\n'));
+      EXPECT_FALSE(reason.contains(u'\r'));
     }
   }
 }
@@ -171,7 +175,7 @@ TEST_F(PlaylistFileTest, ReportsWhatItLeftOut) {
   files_.push_back(Record(dir_.File("a\nb.mp3"), "X", "Y", 5));
   const QString path = dir_.File("list.m3u8");
   const auto written = WritePlaylist(files_, path);
-  ASSERT_TRUE(written.Ok()) << written.Error().toStdString();
+  ASSERT_TRUE(written.Ok()) << written.Error().DebugString();
   ASSERT_EQ(written.Value().LeftOut.size(), 1u);
   EXPECT_EQ(written.Value().LeftOut[0].Path, dir_.File("a\nb.mp3"));
   EXPECT_EQ(test::TTempDir::Read(path).count("\r\n"), 3);
@@ -199,14 +203,15 @@ TEST_P(PlaylistTargetTest, RefusedUnlessARegularFile) {
 
   const auto written = WritePlaylist(files, target);
   if (c.Message == nullptr) {
-    ASSERT_TRUE(written.Ok()) << written.Error().toStdString();
+    ASSERT_TRUE(written.Ok()) << written.Error().DebugString();
     EXPECT_EQ(test::EntryKind(target), unsigned(S_IFLNK));
     EXPECT_EQ(test::TTempDir::Read(dir.File("real.m3u")), "#EXTM3U\r\n#EXTINF:1,A - T\r\na.mp3\r\n");
     return;
   }
   ASSERT_FALSE(written.Ok());
-  EXPECT_TRUE(written.Error().contains(target)) << written.Error().toStdString();
-  EXPECT_TRUE(written.Error().contains(QLatin1String(c.Message))) << written.Error().toStdString();
+  const QString refusal = cli::EnglishError(written.Error());
+  EXPECT_EQ(written.Error().Path, target);
+  EXPECT_TRUE(refusal.contains(QLatin1String(c.Message))) << refusal.toStdString();
   EXPECT_EQ(test::EntryKind(target), kindBefore);
   // Nothing beside it either (no temporary file left).
   QStringList entries = dir.Entries();

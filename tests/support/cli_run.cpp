@@ -7,7 +7,12 @@
 namespace jz::test {
 
 TCliRun RunCli(const QString& program, const QStringList& args) {
+  return RunCli(program, args, QProcessEnvironment::systemEnvironment());
+}
+
+TCliRun RunCli(const QString& program, const QStringList& args, const QProcessEnvironment& environment) {
   QProcess p;
+  p.setProcessEnvironment(environment);
   p.setStandardInputFile(QProcess::nullDevice());
   p.start(program, args);
   EXPECT_TRUE(p.waitForFinished(30000)) << args.join(' ').toStdString();

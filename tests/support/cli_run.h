@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QJsonDocument>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -20,7 +21,9 @@ struct TCliRun {
 };
 
 // Standard input is the null device; fails the test when the program does
-// not end within 30 seconds.
+// not end within 30 seconds. Without an environment the program inherits the
+// test's own.
 TCliRun RunCli(const QString& program, const QStringList& args);
+TCliRun RunCli(const QString& program, const QStringList& args, const QProcessEnvironment& environment);
 
 }  // namespace jz::test

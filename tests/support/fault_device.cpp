@@ -1,5 +1,7 @@
 #include "support/fault_device.h"
 
+#include <stdexcept>
+
 namespace jz::test {
 
 TFaultDevice::TFaultDevice(const QByteArray& content) {
@@ -24,6 +26,10 @@ qint64 TFaultDevice::writeData(const char* data, qint64 length) {
 }
 
 qint64 TFaultDevice::readData(char* data, qint64 maxLength) {
+  if (!ReadThrows.empty()) {
+    failed_ = true;
+    throw std::runtime_error(ReadThrows);
+  }
   qint64 allowed = maxLength;
   if (ReadByteLimit >= 0) {
     allowed = qMin(maxLength, qMax<qint64>(0, ReadByteLimit - bytesRead_));

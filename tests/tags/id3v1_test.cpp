@@ -1,14 +1,13 @@
 #include "tags/id3v1_tag.h"
 
 #include "support/error_capture.h"
+#include "support/fault_device.h"
 #include "support/temp_dir.h"
 
 #include <QBuffer>
 #include <QFile>
 
 #include <gtest/gtest.h>
-
-#include <stdexcept>
 
 namespace jz {
 namespace {
@@ -228,20 +227,10 @@ TEST(Id3v1, ReadingAgainClearsTheLastTag) {
   EXPECT_EQ(tag.Track(), "0");
 }
 
-// A device whose reads raise an error.
-class TThrowingDevice : public QIODevice {
- public:
-  qint64 size() const override { return 1000; }
-  bool isSequential() const override { return false; }
-
- protected:
-  qint64 readData(char*, qint64) override { throw std::runtime_error("disk on fire"); }
-  qint64 writeData(const char*, qint64) override { return -1; }
-};
-
-TEST(Id3v1, RaisedErrorIsReportedAsCode12) {
+TEST(Id3v1, RaisedErrorIsReportedAsOtherError) {
   test::TErrorCapture errors;
-  TThrowingDevice device;
+  test::TFaultDevice device(QByteArray(1000, '\0'));
+  device.ReadThrows = "disk on fire";
   ASSERT_TRUE(device.open(QIODevice::ReadOnly));
   TID3v1Tag tag;
   EXPECT_EQ(tag.ReadFromStream(device), rc::OtherError);

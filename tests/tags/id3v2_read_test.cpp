@@ -1,4 +1,5 @@
 #include "support/error_capture.h"
+#include "support/fault_device.h"
 #include "support/id3_builder.h"
 #include "support/temp_dir.h"
 #include "tags/id3v2_tag.h"
@@ -469,30 +470,15 @@ TEST(ID3v2ReadTest, ReadHeaderAloneGivesTagSizeAndPosition) {
 namespace jz {
 namespace {
 
-// A memory device whose reads fail after a number of bytes, like a file whose
-// read system call fails in the middle.
-class TFailingDevice : public QBuffer {
- public:
-  TFailingDevice(QByteArray* bytes, qint64 failAfter) : QBuffer(bytes), failAfter_(failAfter) {}
-
- protected:
-  qint64 readData(char* data, qint64 maxSize) override {
-    const qint64 room = failAfter_ - pos();
-    if (room <= 0) return -1;
-    return QBuffer::readData(data, std::min(maxSize, room));
-  }
-
- private:
-  qint64 failAfter_;
-};
-
 TEST(ID3v2ReadTest, FailedDeviceReadIsAReadErrorNotTheEnd) {
   const QByteArray plain = TID3Builder(3).Text("TIT2", "a").Text("TPE1", "b").Padding(100).Build();
   const QByteArray unsync = TID3Builder(3).Text("TIT2", "a").Text("TPE1", "b").Padding(100).Unsynchronise().Build();
   for (const QByteArray& source : {plain, unsync}) {
     for (qint64 failAfter : {5, 12, 25, 40}) {
-      QByteArray bytes = source;
-      TFailingDevice device(&bytes, failAfter);
+      // Reads fail after failAfter bytes, like a file whose read system call
+      // fails in the middle.
+      test::TFaultDevice device(source);
+      device.ReadByteLimit = failAfter;
       device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
       TID3v2Tag tag;
       EXPECT_EQ(tag.ReadFromStream(device), rc::ReadError) << failAfter;

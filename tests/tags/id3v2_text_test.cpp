@@ -3,7 +3,6 @@
 #include "tags/frame_ids.h"
 #include "tags/genres.h"
 #include "tags/id3v2_tag.h"
-#include "tags/language_list.h"
 
 #include <QBuffer>
 
@@ -372,7 +371,7 @@ TEST(ID3v2TextTest, IsTextFrameID) {
   EXPECT_FALSE(TID3v2Tag::IsTextFrameID("APIC"));
 }
 
-TEST(ID3v2TextTest, CodePageTableAndLanguageList) {
+TEST(ID3v2TextTest, CodePageTable) {
   EXPECT_EQ(DefaultCodePage().Description, "System default");
   EXPECT_EQ(DefaultCodePage().Number, 0u);
   ASSERT_EQ(CyrillicCodePages().size(), 3u);
@@ -380,16 +379,6 @@ TEST(ID3v2TextTest, CodePageTableAndLanguageList) {
   EXPECT_EQ(CyrillicCodePages()[2].Index, 2);
   EXPECT_EQ(ArabicCodePages()[0].Description, "MS Windows Arabisch");
   EXPECT_EQ(JapaneseCodePages()[0].Number, 932u);
-  const TLanguageList& langs = LanguageList();
-  EXPECT_EQ(langs.Codes.size(), langs.Names.size());
-  EXPECT_GT(langs.Codes.size(), 400);
-  const int ger = langs.IndexOfCode("GER");
-  const int deu = langs.IndexOfCode("deu");
-  ASSERT_GE(ger, 0);
-  ASSERT_GE(deu, 0);
-  EXPECT_EQ(langs.Names[ger], langs.Names[deu]);
-  EXPECT_EQ(langs.Names[langs.IndexOfCode("eng")], "English");
-  EXPECT_EQ(langs.IndexOfName("english"), langs.IndexOfCode("eng"));
 }
 
 }  // namespace

@@ -49,10 +49,10 @@ TEST(MpegCorpus, EveryFileScansSanelyAndAgreesWithTagLib) {
       EXPECT_LT(info.FirstHeaderPosition + 3, info.FileSize);
       EXPECT_GE(info.Duration, 0);
       EXPECT_GT(info.Bitrate, 0);
-      EXPECT_GE(info.Version, 1);
-      EXPECT_LE(info.Version, 3);
-      EXPECT_GE(info.Layer, 1);
-      EXPECT_LE(info.Layer, 3);
+      EXPECT_GE(info.Header.Version, 1);
+      EXPECT_LE(info.Header.Version, 3);
+      EXPECT_GE(info.Header.Layer, 1);
+      EXPECT_LE(info.Header.Layer, 3);
     } else {
       EXPECT_EQ(info.FirstHeaderPosition, -1);
     }
@@ -68,14 +68,14 @@ TEST(MpegCorpus, EveryFileScansSanelyAndAgreesWithTagLib) {
     const int peerVersion = p->version() == TagLib::MPEG::Header::Version1   ? 1
                             : p->version() == TagLib::MPEG::Header::Version2 ? 2
                                                                              : 3;
-    EXPECT_EQ(info.Version, peerVersion);
-    EXPECT_EQ(info.Layer, p->layer());
-    EXPECT_EQ(info.SampleRate, p->sampleRate());
+    EXPECT_EQ(info.Header.Version, peerVersion);
+    EXPECT_EQ(info.Header.Layer, p->layer());
+    EXPECT_EQ(info.Header.SampleRate, p->sampleRate());
     // TagLib may take another frame as the first one (it reads an average
     // over several); the channel mode is compared where both agree on the
     // bitrate, that is where they look at the same kind of frame.
     if (p->bitrate() == info.Bitrate) {
-      EXPECT_EQ(int(info.ChannelMode), int(p->channelMode()));
+      EXPECT_EQ(int(info.Header.ChannelMode), int(p->channelMode()));
     }
     ++compared;
   }

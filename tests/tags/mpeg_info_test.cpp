@@ -70,7 +70,7 @@ TEST_P(FrameLengthTest, MatchesTheStandardFormula) {
   EXPECT_EQ(TMpegInfo::FrameLength(c.version, c.layer, c.kbps, c.rate, c.padding), c.length);
   // The decoder reaches the same length from real header bytes.
   const auto bytes = test::MpegHeader(MpegFrameFormat(c.version, c.layer, c.kbps, c.rate, c.padding, 3));
-  const MpegFrameHeader h = TMpegInfo::DecodeFrameHeader(bytes.data(), 0);
+  const TMpegFrameHeader h = TMpegInfo::DecodeFrameHeader(bytes.data(), 0);
   EXPECT_EQ(h.FrameLength, c.length);
   EXPECT_EQ(h.Valid, c.length != 0);
 }
@@ -112,7 +112,7 @@ class DecodeHeaderTest : public ::testing::TestWithParam<THeaderCase> {};
 
 TEST_P(DecodeHeaderTest, Validity) {
   const auto& c = GetParam();
-  const MpegFrameHeader h = TMpegInfo::DecodeFrameHeader(c.bytes.data(), 0);
+  const TMpegFrameHeader h = TMpegInfo::DecodeFrameHeader(c.bytes.data(), 0);
   EXPECT_EQ(h.Valid, c.valid) << c.name;
   if (c.valid) {
     EXPECT_EQ(h.Version, c.version) << c.name;
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DecodeHeader, FieldsOfFFFB9064) {
   const quint8 b[] = {0x00, 0xFF, 0xFB, 0x90, 0x64};
-  const MpegFrameHeader h = TMpegInfo::DecodeFrameHeader(b, 1);
+  const TMpegFrameHeader h = TMpegInfo::DecodeFrameHeader(b, 1);
   ASSERT_TRUE(h.Valid);
   EXPECT_EQ(h.Version, 1);
   EXPECT_EQ(h.Layer, 3);
@@ -194,9 +194,9 @@ TEST(InfoHeaders, XingOffsetsByVersionAndChannelMode) {
     TMpegFrameFormat frameFormat = MpegFrameFormat(c.version, 3, 64, c.rate, false, c.mode);
     frameFormat.crc = true;  // the offset does not move with a CRC
     const QByteArray f = XingFrame(frameFormat, 77);
-    const MpegFrameHeader h = TMpegInfo::DecodeFrameHeader(reinterpret_cast<const quint8*>(f.constData()), 0);
+    const TMpegFrameHeader h = TMpegInfo::DecodeFrameHeader(reinterpret_cast<const quint8*>(f.constData()), 0);
     ASSERT_TRUE(h.Valid);
-    const VbrInfo v = TMpegInfo::FindXingHeader(h, reinterpret_cast<const quint8*>(f.constData()), f.size());
+    const TVbrInfo v = TMpegInfo::FindXingHeader(h, reinterpret_cast<const quint8*>(f.constData()), f.size());
     EXPECT_TRUE(v.Found) << c.version << "/" << c.mode;
     EXPECT_EQ(v.FrameCount, 77u);
     EXPECT_EQ(v.InfoFrameLength, quint32(f.size()));
@@ -213,7 +213,7 @@ TEST(InfoHeaders, InfoTagAndShortFramesAreNotXing) {
   const auto small = MpegFrameFormat(3, 3, 8, 12000);
   const QByteArray x = XingFrame(small, 5);
   const auto* q = reinterpret_cast<const quint8*>(x.constData());
-  const MpegFrameHeader h = TMpegInfo::DecodeFrameHeader(q, 0);
+  const TMpegFrameHeader h = TMpegInfo::DecodeFrameHeader(q, 0);
   ASSERT_EQ(h.FrameLength, 48);
   EXPECT_TRUE(TMpegInfo::FindXingHeader(h, q, x.size()).Found);
   QByteArray v = x;
@@ -224,7 +224,7 @@ TEST(InfoHeaders, InfoTagAndShortFramesAreNotXing) {
 TEST(InfoHeaders, VbriCountIsUnsigned) {
   const QByteArray f = VbriFrame(MpegFrameFormat(1, 3, 128, 44100), 0xFFFFFFF0u);
   const auto* p = reinterpret_cast<const quint8*>(f.constData());
-  const VbrInfo v = TMpegInfo::FindVbriHeader(TMpegInfo::DecodeFrameHeader(p, 0), p, f.size());
+  const TVbrInfo v = TMpegInfo::FindVbriHeader(TMpegInfo::DecodeFrameHeader(p, 0), p, f.size());
   EXPECT_TRUE(v.Found);
   EXPECT_EQ(v.FrameCount, 0xFFFFFFF0u);
 }
@@ -243,17 +243,17 @@ TEST(MpegScan, ConstantBitrateFourMillionBytes) {
   QByteArray audio = MpegFrames(frameFormat, 9592);
   audio += Zeros(4000000 - audio.size());
   for (const TScan& s : {ScanBuffer(audio), ScanFile(audio)}) {
-    ASSERT_EQ(s.result, 0);
+    ASSERT_EQ(s.result, rc::Success);
     EXPECT_TRUE(s.info.Valid);
     EXPECT_EQ(s.info.FirstHeaderPosition, 0);
     EXPECT_EQ(s.info.FileSize, 4000000);
     EXPECT_EQ(s.info.Duration, 250);
     EXPECT_EQ(s.info.FrameCount, 9592u);
     EXPECT_EQ(s.info.Bitrate, 128);
-    EXPECT_EQ(s.info.SampleRate, 44100);
-    EXPECT_EQ(s.info.Version, 1);
-    EXPECT_EQ(s.info.Layer, 3);
-    EXPECT_EQ(s.info.ChannelMode, 1);
+    EXPECT_EQ(s.info.Header.SampleRate, 44100);
+    EXPECT_EQ(s.info.Header.Version, 1);
+    EXPECT_EQ(s.info.Header.Layer, 3);
+    EXPECT_EQ(s.info.Header.ChannelMode, 1);
     EXPECT_FALSE(s.info.VBR);
   }
 }
@@ -266,17 +266,17 @@ TEST(MpegScan, CopiesTheFirstHeadersFields) {
   frameFormat.original = false;
   frameFormat.emphasis = 3;
   const TScan s = ScanBuffer(MpegFrames(frameFormat, 5));
-  ASSERT_EQ(s.result, 0);
-  EXPECT_EQ(s.info.Version, 2);
-  EXPECT_EQ(s.info.Layer, 2);
-  EXPECT_TRUE(s.info.Protection);
+  ASSERT_EQ(s.result, rc::Success);
+  EXPECT_EQ(s.info.Header.Version, 2);
+  EXPECT_EQ(s.info.Header.Layer, 2);
+  EXPECT_TRUE(s.info.Header.Protection);
   EXPECT_EQ(s.info.Bitrate, 96);
-  EXPECT_EQ(s.info.SampleRate, 24000);
-  EXPECT_EQ(s.info.ChannelMode, 2);
-  EXPECT_EQ(s.info.ModeExtension, 3);
-  EXPECT_TRUE(s.info.Copyright);
-  EXPECT_FALSE(s.info.Original);
-  EXPECT_EQ(s.info.Emphasis, 3);
+  EXPECT_EQ(s.info.Header.SampleRate, 24000);
+  EXPECT_EQ(s.info.Header.ChannelMode, 2);
+  EXPECT_EQ(s.info.Header.ModeExtension, 3);
+  EXPECT_TRUE(s.info.Header.Copyright);
+  EXPECT_FALSE(s.info.Header.Original);
+  EXPECT_EQ(s.info.Header.Emphasis, 3);
   EXPECT_EQ(s.info.FrameCount, 5u);
 }
 
@@ -299,12 +299,16 @@ TEST_P(XingAverageTest, AverageBitrateAndDuration) {
   data += MpegFrames(frameFormat, int(c.behind / frameLength));
   data += Zeros(c.behind - (data.size() - frameLength));
   const TScan s = ScanBuffer(data);
-  ASSERT_EQ(s.result, 0);
+  ASSERT_EQ(s.result, rc::Success);
   EXPECT_EQ(s.info.FirstHeaderPosition, 0);
   EXPECT_TRUE(s.info.VBR);
   EXPECT_EQ(s.info.Bitrate, c.bitrate);
   EXPECT_EQ(s.info.Duration, c.duration);
   EXPECT_EQ(s.info.FrameCount, c.frames);
+  // The header stays the info frame's own: its bitrate is not the average.
+  EXPECT_TRUE(s.info.Header.Valid);
+  EXPECT_EQ(s.info.Header.Bitrate, kbps);
+  EXPECT_EQ(s.info.Header.FrameLength, frameLength);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, XingAverageTest,
@@ -332,7 +336,7 @@ TEST(MpegScan, UnusableXingFramesAreSkipped) {
   };
   for (const auto& c : cases) {
     const TScan s = ScanBuffer(c.first + run);
-    ASSERT_EQ(s.result, 0) << c.name;
+    ASSERT_EQ(s.result, rc::Success) << c.name;
     EXPECT_EQ(s.info.FirstHeaderPosition, 417) << c.name;
     EXPECT_FALSE(s.info.VBR) << c.name;
     EXPECT_EQ(s.info.Bitrate, 128) << c.name;
@@ -343,7 +347,7 @@ TEST(MpegScan, UnusableXingFramesAreSkipped) {
 TEST(MpegScan, InfoTagIsMeasuredAsConstantBitrate) {
   const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
   const TScan s = ScanBuffer(XingFrame(frameFormat, 100, std::nullopt, "Info") + MpegFrames(frameFormat, 99));
-  ASSERT_EQ(s.result, 0);
+  ASSERT_EQ(s.result, rc::Success);
   EXPECT_EQ(s.info.FirstHeaderPosition, 0);
   EXPECT_FALSE(s.info.VBR);
   EXPECT_EQ(s.info.FrameCount, 100u);
@@ -354,12 +358,12 @@ TEST(MpegScan, ExactlyTwoFramesNeedAVbriHeader) {
   EXPECT_EQ(ScanBuffer(MpegFrames(frameFormat, 2)).result, rc::NoMpegFrame);
   EXPECT_EQ(ScanBuffer(XingFrame(frameFormat, 2) + MpegFrame(frameFormat)).result, rc::NoMpegFrame);
   const TScan three = ScanBuffer(MpegFrames(frameFormat, 3));
-  EXPECT_EQ(three.result, 0);
+  EXPECT_EQ(three.result, rc::Success);
   EXPECT_EQ(three.info.FirstHeaderPosition, 0);
 
   // 44.1 * 417 / (2 * 144) = 63.8 -> 63 kbit/s; 417 / 125 / 63 = 0 s.
   const TScan vbri = ScanBuffer(VbriFrame(frameFormat, 2) + MpegFrame(frameFormat));
-  ASSERT_EQ(vbri.result, 0);
+  ASSERT_EQ(vbri.result, rc::Success);
   EXPECT_TRUE(vbri.info.VBR);
   EXPECT_EQ(vbri.info.FirstHeaderPosition, 0);
   EXPECT_EQ(vbri.info.Bitrate, 63);
@@ -371,7 +375,7 @@ TEST(MpegScan, VbriNeedsNoConfirmation) {
   // The VBRI frame is followed by junk and a few bytes: still accepted.
   QByteArray data = VbriFrame(frameFormat, 500) + QByteArray(5000, 'x');
   const TScan s = ScanBuffer(data);
-  ASSERT_EQ(s.result, 0);
+  ASSERT_EQ(s.result, rc::Success);
   EXPECT_TRUE(s.info.VBR);
   EXPECT_EQ(s.info.FrameCount, 500u);
   // 44.1 * 5000 / (500 * 144) = 3.06 -> 3 kbit/s
@@ -396,7 +400,7 @@ TEST(MpegScan, HeaderWithoutValidSuccessorIsSkipped) {
   // then a real run further on.
   QByteArray data = MpegFrame(frameFormat) + Zeros(700) + MpegFrames(frameFormat, 5);
   const TScan s = ScanBuffer(data);
-  ASSERT_EQ(s.result, 0);
+  ASSERT_EQ(s.result, rc::Success);
   EXPECT_EQ(s.info.FirstHeaderPosition, 417 + 700);
   // Successor valid but no sync at the third position.
   QByteArray two = MpegFrames(frameFormat, 2) + Zeros(600) + MpegFrames(frameFormat, 4);
@@ -408,7 +412,7 @@ TEST(MpegScan, OnlyTheSyncBitsAreTestedAtTheThirdFrame) {
   QByteArray data = MpegFrames(frameFormat, 2);
   data += QByteArray::fromHex("FFE0000000");  // not a valid header, but sync bits
   const TScan s = ScanBuffer(data);
-  EXPECT_EQ(s.result, 0);
+  EXPECT_EQ(s.result, rc::Success);
   EXPECT_EQ(s.info.FirstHeaderPosition, 0);
 }
 
@@ -419,7 +423,7 @@ TEST(MpegScan, NothingFoundKeepsDuration) {
   QBuffer ok;
   ok.setData(MpegFrames(frameFormat, 9592) + Zeros(136));
   ASSERT_TRUE(ok.open(QIODevice::ReadOnly));
-  ASSERT_EQ(info.LoadFromStream(ok), 0);
+  ASSERT_EQ(info.LoadFromStream(ok), rc::Success);
   ASSERT_EQ(info.Duration, 250);
   QBuffer bad;
   bad.setData(text);
@@ -468,7 +472,7 @@ TEST(MpegScan, ByteCountsIncludeAnId3v1TagAtTheEnd) {
   const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
   QByteArray data = MpegFrames(frameFormat, 100) + QByteArray("TAG") + Zeros(125);
   const TScan s = ScanBuffer(data);
-  ASSERT_EQ(s.result, 0);
+  ASSERT_EQ(s.result, rc::Success);
   EXPECT_EQ(s.info.FrameCount, quint32((100 * 417 + 128) / 417));
   EXPECT_EQ(s.info.FileSize, data.size());
 }
@@ -476,20 +480,26 @@ TEST(MpegScan, ByteCountsIncludeAnId3v1TagAtTheEnd) {
 // ---------------------------------------------------------------- read blocks
 
 // A frame run placed so that its headers, its frames and its third sync land
-// on every side of the scan's read-block edges (512 and 64 KiB multiples).
+// on every side of read-block edges: 512 and 64 KiB multiples, and the ends
+// of the first three blocks of a scan over zeros from 0 (8, 40 and 168 KiB),
+// where a candidate needs bytes of the next block. A file scan, which seeks
+// and reads a real stream, agrees with the memory scan.
 TEST(MpegScan, FramesAcrossReadBlockEdges) {
   const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
   const QByteArray run = MpegFrames(frameFormat, 4);
-  const qint64 edges[] = {512, 1024, 65536, 131072};
+  const qint64 edges[] = {512, 1024, 8192, 40960, 65536, 131072, 172032};
   for (qint64 edge : edges) {
     for (qint64 delta : {-834, -417, -418, -100, -5, -4, -3, -2, -1, 0, 1}) {
       const qint64 at = edge + delta;
       if (at < 0) continue;
       QByteArray data = Zeros(at) + run;
       const TScan b = ScanBuffer(data);
-      ASSERT_EQ(b.result, 0) << at;
+      ASSERT_EQ(b.result, rc::Success) << at;
       EXPECT_EQ(b.info.FirstHeaderPosition, at);
       EXPECT_EQ(b.info.FrameCount, 4u);
+      const TScan f = ScanFile(data);
+      EXPECT_EQ(f.result, rc::Success) << at;
+      EXPECT_EQ(f.info.FirstHeaderPosition, at);
       // A near miss just before: a header whose successor is missing.
       QByteArray trap = Zeros(at) + MpegFrame(frameFormat) + Zeros(420) + run;
       EXPECT_EQ(ScanBuffer(trap).info.FirstHeaderPosition, at + 417 + 420) << at;
@@ -503,13 +513,13 @@ qint64 NaiveFirstPosition(const QByteArray& bytes) {
   const auto* d = reinterpret_cast<const quint8*>(bytes.constData());
   const qint64 n = bytes.size();
   for (qint64 p = 0; p + 3 < n; ++p) {
-    const MpegFrameHeader h = TMpegInfo::DecodeFrameHeader(d, p);
+    const TMpegFrameHeader h = TMpegInfo::DecodeFrameHeader(d, p);
     if (!h.Valid || p + h.FrameLength + 3 >= n) continue;
-    VbrInfo v = TMpegInfo::FindXingHeader(h, d + p, n - p);
+    TVbrInfo v = TMpegInfo::FindXingHeader(h, d + p, n - p);
     bool vbri = false;
     if (!v.Found) vbri = (v = TMpegInfo::FindVbriHeader(h, d + p, n - p)).Found;
     if (!vbri) {
-      const MpegFrameHeader h2 = TMpegInfo::DecodeFrameHeader(d, p + h.FrameLength);
+      const TMpegFrameHeader h2 = TMpegInfo::DecodeFrameHeader(d, p + h.FrameLength);
       if (!h2.Valid) continue;
       const qint64 q = p + h.FrameLength + h2.FrameLength;
       if (q + 3 >= n || d[q] != 0xFF || d[q + 1] < 0xE0) continue;

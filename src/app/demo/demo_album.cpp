@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   }
 
   QByteArray jpeg;
-  const jz::TStatus encoded = jz::EncodeJpeg(ToPicture(DrawCover(600)), jz::kCoverJpegQuality, jpeg);
+  const jz::TCoreStatus encoded = jz::EncodeJpeg(ToPicture(DrawCover(600)), jz::kCoverJpegQuality, jpeg);
   if (!encoded || !WriteFile(folder.filePath(QStringLiteral("folder.jpg")), jpeg)) {
     std::fprintf(stderr, "jacketizer-demo-album: cannot write folder.jpg\n");
     return 1;

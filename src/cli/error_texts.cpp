@@ -1,0 +1,160 @@
+#include "cli/error_texts.h"
+
+#include "online/cover_downloader.h"
+
+namespace jz::cli {
+namespace {
+
+QString Text(const char* text) { return QString::fromUtf8(text); }
+
+const char* EntryTypeName(qint64 type) {
+  switch (static_cast<TEntryType>(type)) {
+    case TEntryType::Folder: return "a folder";
+    case TEntryType::Fifo: return "a FIFO";
+    case TEntryType::Device: return "a device";
+    case TEntryType::Socket: return "a socket";
+    case TEntryType::Other: break;
+  }
+  return "something";
+}
+
+QString LocalHostText(qint64 local) {
+  return static_cast<TLocalHost>(local) == TLocalHost::ThisMachine ? Text("its host is this machine")
+                                                                   : Text("its host is a loopback or private address");
+}
+
+// The server's status line, or the status when it sent none.
+QString StatusLine(const TCoreError& e) {
+  return e.System.isEmpty() ? Text("HTTP status %1").arg(e.Number) : e.System;
+}
+
+// A decoder's own detail, without the file.
+QString DecoderDetail(const TCoreError& e) {
+  switch (e.Kind) {
+    case TErrorKind::PictureEmpty: return Text("empty file");
+    case TErrorKind::PictureOutOfMemory: return Text("out of memory");
+    case TErrorKind::PictureFormatUnknown: return Text("unknown format");
+    case TErrorKind::JpegLibrary: return e.System;
+    case TErrorKind::JpegTooManyScans: return Text("more than %1 scans").arg(e.Number);
+    case TErrorKind::JpegNoScanlines: return Text("no scanline data");
+    case TErrorKind::NotPng: return Text("not a PNG file");
+    case TErrorKind::PngLibrary: return e.System;
+    case TErrorKind::PngPixelLayout: return Text("unexpected pixel layout");
+    case TErrorKind::NotBitmap: return Text("not a bitmap file");
+    case TErrorKind::BitmapHeaderSize: return Text("unknown bitmap header size %1").arg(e.Number);
+    case TErrorKind::BitmapHeaderTruncated: return Text("bitmap header truncated");
+    case TErrorKind::BitmapPlanes: return Text("bitmap with %1 planes").arg(e.Number);
+    case TErrorKind::BitmapEmbeddedPicture: return Text("bitmaps with embedded JPEG or PNG data are not supported");
+    case TErrorKind::BitmapCompression: return Text("unknown bitmap compression %1").arg(e.Number);
+    case TErrorKind::BitmapBitDepth: return Text("unsupported bit depth %1").arg(e.Number);
+    case TErrorKind::BitmapCompressionDepth:
+      return Text("compression %1 with %2 bits per pixel").arg(e.Number).arg(e.Number2);
+    case TErrorKind::BitmapHeight: return Text("invalid bitmap height");
+    case TErrorKind::BitmapTopDownRle: return Text("top-down run-length bitmap");
+    case TErrorKind::PictureSizeUnsupported: return Text("picture size %1x%2 not supported").arg(e.Number).arg(e.Number2);
+    case TErrorKind::BitmapMasksPastEnd: return Text("colour masks past the end");
+    case TErrorKind::BitmapMaskTooWide: return Text("colour mask wider than the pixel");
+    case TErrorKind::BitmapMasksInvalid: return Text("invalid colour masks");
+    case TErrorKind::BitmapPaletteTooLarge: return Text("too many palette entries (%1)").arg(e.Number);
+    case TErrorKind::BitmapPalettePastEnd: return Text("palette past the end of the file");
+    case TErrorKind::BitmapPixelsPastEnd: return Text("pixel data offset past the end of the file");
+    case TErrorKind::BitmapPixelsTruncated: return Text("pixel data truncated");
+    case TErrorKind::BitmapRunEndsEarly: return Text("run-length data ends early");
+    case TErrorKind::BitmapRunPastRow: return Text("run past the row end");
+    case TErrorKind::BitmapMovePastPicture: return Text("move past the picture");
+    default: break;
+  }
+  return {};
+}
+
+QString Worded(const TCoreError& e) {
+  switch (e.Kind) {
+    case TErrorKind::PlaylistNameNotSupported: return Text("Not a playlist file name (.m3u or .m3u8): %1").arg(e.Path);
+    case TErrorKind::PlaylistTargetNotRegular:
+      return Text("Cannot write %1: it is %2, not a regular file; left as it is")
+          .arg(e.Path, QLatin1String(EntryTypeName(e.Number)));
+    case TErrorKind::PlaylistTargetDanglingLink:
+      return Text("Cannot write %1: it is a symbolic link that points at no file; left as it is").arg(e.Path);
+    case TErrorKind::PlaylistNotCreated: return Text("Cannot create %1: %2").arg(e.Path, e.System);
+    case TErrorKind::PlaylistNotWritten: return Text("Cannot write %1: %2").arg(e.Path, e.System);
+    case TErrorKind::PlaylistEntryLineBreak:
+      return Text("%1: the path holds a line break and cannot be one playlist line; left out").arg(e.Path);
+    case TErrorKind::PlaylistEntryNotUtf8:
+      return Text("%1: the file name is not valid UTF-8 and cannot be written into an .m3u8 playlist; left out")
+          .arg(e.Path);
+
+    case TErrorKind::DownloadTargetIsLink:
+      return Text("Cannot write file \"%1\": a symbolic link is in its place (not written through, left as it is)")
+          .arg(e.Path);
+    case TErrorKind::DownloadTargetNotRegular:
+      return Text("Cannot write file \"%1\": not a regular file (left as it is)").arg(e.Path);
+    case TErrorKind::DownloadNotWritten: return Text("Cannot write file \"%1\": %2").arg(e.Path, e.System);
+
+    case TErrorKind::HttpClientNotCreated: return Text("The HTTP client could not be created.");
+    case TErrorKind::AddressNotHttp: return Text("Address refused, only http and https are fetched: %1").arg(e.Path);
+    case TErrorKind::AddressHasControl:
+      return Text("Address refused, it holds a space, a line break or another control or non-ASCII character: %1")
+          .arg(e.Path);
+    case TErrorKind::AddressHasUserInfo:
+      return Text("Address refused, it holds a user name or password before the host: %1").arg(e.Path);
+    case TErrorKind::AddressIsLocal: return Text("Address refused, %1: %2").arg(LocalHostText(e.Number), e.Path);
+    case TErrorKind::RedirectIsLocal: return Text("Redirect refused, %1: %2").arg(LocalHostText(e.Number), e.Path);
+    case TErrorKind::TooManyRedirects: return Text("Too many redirects: more than %1, the last to %2").arg(e.Number).arg(e.Path);
+    case TErrorKind::RedirectWithoutLocation: return StatusLine(e) + Text(" without a Location");
+    case TErrorKind::HttpStatus: return StatusLine(e);
+    case TErrorKind::AnswerTooLarge: return Text("The answer is larger than %1 bytes.").arg(e.Number);
+    case TErrorKind::ReadTimeout: return Text("Read timed out: no data for %1 ms.").arg(e.Number);
+    case TErrorKind::DeadlineExceeded:
+      return Text("Operation timed out after %1 milliseconds (redirects included).").arg(e.Number);
+    case TErrorKind::TransferFailed:
+      return e.System.isEmpty() ? Text("The request to %1 failed (libcurl error %2).").arg(e.Path).arg(e.Number) : e.System;
+    case TErrorKind::TransferCancelled: return Text("Cancelled.");
+
+    case TErrorKind::AnswerTooDeep: return Text("The answer is nested deeper than %1 levels.").arg(e.Number);
+    case TErrorKind::AnswerNotJson: return Text("The answer is not valid JSON (%1 at byte %2).").arg(e.System, QString::number(e.Number));
+    case TErrorKind::AnswerNotObject: return Text("The answer is not a JSON object.");
+    case TErrorKind::MissingApiKey:
+      return Text("No valid last.fm API key is set (32 characters 0-9 and a-f). Set it in the environment variable "
+                  "JACKETIZER_LASTFM_API_KEY or as apiKey in the section [lastfm] of "
+                  "$XDG_CONFIG_HOME/jacketizer/jacketizer.ini (else ~/.config/jacketizer/jacketizer.ini).");
+    case TErrorKind::NoCoverUrl: return Text(kNoCoverUrlText);
+    case TErrorKind::UnknownPictureType: return Text(kUnknownPictureTypeText);
+
+    case TErrorKind::PictureExtensionUnknown: return Text("Unknown picture file extension (%1)").arg(e.System);
+    case TErrorKind::PictureNotRegular: return Text("\"%1\" is not a picture file.").arg(e.Path);
+    case TErrorKind::PictureNotReadable: return Text("The picture file \"%1\" cannot be read (%2).").arg(e.Path, e.System);
+    case TErrorKind::PictureFileTooLarge: return Text("The picture file \"%1\" is too large.").arg(e.Path);
+
+    case TErrorKind::EncodeNothing: return Text("%1: no picture to save").arg(e.Format);
+    case TErrorKind::EncodeOutOfMemory: return Text("%1: out of memory").arg(e.Format);
+    case TErrorKind::EncodeLibrary: return Text("%1: %2").arg(e.Format, e.System);
+    case TErrorKind::ScaleToNothing:
+      return Text("The picture (%1x%2) cannot be shrunk to %3x%4: one side would be 0 pixels long.")
+          .arg(e.Number)
+          .arg(e.Number2)
+          .arg(e.Number3)
+          .arg(e.Number4);
+    case TErrorKind::ScaledTooLarge: return Text("The scaled picture would be too large (%1x%2).").arg(e.Number).arg(e.Number2);
+    case TErrorKind::ScaleIncomplete: return Text("The picture is incomplete.");
+    default: break;
+  }
+  // The decoders' kinds: the detail, and the file when there is one.
+  const QString detail = DecoderDetail(e);
+  if (detail.isEmpty()) return {};
+  if (e.Path.isEmpty()) return detail;
+  return Text("The file \"%1\" is not a valid %2 picture: %3").arg(e.Path, e.Format, detail);
+}
+
+}  // namespace
+
+bool IsVerbatimGermanKind(TErrorKind kind) {
+  return kind == TErrorKind::NoCoverUrl || kind == TErrorKind::UnknownPictureType;
+}
+
+QString EnglishError(const TCoreError& error) {
+  const QString text = Worded(error);
+  // A request of a named source says which.
+  return error.Source.isEmpty() ? text : error.Source + QStringLiteral(": ") + text;
+}
+
+}  // namespace jz::cli
