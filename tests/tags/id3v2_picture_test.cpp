@@ -1,4 +1,5 @@
 #include "support/id3_builder.h"
+#include "tags/code_page.h"
 #include "tags/frame_ids.h"
 #include "tags/id3v2_tag.h"
 
@@ -89,6 +90,37 @@ TEST(ID3v2PictureTest, PictureBytesAreAViewIntoTheFrameData) {
   EXPECT_TRUE(fields.Ok);
   EXPECT_EQ(fields.Bytes, QByteArrayView("PNG!"));
   EXPECT_EQ(fields.Bytes.data(), f.Data().constData() + f.Data().size() - 4);  // not a copy
+}
+
+// The fields are parsed once and kept; every change of the content or of the
+// text settings that decode the description makes them parsed again.
+TEST(ID3v2PictureTest, FieldsFollowTheFramesChanges) {
+  TID3v2Frame f = FrameWith(3, PictureContent(3, "image/png", 3, "a", "PNG!"));
+  EXPECT_EQ(f.PictureFields().Description, "a");
+  EXPECT_EQ(&f.PictureFields(), &f.PictureFields());  // kept, not parsed per call
+
+  f.SetPicture("image/jpeg", 4, "JPEG", "b");
+  EXPECT_EQ(f.PictureFields().Mime, "image/jpeg");
+  EXPECT_EQ(f.PictureFields().Description, "b");
+  EXPECT_EQ(f.PictureFields().Bytes, QByteArrayView("JPEG"));
+  EXPECT_EQ(f.PictureType(), 4);
+
+  f.SetData(PictureContent(3, "image/gif", 5, "c", "GIF8"));
+  EXPECT_EQ(f.PictureFields().Mime, "image/gif");
+  EXPECT_EQ(f.PictureType(), 5);
+
+  // 0xE1: a-acute in ISO-8859-1, small alpha in Windows-1253.
+  f.SetData(Hex("00") + "image/png" + Hex("0003e100") + "PNG!");
+  EXPECT_EQ(f.PictureFields().Description, QString(QChar(0xE1)));
+  f.SetUseCodePage(true);
+  f.SetCodePage(GreekCodePages()[0]);
+  EXPECT_EQ(f.PictureFields().Description, QString(QChar(0x03B1)));
+
+  // A copy keeps its fields when the original changes.
+  TID3v2Frame copy = f;
+  f.SetPicture("image/png", 3, "other", "d");
+  EXPECT_EQ(copy.PictureFields().Bytes, QByteArrayView("PNG!"));
+  EXPECT_EQ(f.PictureFields().Bytes, QByteArrayView("other"));
 }
 
 TEST(ID3v2PictureTest, UnreadableFrameShowsNoPicture) {
