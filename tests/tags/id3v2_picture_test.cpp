@@ -41,7 +41,7 @@ TID3v2Frame FrameWith(quint8 version, const QByteArray& data) {
   return f;
 }
 
-TEST(ID3v2PictureTest, GetPictureCases) {
+TEST(ID3v2PictureTest, PictureFieldsCases) {
   const QByteArray jpeg = Hex("ffd8ffe0");
   struct Case {
     const char* name;
