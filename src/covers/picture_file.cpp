@@ -17,6 +17,8 @@ namespace {
 
 using TFormat = TPictureFormat;
 
+}  // namespace
+
 TFormat FormatForExtension(const QString& extension) {
   const QString e = extension.toLower();
   if (e == u".jpg" || e == u".jpeg" || e == u".jfif") return TFormat::Jpeg;
@@ -32,6 +34,8 @@ TFormat FormatForMimeType(const QByteArray& mime) {
   if (mime == "image/bmp" || upper == "BMP") return TFormat::Bmp;
   return TFormat::None;
 }
+
+namespace {
 
 TCoreResult<TPicture> Decode(TFormat format, const QByteArray& bytes) {
   try {
