@@ -64,7 +64,11 @@ if [ "$(cat "$work/library.version" 2>/dev/null)" != "$version" ]; then
   echo "$version" >"$work/library.version"
 fi
 check snapshot "$lib" "$out/before.json"
-fresh="rm -rf '$copy' && cp -a '$lib' '$copy' && sync -f '$copy'"
+# Ours remembers prepared covers in its cache folder: one of the run's own,
+# emptied with every fresh copy, so that a first run never finds a cover of
+# an earlier one and the re-run finds those of the first.
+export XDG_CACHE_HOME="$work/xdg-cache"
+fresh="rm -rf '$copy' '$XDG_CACHE_HOME' && cp -a '$lib' '$copy' && sync -f '$copy'"
 hf() { hyperfine --style basic --runs "$runs" "$@" >&2; }
 
 {

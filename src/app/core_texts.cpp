@@ -104,26 +104,6 @@ QString GermanLocalHost(qint64 local) {
                                                                    : Text("ihr Server ist eine Loopback- oder private Adresse");
 }
 
-// The system's reason: German for the errors a user meets; else the system's
-// own text, framed as a system error when the system named a number.
-QString GermanSystemError(int error, const QString& systemText) {
-  switch (error) {
-    case EACCES:
-    case EPERM: return Text("Zugriff verweigert");
-    case ENOSPC: return Text("kein Platz mehr auf dem Datenträger");
-    case EDQUOT: return Text("das Speicherkontingent ist erschöpft");
-    case EROFS: return Text("das Dateisystem ist schreibgeschützt");
-    case ENOENT: return Text("der Ordner existiert nicht");
-    case ENOTDIR: return Text("ein Teil des Pfades ist kein Ordner");
-    case EEXIST: return Text("kein freier Name für die temporäre Datei");
-    case EIO: return Text("Ein-/Ausgabefehler");
-    case ENAMETOOLONG: return Text("der Name ist zu lang");
-    case EFBIG: return Text("die Datei wird zu groß");
-    default: break;
-  }
-  if (error == 0) return systemText;
-  return systemText.isEmpty() ? Text("Systemfehler %1").arg(error) : Text("Systemfehler: %1").arg(systemText);
-}
 
 // libcurl's failures by its code (the numbers are libcurl's stable CURLcode values).
 QString GermanTransferFailure(const TCoreError& e) {
@@ -267,6 +247,27 @@ QString GermanWords(const TCoreError& e) {
 }
 
 }  // namespace
+
+// The system's reason: German for the errors a user meets; else the system's
+// own text, framed as a system error when the system named a number.
+QString GermanSystemError(int error, const QString& systemText) {
+  switch (error) {
+    case EACCES:
+    case EPERM: return Text("Zugriff verweigert");
+    case ENOSPC: return Text("kein Platz mehr auf dem Datenträger");
+    case EDQUOT: return Text("das Speicherkontingent ist erschöpft");
+    case EROFS: return Text("das Dateisystem ist schreibgeschützt");
+    case ENOENT: return Text("der Ordner existiert nicht");
+    case ENOTDIR: return Text("ein Teil des Pfades ist kein Ordner");
+    case EEXIST: return Text("kein freier Name für die temporäre Datei");
+    case EIO: return Text("Ein-/Ausgabefehler");
+    case ENAMETOOLONG: return Text("der Name ist zu lang");
+    case EFBIG: return Text("die Datei wird zu groß");
+    default: break;
+  }
+  if (error == 0) return systemText;
+  return systemText.isEmpty() ? Text("Systemfehler %1").arg(error) : Text("Systemfehler: %1").arg(systemText);
+}
 
 std::optional<QString> GermanResultText(TResultCode code) {
   switch (code) {

@@ -23,6 +23,11 @@ std::optional<QString> GermanResultText(TResultCode code);
 // code without one.
 QString ResultCodeText(TResultCode code);
 
+// The system's reason for a failed file operation: German for the errors a
+// user meets (errno), else the system's own text, framed as a system error
+// when the system named a number.
+QString GermanSystemError(int error, const QString& systemText);
+
 // The German for an error kind of core with its arguments; empty only for a
 // value that is no kind. A source's request names the source first.
 QString GermanError(const TCoreError& error);

@@ -824,7 +824,9 @@ void TMainForm::ActPasteExecute() {
           return;
         }
         TSafeFile file(path);
-        if (!file.Open() || !file.Write(jpeg) || !file.Commit()) error = file.ErrorString();
+        if (!file.Open() || !file.Write(jpeg) || !file.Commit()) {
+          error = GermanSystemError(file.ErrorNumber(), file.ErrorString());
+        }
       },
       TJobRunner::TShow::Quiet);
   if (!error.isEmpty()) {

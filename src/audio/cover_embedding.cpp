@@ -153,6 +153,14 @@ QString CoverDescription(const TAudioFile& record) {
 }
 
 TFileOutcome EmbedCover(const TAudioFile& record, const QByteArray& mimeType, const QByteArray& pictureBytes) {
+  return EmbedCover(record, [&](const TFrontCoverState&, QByteArray& mime, QByteArray& bytes) {
+    mime = mimeType;
+    bytes = pictureBytes;
+    return true;
+  });
+}
+
+TFileOutcome EmbedCover(const TAudioFile& record, const TCoverSupplier& supply) {
   TID3v2Tag tag;
   const TResultCode readCode = tag.ReadFromFile(record.FileName);
   if (!tag.Exists()) {
@@ -180,6 +188,18 @@ TFileOutcome EmbedCover(const TAudioFile& record, const QByteArray& mimeType, co
     return false;
   };
   while (taken(description)) description += u' ';
+
+  TFrontCoverState current;
+  if (frontCover != nullptr) {
+    const TPictureFields fields = frontCover->PictureFields();
+    current.MimeType = fields.Mime;
+    current.Bytes = fields.Bytes;
+    current.Present = true;
+    current.SameDescription = StoredDescription(*frontCover) == description;
+  }
+  QByteArray mimeType;
+  QByteArray pictureBytes;
+  if (!supply(current, mimeType, pictureBytes)) return {rc::OtherError, QString()};
 
   if (frontCover != nullptr) {
     frontCover->SetPicture(mimeType, kFrontCoverType, pictureBytes, description);

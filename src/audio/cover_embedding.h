@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace jz {
 
 // The picture type of a front cover, the only type these operations write.
@@ -33,6 +35,23 @@ struct TFileOutcome {
 //
 // A write refused because the read had failed gives the read's code.
 TFileOutcome EmbedCover(const TAudioFile& record, const QByteArray& mimeType, const QByteArray& pictureBytes);
+
+// The front cover a file holds when EmbedCover is about to replace it.
+struct TFrontCoverState {
+  bool Present = false;
+  QByteArray MimeType;
+  QByteArrayView Bytes;  // valid during the supplier's call
+  bool SameDescription = false;  // its stored description is the one that would be written
+};
+// Gives EmbedCover the picture once the file's tag has been read, knowing
+// what the file holds: fills mimeType and pictureBytes and returns true, or
+// returns false when there is no picture to embed after all.
+using TCoverSupplier =
+    std::function<bool(const TFrontCoverState& current, QByteArray& mimeType, QByteArray& pictureBytes)>;
+// EmbedCover with the picture asked for only after the read (and not at all
+// for a file that fails before it). When the supplier has none, the file is
+// not touched and the outcome is OtherError.
+TFileOutcome EmbedCover(const TAudioFile& record, const TCoverSupplier& supply);
 
 // Deletes every picture frame of the file's ID3v2 tag and writes the tag
 // back. Nothing is written when there is nothing to remove: a file without a

@@ -12,8 +12,10 @@ class TMpegInfo;
 
 // Reads both tags and the MPEG stream information of one file through a
 // single open of it: the ID3v1 tag, then the ID3v2 tag from offset 0, then
-// the stream scan from the first byte behind the ID3v2 tag (or from 0).
-// The open never blocks and takes regular files only (OpenRegularFile): a
+// the stream scan from the first byte behind the ID3v2 tag (or from 0). The
+// ID3v2 tag is read without its picture bodies (TReadMode::SkipPictureBodies):
+// the record takes only its texts, and such a tag is never written back. The
+// file costs one open, one fstat and the reads. The open never blocks and takes regular files only (OpenRegularFile): a
 // FIFO, socket, device or folder named like an MP3 file is not read. Never
 // fails otherwise: when the file cannot be opened nothing is read and the
 // outcome says why; the objects keep whatever they held up to an error.

@@ -30,9 +30,8 @@ QString TOpenOutcome::Reason() const {
   return QString::fromLocal8Bit(std::strerror(Errno));
 }
 
-TOpenOutcome OpenRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode) {
-  TOpenOutcome out;
-  const bool write = mode.testFlag(QIODevice::WriteOnly);
+int OpenRegularDescriptor(const QString& path, bool write, struct stat& info, TOpenOutcome& out) {
+  out = TOpenOutcome();
   const QByteArray name = EncodeFileName(path);
   const int fd = ::open(name.constData(), (write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -40,15 +39,23 @@ TOpenOutcome OpenRegularFile(QFile& file, const QString& path, QIODevice::OpenMo
     out.Failure = out.Errno == ENOENT ? TOpenFailure::NotFound
                   : out.Errno == ENXIO || out.Errno == EISDIR ? TOpenFailure::NotRegular
                                                                : TOpenFailure::Failed;
-    return out;
+    return -1;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     out.Errno = errno;
     out.Failure = TOpenFailure::NotRegular;
     ::close(fd);
-    return out;
+    return -1;
   }
+  return fd;
+}
+
+TOpenOutcome OpenRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode) {
+  TOpenOutcome out;
+  const bool write = mode.testFlag(QIODevice::WriteOnly);
+  struct stat st {};
+  const int fd = OpenRegularDescriptor(path, write, st, out);
+  if (fd < 0) return out;
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   QIODevice::OpenMode qtMode = write ? QIODevice::ReadWrite : QIODevice::ReadOnly;

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QFile;
+struct stat;
 
 namespace jz {
 
@@ -31,6 +32,12 @@ struct TOpenOutcome {
 // Symbolic links are followed. `mode` is ReadOnly or ReadWrite (never
 // creates; Unbuffered is honoured). The QFile owns the descriptor afterwards.
 TOpenOutcome OpenRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode);
+
+// OpenRegularFile's open and check as a bare descriptor (read-only unless
+// write), with the fstat it made: -1 when it fails, out saying why. The
+// descriptor keeps O_NONBLOCK, which changes nothing for a regular file; the
+// caller closes it.
+int OpenRegularDescriptor(const QString& path, bool write, struct stat& info, TOpenOutcome& out);
 
 // The same check without opening for content: true when path names (after
 // following links) a regular file; false for missing entries and everything

@@ -294,6 +294,9 @@ void TSafeFile::Discard() {
 }
 
 bool IsTempFileName(const QString& fileName) {
+  // Most names fail this at once; the expression is compiled only for a
+  // name that may be one.
+  if (!fileName.startsWith(u'.') || !fileName.endsWith(QLatin1String(".tmp"))) return false;
   static const QRegularExpression pattern(QStringLiteral("^\\..+\\.jz-[A-Za-z0-9]{6}\\.tmp$"),
                                           QRegularExpression::DotMatchesEverythingOption);
   return pattern.match(fileName).hasMatch();

@@ -299,6 +299,9 @@ QString JournalStateFolder() {
 }
 
 bool IsJournalFileName(const QString& fileName) {
+  // Most names fail this at once; the expression is compiled only for a
+  // name that may be one.
+  if (!fileName.startsWith(QLatin1String(".jz-journal-")) || !fileName.endsWith(QLatin1String(".jzj"))) return false;
   static const QRegularExpression pattern(QStringLiteral("^\\.jz-journal-[A-Za-z0-9]{6}\\.jzj$"));
   return pattern.match(fileName).hasMatch();
 }

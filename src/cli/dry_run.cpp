@@ -7,8 +7,6 @@
 #include "cli/cover_problem.h"
 #include "cli/json_writer.h"
 #include "covers/cover_preparation.h"
-#include "covers/picture.h"
-#include "covers/picture_file.h"
 #include "tags/id3v2_frame.h"
 #include "tags/id3v2_tag.h"
 
@@ -89,26 +87,9 @@ int WritePlans(const QString& folder, const std::vector<TFilePlan>& plans, bool 
   return kExitOk;
 }
 
-}  // namespace
-
-int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverSizeIndex, const QString& sizeName,
-                const TRecordChoice& choice, bool ifMissing, bool json) {
-  const QString folder = DisplayFileName(state.CurrentFolder());
-  // Checked and prepared as the command would, so that what is said here
-  // holds: a cover that cannot be used fails the same way.
-  TCoreResult<TPreparedCover> prepared = TCoreResult<TPreparedCover>::Failure({});
-  {
-    const TCoreResult<TPicture> decoded = LoadPictureFile(cover.Path);
-    if (decoded) prepared = PrepareCover(cover.Path, coverSizeIndex);
-  }
-  if (!prepared) {
-    ComplainAbout("embed", folder, CannotUseCoverText(cover.Path));
-    return kExitFailed;
-  }
-  const TPreparedCover& picture = prepared.Value();
-  TPicture raster;
-  LoadPictureFromStream(picture.Bytes, picture.MimeType, raster);
-
+// What embedding this picture would do to each chosen file, from its tag.
+std::vector<TFilePlan> EmbedPlans(const TFolderState& state, const TPreparedCover& picture,
+                                  const TRecordChoice& choice, bool ifMissing) {
   std::vector<TFilePlan> plans;
   for (std::size_t i : ChosenIndices(state.AudioFiles(), choice)) {
     const TAudioFile& record = *state.AudioFiles()[i];
@@ -131,6 +112,40 @@ int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverS
     }
     plans.push_back(plan);
   }
+  return plans;
+}
+
+bool WouldWrite(const std::vector<TFilePlan>& plans) {
+  return std::any_of(plans.begin(), plans.end(),
+                     [](const TFilePlan& plan) { return plan.Action == u"add" || plan.Action == u"replace"; });
+}
+
+}  // namespace
+
+int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverSizeIndex, const QString& sizeName,
+                const TRecordChoice& choice, bool ifMissing, bool json, const TCoverCache* cache) {
+  const QString folder = DisplayFileName(state.CurrentFolder());
+  const auto cannotUse = [&] {
+    ComplainAbout("embed", folder, CannotUseCoverText(cover.Path));
+    return kExitFailed;
+  };
+  // The cover is decoded only where the command would decode it (for a file
+  // that does not hold it yet), or to tell its size when nothing else does,
+  // so that what is said here holds: a cover that cannot be used fails the
+  // same way.
+  TLazyCover lazy(cover.Path, coverSizeIndex, cache);
+  if (!lazy.Read()) return cannotUse();
+  const TPreparedCover* known = lazy.Known();
+  std::vector<TFilePlan> plans;
+  if (known != nullptr) plans = EmbedPlans(state, *known, choice, ifMissing);
+  const TPreparedCover* picture = known;
+  if (known == nullptr || known->Width == 0 || WouldWrite(plans)) {
+    const TCoreResult<TPreparedCover>& prepared = lazy.Prepared();
+    if (!prepared) return cannotUse();
+    picture = &prepared.Value();
+    if (known == nullptr || known->MimeType != picture->MimeType || known->Bytes != picture->Bytes)
+      plans = EmbedPlans(state, *picture, choice, ifMissing);
+  }
 
   const auto coverJson = [&](TJsonWriter& w) {
     w.Key(u"cover");
@@ -138,18 +153,18 @@ int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverS
     w.FieldString(u"path", DisplayFileName(cover.Path));
     w.FieldString(u"reason", cover.Reason);
     w.FieldString(u"size", sizeName);
-    w.FieldString(u"mime", QString::fromLatin1(picture.MimeType));
-    w.FieldInt(u"width", raster.Width);
-    w.FieldInt(u"height", raster.Height);
-    w.FieldInt(u"bytes", picture.Bytes.size());
+    w.FieldString(u"mime", QString::fromLatin1(picture->MimeType));
+    w.FieldInt(u"width", picture->Width);
+    w.FieldInt(u"height", picture->Height);
+    w.FieldInt(u"bytes", picture->Bytes.size());
     w.EndObject();
   };
   const QString coverLines = QStringLiteral("cover\t") + LineField(cover.Path) + u'\t' + cover.Reason + u'\n' +
                              QStringLiteral("picture\t%1\t%2x%3\t%4 bytes\tsize %5\n")
-                                 .arg(QString::fromLatin1(picture.MimeType))
-                                 .arg(raster.Width)
-                                 .arg(raster.Height)
-                                 .arg(picture.Bytes.size())
+                                 .arg(QString::fromLatin1(picture->MimeType))
+                                 .arg(picture->Width)
+                                 .arg(picture->Height)
+                                 .arg(picture->Bytes.size())
                                  .arg(sizeName);
   return WritePlans(folder, plans, json, coverJson, coverLines);
 }

@@ -19,9 +19,12 @@ struct TCoverChoice {
 };
 
 // The exit status: 1 when the cover cannot be used or some file would fail.
-// ifMissing: files that hold a front cover are kept as they are.
+// ifMissing: files that hold a front cover are kept as they are. The cover
+// is decoded only when a file would get it or its size is not known
+// otherwise (cache: the prepared covers of earlier runs, may be null), as
+// the command itself decodes it.
 int DryRunEmbed(const TFolderState& state, const TCoverChoice& cover, int coverSizeIndex, const QString& sizeName,
-                const TRecordChoice& choice, bool ifMissing, bool json);
+                const TRecordChoice& choice, bool ifMissing, bool json, const TCoverCache* cache = nullptr);
 
 // "--if-missing": the chosen records whose files hold no front cover yet
 // (a file whose tag cannot be read stays chosen, so that its failure is

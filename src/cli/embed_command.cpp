@@ -1,10 +1,12 @@
 // `embed [OPTIONS] FOLDER...`: the window's "Jacketize !" for one or more
 // folders. Each folder's cover is the given picture file or else the
-// folder's preferred candidate; the size defaults to 300. The cover is
-// decoded and prepared once per folder before any of its files is touched: a
-// cover that cannot be read or decoded fails that folder (exit 1) and none of
-// its files changes. Then it goes into every listed file (or the named ones)
-// as the front cover. Files that could not be changed are reported as
+// folder's preferred candidate; the size defaults to 300. The cover is read
+// once per folder before any of its files is touched, and decoded and
+// prepared only for the first file that does not hold it already (covers
+// prepared by earlier runs are remembered in the user's cache folder): a
+// cover that cannot be read or decoded fails that folder (exit 1) before it
+// is written anywhere. It goes into every listed file (or the named ones) as
+// the front cover. Files that could not be changed are reported as
 // `strip` reports them.
 
 #include "base/file_names.h"
@@ -14,6 +16,7 @@
 #include "cli/dry_run.h"
 #include "cli/folder_command_support.h"
 #include "cli/folder_runner.h"
+#include "covers/cover_cache.h"
 #include "covers/cover_candidates.h"
 #include "folder/cover_name_setting.h"
 
@@ -78,6 +81,9 @@ class TEmbedCommand : public TDeclaredCommand {
     const bool givenCover = parsed.Values.contains("cover");
     const QString cover = parsed.Value("cover");
     TOnlyNames only(parsed.Names, IsSeveralFolders(parsed.Positionals, run.Recursive));
+    // The covers prepared by earlier runs: a re-run over files that hold
+    // them already decodes none.
+    const TCoverCache cache(TCoverCache::DefaultFolder());
 
     return RunWriteCommand("embed", parsed.Positionals, run, json, dryRun, only, [&](const QString& folder) -> int {
       TFolderState state;
@@ -103,10 +109,11 @@ class TEmbedCommand : public TDeclaredCommand {
         return failFolder();
       }
       if (!givenCover) chosen.Reason = ReasonFor(chosen.Path);
-      if (dryRun) return DryRunEmbed(state, chosen, sizeIndex, sizeName, choice, ifMissing, json);
+      if (dryRun) return DryRunEmbed(state, chosen, sizeIndex, sizeName, choice, ifMissing, json, &cache);
       QStringList holding;
       if (ifMissing) choice = WithoutFrontCover(state.AudioFiles(), choice, holding);
-      TCoreResult<TFileJobReport> report = EmbedCoverJob(state.AudioFiles(), chosen.Path, sizeIndex, choice);
+      TCoreResult<TFileJobReport> report =
+          EmbedCoverJob(state.AudioFiles(), chosen.Path, sizeIndex, choice, nullptr, &cache);
       if (!report) {
         ComplainAbout("embed", shown, CannotUseCoverText(chosen.Path));
         return failFolder();

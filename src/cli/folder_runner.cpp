@@ -36,6 +36,16 @@ int AvailableCores() {
   return static_cast<int>(qMax(1u, std::thread::hardware_concurrency()));
 }
 
+// The default number of jobs: four per core this process may use, at least
+// 16 and at most 64. The jobs that write spend most of their time waiting for
+// their files' syncs, which the disk completes together when many are
+// pending: on two cores a whole library took 3.1 s with 2 jobs, 1.4 s with 16
+// and about the same with 32 or 64; on 15 cores 0.71 s with 15 jobs, 0.54 s
+// with 32 or 64 and 0.75 s with 128. Jobs that only read lose nothing by it
+// (list -r and a re-run of embed cost the same with 2 or 16 jobs on two
+// cores).
+int DefaultJobs() { return qBound(16, 4 * AvailableCores(), 64); }
+
 bool NameBefore(const QString& a, const QString& b) {
   const int folded = QString::compare(a, b, Qt::CaseInsensitive);
   if (folded != 0) return folded < 0;
@@ -112,7 +122,7 @@ std::vector<TOption> FolderRunOptions() {
            {},
            QStringLiteral("every folder below each FOLDER that holds MP3 files is an album of its own")},
           {QStringLiteral("jobs"), 'j', QStringLiteral("N"),
-           QStringLiteral("work on N folders at once (default: the number of cores)")},
+           QStringLiteral("work on N folders at once (default: 4 per core, 16 to 64)")},
           {QStringLiteral("quiet"), 'q', {}, QStringLiteral("no progress display and no summary")},
           {QStringLiteral("verbose"), 'v', {}, QStringLiteral("a summary line per folder and one at the end")}};
 }
@@ -130,7 +140,7 @@ bool ReadFolderRunOptions(const TParsedArgs& parsed, TFolderRunOptions& out, QSt
     error = QStringLiteral("--quiet and --verbose exclude each other");
     return false;
   }
-  out.Jobs = AvailableCores();
+  out.Jobs = DefaultJobs();
   if (parsed.Values.contains(QStringLiteral("jobs"))) {
     bool ok = false;
     const QString text = parsed.Value(QStringLiteral("jobs"));
@@ -228,7 +238,9 @@ int RunFolders(const char* command, const TAlbumFolders& albums, int jobs, const
     }
   };
 
-  const int threads = static_cast<int>(qMin<qsizetype>(qMax(1, jobs), count));
+  // A single folder runs on this thread: a thread of its own would only add
+  // its start to a short command.
+  const int threads = count <= 1 ? 0 : static_cast<int>(qMin<qsizetype>(qMax(1, jobs), count));
   std::vector<std::thread> pool;
   pool.reserve(static_cast<std::size_t>(threads));
   for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
@@ -265,6 +277,7 @@ int RunFolders(const char* command, const TAlbumFolders& albums, int jobs, const
   int status = 0;
   int foldersWithFailures = 0;
   if (feedback.Progress && count > 0) drawProgress(0, folders.first());
+  if (threads == 0) worker();
   for (qsizetype i = 0; i < count; ++i) {
     TOutcome outcome;
     {

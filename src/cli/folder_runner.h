@@ -28,7 +28,8 @@ std::vector<TOption> FolderRunOptions();
 // A folder command's own options followed by FolderRunOptions.
 std::vector<TOption> WithFolderRunOptions(std::vector<TOption> options);
 
-// Reads the options; the number of jobs defaults to the number of cores.
+// Reads the options; the number of jobs defaults to four per core that this
+// process may run on (sched_getaffinity), at least 16 and at most 64.
 // False with an error for a number of jobs that is not a whole number >= 1.
 bool ReadFolderRunOptions(const TParsedArgs& parsed, TFolderRunOptions& out, QString& error);
 

@@ -19,7 +19,12 @@ namespace {
 // ../app.
 QString FindWindowProgram(const QString& given) {
   if (!given.isEmpty()) return QFileInfo(given).absoluteFilePath();
-  const QDir here(QCoreApplication::applicationDirPath());
+  // The program runs without an application object: its folder is that of
+  // the executable the kernel started, as Qt finds it on Linux.
+  const QString self = QCoreApplication::instance() != nullptr
+                           ? QCoreApplication::applicationFilePath()
+                           : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  const QDir here(QFileInfo(self).absolutePath());
   for (const QString& candidate :
        {here.filePath(QStringLiteral("jacketizer")), here.filePath(QStringLiteral("../app/jacketizer"))}) {
     const QFileInfo info(candidate);

@@ -9,6 +9,7 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <cmath>
 #include <new>
 
@@ -16,6 +17,8 @@ namespace jz {
 namespace {
 
 using TFormat = TPictureFormat;
+
+std::atomic<int> decodeCount{0};
 
 }  // namespace
 
@@ -38,6 +41,7 @@ TFormat FormatForMimeType(const QByteArray& mime) {
 namespace {
 
 TCoreResult<TPicture> Decode(TFormat format, const QByteArray& bytes) {
+  decodeCount.fetch_add(1, std::memory_order_relaxed);
   try {
     switch (format) {
       case TFormat::Jpeg: return DecodeJpeg(bytes);
@@ -106,8 +110,14 @@ TCoreResult<TPictureFileContent> ReadPictureFile(const QString& path) {
     return TOut::Failure(TCoreError(TErrorKind::PictureExtensionUnknown, path).WithSystem(extension));
   TCoreResult<QByteArray> bytes = ReadPictureBytes(path);
   if (!bytes) return TOut::Failure(bytes.Error());
+  return DecodePictureFileBytes(path, std::move(bytes).Value());
+}
+
+TCoreResult<TPictureFileContent> DecodePictureFileBytes(const QString& path, QByteArray bytes) {
+  using TOut = TCoreResult<TPictureFileContent>;
+  const TFormat named = FormatForExtension(FileExtension(path));
   TPictureFileContent content;
-  content.Bytes = std::move(bytes).Value();
+  content.Bytes = std::move(bytes);
   const TFormat sniffed = PictureFormatOfContent(content.Bytes);
   // Without a known signature the extension's decoder says what is wrong.
   content.Format = sniffed != TFormat::None ? sniffed : named;
@@ -120,6 +130,16 @@ TCoreResult<TPictureFileContent> ReadPictureFile(const QString& path) {
   content.Picture = std::move(picture).Value();
   return content;
 }
+
+TCoreResult<QByteArray> ReadPictureFileBytes(const QString& path) {
+  const QString extension = FileExtension(path);
+  if (FormatForExtension(extension) == TFormat::None)
+    return TCoreResult<QByteArray>::Failure(
+        TCoreError(TErrorKind::PictureExtensionUnknown, path).WithSystem(extension));
+  return ReadPictureBytes(path);
+}
+
+int PictureDecodeCount() { return decodeCount.load(std::memory_order_relaxed); }
 
 TCoreResult<TPicture> LoadPictureFile(const QString& path) {
   TCoreResult<TPictureFileContent> content = ReadPictureFile(path);

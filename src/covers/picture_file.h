@@ -48,6 +48,18 @@ struct TPictureFileContent {
 // decoder's kind with Path and Format set).
 TCoreResult<TPictureFileContent> ReadPictureFile(const QString& path);
 
+// ReadPictureFile's decoding of bytes already read from the file at path
+// (its extension chooses the decoder when the signature names none).
+TCoreResult<TPictureFileContent> DecodePictureFileBytes(const QString& path, QByteArray bytes);
+
+// ReadPictureFile's bytes alone, read the same way and refused for the same
+// extensions, without decoding them.
+TCoreResult<QByteArray> ReadPictureFileBytes(const QString& path);
+
+// How many pictures this process has decoded so far (every decoder call
+// counts, failed ones too); tests use it to see that a job decoded nothing.
+int PictureDecodeCount();
+
 // ReadPictureFile's picture alone.
 TCoreResult<TPicture> LoadPictureFile(const QString& path);
 

@@ -4,6 +4,7 @@
 #include "base/file_names.h"
 #include "base/stop_signals.h"
 #include "base/write_journal.h"
+#include "covers/cover_cache.h"
 #include "covers/cover_preparation.h"
 
 #include <algorithm>
@@ -30,9 +31,12 @@ void AddOutcome(TFileJobReport& report, const QString& path, const TFileOutcome&
 // the files not reached are reported as failed ("not done"). A progress hears
 // of each file before it; when it asks to stop, the files not reached are
 // listed as not done.
+// halt, when set, ends the job before the next file once it is true (the
+// caller then discards the report).
 TFileJobReport RunWriteJob(const TAudioFileList& files, const TRecordChoice& choice, bool noTagIsUnchanged,
                            const TJobProgress* progress,
-                           const std::function<TFileOutcome(const TAudioFile&)>& write) {
+                           const std::function<TFileOutcome(const TAudioFile&)>& write,
+                           const bool* halt = nullptr) {
   struct TSlot {
     QString Path;
     TFileOutcome Outcome;
@@ -50,6 +54,7 @@ TFileJobReport RunWriteJob(const TAudioFileList& files, const TRecordChoice& cho
     const int total = static_cast<int>(indices.size());
     for (std::size_t k = 0; k < indices.size(); ++k) {
       const TAudioFile& record = *files[indices[k]];
+      if (halt != nullptr && *halt) break;
       if (const int signo = TStopSignals::StopRequested()) {
         stoppedBy = signo;
         for (std::size_t rest = k; rest < indices.size(); ++rest) notDone.append(files[indices[rest]]->FileName);
@@ -113,16 +118,40 @@ std::vector<std::size_t> ChosenIndices(const TAudioFileList& files, const TRecor
 }
 
 TCoreResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString& coverPath, int coverSizeIndex,
-                                      const TRecordChoice& choice, const TJobProgress* progress) {
-  // The cover is read and decoded once, which checks it at every size, and
-  // prepared from those same bytes: every file gets them, and a cover that
-  // fails stops the command before any file is touched.
-  TCoreResult<TPreparedCover> cover = PrepareCover(coverPath, coverSizeIndex);
-  if (!cover) return TCoreResult<TFileJobReport>::Failure(cover.Error());
-  const TPreparedCover& prepared = cover.Value();
-  return RunWriteJob(files, choice, false, progress, [&](const TAudioFile& record) {
-    return EmbedCover(record, prepared.MimeType, prepared.Bytes);
-  });
+                                          const TRecordChoice& choice, const TJobProgress* progress,
+                                          const TCoverCache* cache) {
+  // The picture file is read before any file is looked at (a cover that
+  // cannot be read fails the command at once); it is decoded and prepared
+  // only for the first file that does not hold it already, and the job stops
+  // there when that fails. Files that already hold it are compared with the
+  // bytes that would be written (the file's own at original size, else a
+  // cache entry) and so never need the picture decoded.
+  TLazyCover cover(coverPath, coverSizeIndex, cache);
+  if (!cover.Read()) return TCoreResult<TFileJobReport>::Failure(cover.Read().Error());
+  bool coverFailed = false;
+  const TCoverSupplier supply = [&](const TFrontCoverState& current, QByteArray& mime, QByteArray& bytes) {
+    if (current.Present && current.SameDescription && !cover.WasPrepared()) {
+      const TPreparedCover* known = cover.Known();
+      if (known != nullptr && known->MimeType == current.MimeType && known->Bytes == current.Bytes) {
+        mime = known->MimeType;
+        bytes = known->Bytes;
+        return true;
+      }
+    }
+    const TCoreResult<TPreparedCover>& prepared = cover.Prepared();
+    if (!prepared) {
+      coverFailed = true;
+      return false;
+    }
+    mime = prepared.Value().MimeType;
+    bytes = prepared.Value().Bytes;
+    return true;
+  };
+  TFileJobReport report = RunWriteJob(
+      files, choice, false, progress, [&](const TAudioFile& record) { return EmbedCover(record, supply); },
+      &coverFailed);
+  if (coverFailed) return TCoreResult<TFileJobReport>::Failure(cover.Prepared().Error());
+  return report;
 }
 
 TFileJobReport RemovePicturesJob(const TAudioFileList& files, const TRecordChoice& choice,

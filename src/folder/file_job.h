@@ -14,6 +14,8 @@
 
 namespace jz {
 
+class TCoverCache;
+
 // A file that the embed or remove command could not change.
 struct TFileFailure {
   QString Path;
@@ -37,16 +39,22 @@ using TRecordChoice = std::optional<std::vector<int>>;
 // The chosen records' indices, in list order, each once.
 std::vector<std::size_t> ChosenIndices(const TAudioFileList& files, const TRecordChoice& choice);
 
-// Reads and decodes the cover once, prepares it from those bytes (PrepareCover
-// with the cover size index: 0 original, 1 300, 2 240, 3 128, 4 64, any other
-// 128) and embeds it into every chosen record's file, going on after a file
-// that fails. A cover that cannot be read or decoded is a failure of the
-// whole command, before any file is touched. A progress hears of each file
-// before it and can stop the job there; the files not reached are listed as
-// not done.
+// Embeds the cover, prepared with PrepareCover at the cover size index (0
+// original, 1 300, 2 240, 3 128, 4 64, any other 128), into every chosen
+// record's file, going on after a file that fails. The picture file is read
+// first: one that cannot be read fails the whole command before any file is
+// looked at. It is decoded and prepared only for the first file that does
+// not already hold exactly the bytes that would be written (with the same
+// description): a file that does is compared with the picture file's own
+// bytes at original size, or with the cache's entry for them (cache may be
+// null), and left unwritten when nothing else would change. A picture that
+// does not decode fails the whole command there, before it is written
+// anywhere. A progress hears of each file before it and can stop the job
+// there; the files not reached are listed as not done.
 TCoreResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString& coverPath, int coverSizeIndex,
-                                      const TRecordChoice& choice = std::nullopt,
-                                      const TJobProgress* progress = nullptr);
+                                          const TRecordChoice& choice = std::nullopt,
+                                          const TJobProgress* progress = nullptr,
+                                          const TCoverCache* cache = nullptr);
 
 // Removes every picture from the tag of each chosen record's file.
 TFileJobReport RemovePicturesJob(const TAudioFileList& files, const TRecordChoice& choice = std::nullopt,

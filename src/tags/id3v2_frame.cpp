@@ -18,6 +18,8 @@ struct TFlagMask {
   quint8 V4;
 };
 
+static_assert(kAllFrameFlags.size() == 10 && int(TFrameFlag::ReservedFormat) == 9, "one mask row per flag");
+
 constexpr std::array<TFlagMask, 10> kFlagMasks = {{
     {true, 0x80, 0x40},   // TagAlterPreservation
     {true, 0x40, 0x20},   // FileAlterPreservation
@@ -394,21 +396,28 @@ QByteArray RemoveUnsynchronisation(QByteArrayView bytes) {
   return out;
 }
 
-void RemoveUnsynchronisationInPlace(QByteArray& bytes) {
-  char* data = bytes.data();
-  const qsizetype n = bytes.size();
+qsizetype RemoveUnsynchronisationRun(const char* src, qsizetype srcSize, char* dst, qsizetype dstSize,
+                                     bool& afterFF, qsizetype& consumed) {
+  qsizetype in = 0;
   qsizetype out = 0;
-  bool afterFF = false;
-  for (qsizetype i = 0; i < n; ++i) {
-    const char c = data[i];
+  while (in < srcSize && out < dstSize) {
+    const char c = src[in++];
     if (afterFF && c == '\0') {
       afterFF = false;  // the byte after a dropped 0x00 is examined afresh
       continue;
     }
-    data[out++] = c;
+    dst[out++] = c;
     afterFF = quint8(c) == 0xFF;
   }
-  bytes.truncate(out);
+  consumed = in;
+  return out;
+}
+
+void RemoveUnsynchronisationInPlace(QByteArray& bytes) {
+  char* data = bytes.data();
+  bool afterFF = false;
+  qsizetype consumed = 0;
+  bytes.truncate(RemoveUnsynchronisationRun(data, bytes.size(), data, bytes.size(), afterFF, consumed));
 }
 
 void TruncateAtPosition(QIODevice& stream) {

@@ -13,20 +13,20 @@ class QIODevice;
 
 namespace jz {
 
-// The flags of a frame header: the first four are bits of the status byte,
-// the others of the format byte; each has a mask per version (none in
-// version 2.2).
+// The flags of a frame header, numbered 0 to 9 in this order: the first
+// four are bits of the status byte, the others of the format byte; each has
+// a mask per version (none in version 2.2).
 enum class TFrameFlag : int {
-  TagAlterPreservation = 0,
-  FileAlterPreservation = 1,
-  ReadOnly = 2,
-  ReservedStatus = 3,
-  Compression = 4,
-  Encryption = 5,
-  GroupingIdentity = 6,
-  Unsynchronisation = 7,
-  DataLengthIndicator = 8,
-  ReservedFormat = 9,
+  TagAlterPreservation,
+  FileAlterPreservation,
+  ReadOnly,
+  ReservedStatus,
+  Compression,
+  Encryption,
+  GroupingIdentity,
+  Unsynchronisation,
+  DataLengthIndicator,
+  ReservedFormat,
 };
 
 inline constexpr std::array<TFrameFlag, 10> kAllFrameFlags = {
@@ -203,6 +203,11 @@ QByteArray Unsynchronise(QByteArrayView bytes, bool* changed = nullptr);
 QByteArray RemoveUnsynchronisation(QByteArrayView bytes);
 // The same within the array itself (it only ever gets shorter).
 void RemoveUnsynchronisationInPlace(QByteArray& bytes);
+// The same from src into dst (which may be src itself), a run at a time:
+// afterFF carries the state from one run to the next. Stops when src or dst
+// is used up; returns the bytes written, consumed the bytes taken from src.
+qsizetype RemoveUnsynchronisationRun(const char* src, qsizetype srcSize, char* dst, qsizetype dstSize,
+                                     bool& afterFF, qsizetype& consumed);
 // Ends a file at its current position, or sets a memory buffer's size to it.
 void TruncateAtPosition(QIODevice& stream);
 

@@ -124,16 +124,10 @@ class TTagBodyDevice final : public QIODevice {
     }
     qint64 n = 0;
     while (n < maxSize && (at_ < chunk_.size() || Fill())) {
-      const char* p = chunk_.constData();
-      for (; n < maxSize && at_ < chunk_.size(); ++at_) {
-        const char c = p[at_];
-        if (afterFF_ && c == '\0') {
-          afterFF_ = false;  // the byte after a dropped 0x00 is examined afresh
-          continue;
-        }
-        data[n++] = c;
-        afterFF_ = quint8(c) == 0xFF;
-      }
+      qsizetype consumed = 0;
+      n += RemoveUnsynchronisationRun(chunk_.constData() + at_, chunk_.size() - at_, data + n, maxSize - n, afterFF_,
+                                      consumed);
+      at_ += consumed;
     }
     return (n == 0 && failed_) ? -1 : n;
   }
@@ -194,6 +188,19 @@ TID3v2Tag::TID3v2Tag() : codePage_(DefaultCodePage()) {}
 TID3v2Tag::TID3v2Tag(quint8 version) : version_(version), codePage_(DefaultCodePage()) {}
 
 TID3v2Tag::~TID3v2Tag() = default;
+
+TResultCode TID3v2Tag::ReportCurrentException(const QString& outOfMemory, const QString& unknown) {
+  try {
+    throw;
+  } catch (const std::bad_alloc& e) {
+    ReportError(outOfMemory.isEmpty() ? QString::fromLocal8Bit(e.what()) : outOfMemory);
+  } catch (const std::exception& e) {
+    ReportError(QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    ReportError(unknown);
+  }
+  return rc::OtherError;
+}
 
 QString TID3v2Tag::CleanReadProblem() const {
   const TReadState& r = lastRead_;
@@ -285,10 +292,8 @@ TResultCode TID3v2Tag::ReadFromFile(const QString& fileName, TReadMode mode) {
                                        : QDateTime();
     lastRead_.Identity = identity;
     return result;
-  } catch (const std::exception& e) {
-    ReportError(QString::fromLocal8Bit(e.what()));
   } catch (...) {
-    ReportError(QStringLiteral("Unknown error while reading the ID3v2 tag"));
+    ReportCurrentException(QString(), QStringLiteral("Unknown error while reading the ID3v2 tag"));
   }
   lastRead_.Result = rc::OtherError;
   return rc::OtherError;
@@ -329,15 +334,9 @@ TResultCode TID3v2Tag::ReadStream(QIODevice& stream, qint64 streamSize, TReadMod
         result = ReadFramesSized(bodyStart, stream, streamSize, mode);
       }
     }
-  } catch (const std::bad_alloc&) {
-    ReportError(QStringLiteral("Out of memory while reading the ID3v2 tag"));
-    result = rc::OtherError;
-  } catch (const std::exception& e) {
-    ReportError(QString::fromLocal8Bit(e.what()));
-    result = rc::OtherError;
   } catch (...) {
-    ReportError(QStringLiteral("Unknown error while reading the ID3v2 tag"));
-    result = rc::OtherError;
+    result = ReportCurrentException(QStringLiteral("Out of memory while reading the ID3v2 tag"),
+                                    QStringLiteral("Unknown error while reading the ID3v2 tag"));
   }
   lastRead_.Result = result;
   return result;
@@ -407,12 +406,9 @@ TResultCode TID3v2Tag::ReadHeaderSized(QIODevice& stream, qint64 streamSize) {
       if (!stream.seek(end)) return rc::ReadError;
     }
     return compressed_ ? rc::CompressedTag : rc::Success;
-  } catch (const std::exception& e) {
-    ReportError(QString::fromLocal8Bit(e.what()));
   } catch (...) {
-    ReportError(QStringLiteral("Unknown error while reading the ID3v2 tag header"));
+    return ReportCurrentException(QString(), QStringLiteral("Unknown error while reading the ID3v2 tag header"));
   }
-  return rc::OtherError;
 }
 
 TResultCode TID3v2Tag::ReadFrames(qint64 start, QIODevice& stream) {
@@ -433,14 +429,10 @@ TResultCode TID3v2Tag::ReadFramesSized(qint64 start, QIODevice& stream, qint64 s
     area.FrameAreaEnd = areaEnd;
     area.Mode = mode;
     return ParseFrames(area);
-  } catch (const std::bad_alloc&) {
-    ReportError(QStringLiteral("Out of memory while reading the ID3v2 frames"));
-  } catch (const std::exception& e) {
-    ReportError(QString::fromLocal8Bit(e.what()));
   } catch (...) {
-    ReportError(QStringLiteral("Unknown error while reading the ID3v2 frames"));
+    return ReportCurrentException(QStringLiteral("Out of memory while reading the ID3v2 frames"),
+                                  QStringLiteral("Unknown error while reading the ID3v2 frames"));
   }
-  return rc::OtherError;
 }
 
 // Reads frames from the area's body one after another, each straight into its

@@ -275,6 +275,10 @@ class TID3v2Tag {
   // others (but refused sizes and writes of nothing) require a new read.
   void NoteWriteResult(const QString& fileName, TResultCode result, bool deferred);
   TResultCode ParseFrames(const TFrameArea& area);
+  // Inside a catch block: reports the exception being handled (a failed
+  // allocation as outOfMemory when given, an unknown one as unknown) and
+  // gives code 12.
+  static TResultCode ReportCurrentException(const QString& outOfMemory, const QString& unknown);
   // A frame of this tag's version with its text settings.
   std::unique_ptr<TID3v2Frame> MakeFrame(QByteArrayView frameID) const;
   // ReadFromStream, ReadHeader and ReadFrames with the stream's size taken

@@ -296,12 +296,8 @@ TResultCode TID3v2Tag::WriteToStream(QIODevice& stream) {
     return prepared.InPlace ? OverwriteDevice(stream, prepared) : RewriteDevice(stream, prepared);
   } catch (const TWriteFailure& failure) {
     return failure.Code;
-  } catch (const std::exception& e) {
-    ReportError(QString::fromLocal8Bit(e.what()));
-    return rc::OtherError;
   } catch (...) {
-    ReportError(QStringLiteral("Unknown error while writing the tag."));
-    return rc::OtherError;
+    return ReportCurrentException(QString(), QStringLiteral("Unknown error while writing the tag."));
   }
 }
 
@@ -520,12 +516,8 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
     }
   } catch (const TWriteFailure& failure) {
     result = failure.Code;
-  } catch (const std::exception& e) {
-    ReportError(QString::fromLocal8Bit(e.what()));
-    result = rc::OtherError;
   } catch (...) {
-    ReportError(QStringLiteral("Unknown error while writing the tag."));
-    result = rc::OtherError;
+    result = ReportCurrentException(QString(), QStringLiteral("Unknown error while writing the tag."));
   }
   file.close();
   // Queued into the job's batch: the job files its result once it commits.

@@ -342,6 +342,22 @@ TEST_F(WindowWorkTest, APasteOverALinkIsRefused) {
   QGuiApplication::clipboard()->clear();
 }
 
+// A paste that cannot be written names the reason in German.
+TEST_F(WindowWorkTest, APasteThatCannotBeWrittenSaysWhyInGerman) {
+  Open({dir_.Path()});
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QGuiApplication::clipboard()->setImage(image);
+  const QString target = dir_.File(QStringLiteral("gone/front.jpg"));
+  dialogs_.CoverAnswers = {target};
+  Trigger("ActPaste");
+  ASSERT_EQ(dialogs_.Kinds(), (QStringList{"save-cover", "error"}));
+  EXPECT_EQ(dialogs_.Calls[1].Text,
+            QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: der Ordner existiert nicht").arg(target));
+  EXPECT_EQ(Candidates()->count(), 0);
+  QGuiApplication::clipboard()->clear();
+}
+
 // ---- keyboard ----
 
 // Runs the event loop until the condition holds (a button pressed by its

@@ -97,7 +97,7 @@ TEST(CliConventions, ManualPageDocsAndCompletionKnowEveryOption) {
 class CliOptionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
       env_.push_back(std::make_unique<test::TScopedEnv>(name, home_.Path().toUtf8()));
     }
     song_ = test::Mp3Bytes(TID3Builder(3).Text("TIT2", "x").Build());

@@ -42,7 +42,7 @@ QByteArray Song(const QString& artist, const QString& title) {
 class CliInProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
       env_.push_back(std::make_unique<test::TScopedEnv>(name, home_.Path().toUtf8()));
     }
     album_.Write("02 Two.mp3", Song("Nova", "Two"));

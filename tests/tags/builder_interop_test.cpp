@@ -52,7 +52,7 @@ TEST_P(BuilderInterop, TagLibSeesWhatWeRead) {
   const QString path = dir.Write("i.mp3", bytes);
 
   TID3v2Tag ours;
-  ASSERT_EQ(ours.ReadFromFile(path), 0);
+  ASSERT_EQ(ours.ReadFromFile(path), rc::Success);
   EXPECT_EQ(ours.Title(), title);
   EXPECT_EQ(ours.Artist(), "Artist");
   EXPECT_EQ(ours.Comment(), "Kommentar");

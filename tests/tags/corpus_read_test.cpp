@@ -26,7 +26,9 @@ TEST(CorpusReadTest, EveryFileReadsSanely) {
     SCOPED_TRACE(info.fileName().toStdString());
     TID3v2Tag fromFile;
     const TResultCode r = fromFile.ReadFromFile(info.filePath());
-    EXPECT_TRUE(r == 0 || r == 6 || r == 9 || r == 10 || r == 11 || r == 12) << int(r);
+    EXPECT_TRUE(r == rc::Success || r == rc::ReadError || r == rc::NoTag || r == rc::UnsupportedVersion ||
+                r == rc::CompressedTag || r == rc::OtherError)
+        << int(r);
 
     QFile file(info.filePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -85,7 +87,7 @@ TEST(CorpusReadTest, KnownTitles) {
   };
   for (const TKnownTitle& c : cases) {
     TID3v2Tag tag;
-    EXPECT_EQ(tag.ReadFromFile(CorpusFile(c.file)), 0) << c.file;
+    EXPECT_EQ(tag.ReadFromFile(CorpusFile(c.file)), rc::Success) << c.file;
     EXPECT_EQ(tag.Version(), c.version) << c.file;
     EXPECT_EQ(tag.Title(), QString::fromUtf16(c.title)) << c.file;
   }
@@ -94,7 +96,7 @@ TEST(CorpusReadTest, KnownTitles) {
 TEST(CorpusReadTest, NonSyncsafeSizesFindEveryFrame) {
   JZ_SKIP_WITHOUT_CORPUS();
   TID3v2Tag tag;
-  ASSERT_EQ(tag.ReadFromFile(CorpusFile("005411.id3")), 0);
+  ASSERT_EQ(tag.ReadFromFile(CorpusFile("005411.id3")), rc::Success);
   const auto pictures = tag.GetAllPictureFrames();
   ASSERT_EQ(pictures.size(), 1u);
   EXPECT_EQ(pictures[0]->StoredSize() & 0x80, 0x80u);  // the size bytes 00 00 8C EA as stored
@@ -106,7 +108,7 @@ TEST(CorpusReadTest, NonSyncsafeSizesFindEveryFrame) {
 TEST(CorpusReadTest, ExtendedHeaderFile) {
   JZ_SKIP_WITHOUT_CORPUS();
   TID3v2Tag tag;
-  ASSERT_EQ(tag.ReadFromFile(CorpusFile("extended-header.mp3")), 0);
+  ASSERT_EQ(tag.ReadFromFile(CorpusFile("extended-header.mp3")), rc::Success);
   EXPECT_TRUE(tag.ExtendedHeader());
   EXPECT_EQ(tag.Artist(), "Excelsis");
   EXPECT_EQ(tag.Year(), "2013");
@@ -116,7 +118,7 @@ TEST(CorpusReadTest, ExtendedHeaderFile) {
 TEST(CorpusReadTest, V22PictureFromITunes) {
   JZ_SKIP_WITHOUT_CORPUS();
   TID3v2Tag tag;
-  ASSERT_EQ(tag.ReadFromFile(CorpusFile("itunes10.mp3")), 0);
+  ASSERT_EQ(tag.ReadFromFile(CorpusFile("itunes10.mp3")), rc::Success);
   EXPECT_EQ(tag.Version(), 2);
   EXPECT_EQ(tag.Frames().size(), 23u);
   const auto pictures = tag.GetAllPictureFrames();
@@ -136,13 +138,13 @@ TEST(CorpusReadTest, HostileRealFiles) {
   {
     // The first frame's size (1) is smaller than its data length indicator.
     TID3v2Tag tag;
-    EXPECT_EQ(tag.ReadFromFile(CorpusFile("broken-tenc.id3")), 12);
+    EXPECT_EQ(tag.ReadFromFile(CorpusFile("broken-tenc.id3")), rc::OtherError);
     EXPECT_TRUE(tag.Frames().empty());
     EXPECT_EQ(errors.messages.size(), 1);
   }
   {
     TID3v2Tag tag;
-    EXPECT_EQ(tag.ReadFromFile(CorpusFile("toc_many_children.mp3")), 0);
+    EXPECT_EQ(tag.ReadFromFile(CorpusFile("toc_many_children.mp3")), rc::Success);
     EXPECT_EQ(tag.Frames().size(), 130u);
   }
   {

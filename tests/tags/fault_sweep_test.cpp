@@ -355,7 +355,7 @@ const TSweepCase kCases[] = {
 };
 
 struct TOutcome {
-  TResultCode Code = 0;
+  TResultCode Code = rc::Success;
   QByteArray Bytes;        // after recovery
   QByteArray OtherName;    // the hard link's content after recovery
   QStringList Entries;     // of the folder after recovery

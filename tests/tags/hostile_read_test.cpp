@@ -86,7 +86,9 @@ TEST(HostileReadTest, RandomlyDamagedTagsReadSafely) {
       buffer.open(QIODevice::ReadOnly);
       TID3v2Tag tag;
       const TResultCode r = tag.ReadFromStream(buffer);
-      ASSERT_TRUE(r == 0 || r == 6 || r == 9 || r == 10 || r == 11 || r == 12) << int(r) << " round " << round;
+      ASSERT_TRUE(r == rc::Success || r == rc::ReadError || r == rc::NoTag || r == rc::UnsupportedVersion ||
+                  r == rc::CompressedTag || r == rc::OtherError)
+          << int(r) << " round " << round;
       EXPECT_GE(tag.Padding(), 0);
       qint64 dataBytes = 0;
       for (const auto& f : tag.Frames()) {
@@ -142,7 +144,7 @@ TEST(HostileReadTest, HugeDeclaredSizesAllocateNothingExtra) {
     buffer.open(QIODevice::ReadOnly);
     TID3v2Tag tag;
     const TResultCode r = tag.ReadFromStream(buffer);
-    EXPECT_TRUE(r == 0 || r == 6) << c.name << ' ' << int(r);
+    EXPECT_TRUE(r == rc::Success || r == rc::ReadError) << c.name << ' ' << int(r);
     qint64 dataBytes = 0;
     for (const auto& f : tag.Frames()) dataBytes += f->Data().size();
     EXPECT_LE(dataBytes, bytes.size()) << c.name;

@@ -1,4 +1,5 @@
 #include "support/id3_builder.h"
+#include "tags/code_page.h"
 #include "tags/frame_ids.h"
 #include "tags/id3v2_tag.h"
 
@@ -40,7 +41,7 @@ TID3v2Frame FrameWith(quint8 version, const QByteArray& data) {
   return f;
 }
 
-TEST(ID3v2PictureTest, GetPictureCases) {
+TEST(ID3v2PictureTest, PictureFieldsCases) {
   const QByteArray jpeg = Hex("ffd8ffe0");
   struct Case {
     const char* name;
@@ -89,6 +90,37 @@ TEST(ID3v2PictureTest, PictureBytesAreAViewIntoTheFrameData) {
   EXPECT_TRUE(fields.Ok);
   EXPECT_EQ(fields.Bytes, QByteArrayView("PNG!"));
   EXPECT_EQ(fields.Bytes.data(), f.Data().constData() + f.Data().size() - 4);  // not a copy
+}
+
+// The fields are parsed once and kept; every change of the content or of the
+// text settings that decode the description makes them parsed again.
+TEST(ID3v2PictureTest, FieldsFollowTheFramesChanges) {
+  TID3v2Frame f = FrameWith(3, PictureContent(3, "image/png", 3, "a", "PNG!"));
+  EXPECT_EQ(f.PictureFields().Description, "a");
+  EXPECT_EQ(&f.PictureFields(), &f.PictureFields());  // kept, not parsed per call
+
+  f.SetPicture("image/jpeg", 4, "JPEG", "b");
+  EXPECT_EQ(f.PictureFields().Mime, "image/jpeg");
+  EXPECT_EQ(f.PictureFields().Description, "b");
+  EXPECT_EQ(f.PictureFields().Bytes, QByteArrayView("JPEG"));
+  EXPECT_EQ(f.PictureType(), 4);
+
+  f.SetData(PictureContent(3, "image/gif", 5, "c", "GIF8"));
+  EXPECT_EQ(f.PictureFields().Mime, "image/gif");
+  EXPECT_EQ(f.PictureType(), 5);
+
+  // 0xE1: a-acute in ISO-8859-1, small alpha in Windows-1253.
+  f.SetData(Hex("00") + "image/png" + Hex("0003e100") + "PNG!");
+  EXPECT_EQ(f.PictureFields().Description, QString(QChar(0xE1)));
+  f.SetUseCodePage(true);
+  f.SetCodePage(GreekCodePages()[0]);
+  EXPECT_EQ(f.PictureFields().Description, QString(QChar(0x03B1)));
+
+  // A copy keeps its fields when the original changes.
+  TID3v2Frame copy = f;
+  f.SetPicture("image/png", 3, "other", "d");
+  EXPECT_EQ(copy.PictureFields().Bytes, QByteArrayView("PNG!"));
+  EXPECT_EQ(f.PictureFields().Bytes, QByteArrayView("other"));
 }
 
 TEST(ID3v2PictureTest, UnreadableFrameShowsNoPicture) {
@@ -241,7 +273,7 @@ TEST(ID3v2PictureTest, ThousandPicturesDeletedKeepOtherFramesInOrder) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   TID3v2Tag tag;
-  ASSERT_EQ(tag.ReadFromStream(buffer), 0);
+  ASSERT_EQ(tag.ReadFromStream(buffer), rc::Success);
   const std::vector<TID3v2Frame*> pictures = tag.GetAllPictureFrames();
   ASSERT_EQ(pictures.size(), 1000u);
   // Every frame stays valid until it is deleted itself.

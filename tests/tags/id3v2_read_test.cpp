@@ -23,7 +23,7 @@ constexpr quint32 kHuge = 0x0FFFFFFF;  // the largest syncsafe tag size, 256 MiB
 
 // What a read found, comparable between devices.
 struct TSummary {
-  TResultCode Result = 0;
+  TResultCode Result = rc::Success;
   bool Exists = false;
   int Version = 0;
   qint32 TagSize = 0;
@@ -92,17 +92,18 @@ TEST(ID3v2ReadTest, HeaderResults) {
     int version;
   };
   const Case cases[] = {
-      {"empty file", QByteArray(), 9, false, 0, 3},
-      {"9 bytes", QByteArray("ID3\x03\x00\x00\x00\x00\x00", 9), 6, false, 0, 3},
-      {"6 bytes of text", QByteArray("notes\n"), 9, false, 0, 3},
-      {"2 bytes of a cut header", QByteArray("ID"), 6, false, 0, 3},
-      {"lower case id3", QByteArray("id3\x03\x00\x00\x00\x00\x00\x00", 10), 9, false, 0, 3},
-      {"other bytes", QByteArray(10, 'x'), 9, false, 0, 3},
-      {"version 5", QByteArray("ID3\x05\x00\x00\x00\x00\x00\x00", 10), 10, false, 0, 3},
-      {"version 1", QByteArray("ID3\x01\x00\x00\x00\x00\x00\x00", 10), 10, false, 0, 3},
-      {"compressed 2.2", TID3Builder(2).HeaderFlags(0x40).Padding(20).Build(), 11, true, 30, 2},
-      {"size 257", QByteArray("ID3\x03\x00\x00", 6) + Hex("00000201") + QByteArray(257, '\0'), 0, true, 267, 3},
-      {"bare header", QByteArray("ID3\x04\x00\x00\x00\x00\x00\x00", 10), 0, true, 10, 4},
+      {"empty file", QByteArray(), rc::NoTag, false, 0, 3},
+      {"9 bytes", QByteArray("ID3\x03\x00\x00\x00\x00\x00", 9), rc::ReadError, false, 0, 3},
+      {"6 bytes of text", QByteArray("notes\n"), rc::NoTag, false, 0, 3},
+      {"2 bytes of a cut header", QByteArray("ID"), rc::ReadError, false, 0, 3},
+      {"lower case id3", QByteArray("id3\x03\x00\x00\x00\x00\x00\x00", 10), rc::NoTag, false, 0, 3},
+      {"other bytes", QByteArray(10, 'x'), rc::NoTag, false, 0, 3},
+      {"version 5", QByteArray("ID3\x05\x00\x00\x00\x00\x00\x00", 10), rc::UnsupportedVersion, false, 0, 3},
+      {"version 1", QByteArray("ID3\x01\x00\x00\x00\x00\x00\x00", 10), rc::UnsupportedVersion, false, 0, 3},
+      {"compressed 2.2", TID3Builder(2).HeaderFlags(0x40).Padding(20).Build(), rc::CompressedTag, true, 30, 2},
+      {"size 257", QByteArray("ID3\x03\x00\x00", 6) + Hex("00000201") + QByteArray(257, '\0'), rc::Success, true, 267,
+       3},
+      {"bare header", QByteArray("ID3\x04\x00\x00\x00\x00\x00\x00", 10), rc::Success, true, 10, 4},
   };
   for (const Case& c : cases) {
     TID3v2Tag tag;
@@ -119,7 +120,8 @@ TEST(ID3v2ReadTest, FilesOfZeroToTenBytes) {
   const QByteArray full("ID3\x03\x00\x00\x00\x00\x00\x00", 10);
   for (int n = 0; n <= 10; ++n) {
     const TSummary s = ReadBoth(full.left(n));
-    EXPECT_EQ(s.Result, n == 0 ? 9 : (n < 10 ? 6 : 0)) << n;  // an empty file holds no tag
+    // An empty file holds no tag.
+    EXPECT_EQ(s.Result, n == 0 ? rc::NoTag : (n < 10 ? rc::ReadError : rc::Success)) << n;
     EXPECT_EQ(s.Exists, n == 10) << n;
   }
 }
@@ -155,7 +157,7 @@ TEST(ID3v2ReadTest, FooterAddsTenToTagSize) {
                      QByteArray("3DI\x04\x00\x10", 6) + test::SyncsafeBytes(1000);
   TID3v2Tag tag;
   const TSummary s = ReadBoth(bytes, &tag);
-  EXPECT_EQ(s.Result, 0);
+  EXPECT_EQ(s.Result, rc::Success);
   EXPECT_EQ(s.TagSize, 1020);
   EXPECT_TRUE(tag.Footer());
 
@@ -163,7 +165,7 @@ TEST(ID3v2ReadTest, FooterAddsTenToTagSize) {
   const QByteArray built = TID3Builder(4).Text("TIT2", "Hi").Padding(50).Footer().Build();
   TID3v2Tag t2;
   const TSummary s2 = ReadBoth(built, &t2);
-  EXPECT_EQ(s2.Result, 0);
+  EXPECT_EQ(s2.Result, rc::Success);
   EXPECT_EQ(s2.TagSize, built.size());
   EXPECT_EQ(s2.Ids, QList<QByteArray>{"TIT2"});
   EXPECT_EQ(s2.Padding, 60);  // the footer is counted into the space after the frames
@@ -199,7 +201,7 @@ TEST(ID3v2ReadTest, BrokenExtendedHeaders) {
   };
   for (const Case& c : cases) {
     const TSummary s = ReadBoth(c.bytes);
-    EXPECT_EQ(s.Result, 6) << c.name;
+    EXPECT_EQ(s.Result, rc::ReadError) << c.name;
     EXPECT_TRUE(s.Exists) << c.name;
     EXPECT_TRUE(s.Ids.isEmpty()) << c.name;
   }
@@ -220,25 +222,27 @@ TEST(ID3v2ReadTest, FramesPaddingAndEnd) {
                            FrameBytes(3, "TALB", TextContent("c"));
   const QByteArray lowerId = FrameBytes(3, "TiT2", TextContent("x"));
   const Case cases[] = {
-      {"three frames and 500 zeros", TID3Builder(3).Raw(three).Padding(500).Build(), 0, 3, 500, true, false, false},
-      {"frames fill the tag", TID3Builder(3).Raw(three).Build(), 0, 3, 0, false, false, false},
-      {"lower-case id ends the frames", TID3Builder(3).Raw(three).Raw(lowerId).Build(), 0, 3, qint32(lowerId.size()),
-       true, false, true},
-      {"garbage after frames", TID3Builder(3).Raw(three).Raw("\x01garbage").Padding(10).Build(), 0, 3, 18, true, false,
-       true},
-      {"header size beyond the file", TID3Builder(3).Raw(three).DeclaredSize(100000).Build(), 0, 3, 0, false, true,
+      {"three frames and 500 zeros", TID3Builder(3).Raw(three).Padding(500).Build(), rc::Success, 3, 500, true, false,
        false},
-      {"id cut short at end beyond", TID3Builder(3).Raw(three).Raw("TI").DeclaredSize(100000).Build(), 0, 3,
+      {"frames fill the tag", TID3Builder(3).Raw(three).Build(), rc::Success, 3, 0, false, false, false},
+      {"lower-case id ends the frames", TID3Builder(3).Raw(three).Raw(lowerId).Build(), rc::Success, 3,
+       qint32(lowerId.size()), true, false, true},
+      {"garbage after frames", TID3Builder(3).Raw(three).Raw("\x01garbage").Padding(10).Build(), rc::Success, 3, 18,
+       true, false, true},
+      {"header size beyond the file", TID3Builder(3).Raw(three).DeclaredSize(100000).Build(), rc::Success, 3, 0, false,
+       true, false},
+      {"id cut short at end beyond", TID3Builder(3).Raw(three).Raw("TI").DeclaredSize(100000).Build(), rc::Success, 3,
        qint32(100010 - 10 - three.size()), true, true, true},
       {"frame content past the file end",
-       TID3Builder(3).Raw(three).Raw(FrameBytesWithSizeField(3, "TCON", 50, "ab")).DeclaredSize(5000).Build(), 6, 3,
-       0, false, true, false},
+       TID3Builder(3).Raw(three).Raw(FrameBytesWithSizeField(3, "TCON", 50, "ab")).DeclaredSize(5000).Build(),
+       rc::ReadError, 3, 0, false, true, false},
       {"frame content past the tag end",
-       TID3Builder(3).Raw(three).Raw(FrameBytesWithSizeField(3, "TCON", 50, "ab")).Build() + QByteArray(100, '\0'), 6,
-       3, 0, false, false, false},
-      {"2.2 frames", TID3Builder(2).Frame("TT2", TextContent("t")).Frame("TP1", TextContent("p")).Padding(3).Build(), 0,
-       2, 3, true, false, false},
-      {"zero-size frames", TID3Builder(4).Frame("TIT2", "").Frame("TPE1", "").Build(), 0, 2, 0, false, false, false},
+       TID3Builder(3).Raw(three).Raw(FrameBytesWithSizeField(3, "TCON", 50, "ab")).Build() + QByteArray(100, '\0'),
+       rc::ReadError, 3, 0, false, false, false},
+      {"2.2 frames", TID3Builder(2).Frame("TT2", TextContent("t")).Frame("TP1", TextContent("p")).Padding(3).Build(),
+       rc::Success, 2, 3, true, false, false},
+      {"zero-size frames", TID3Builder(4).Frame("TIT2", "").Frame("TPE1", "").Build(), rc::Success, 2, 0, false, false,
+       false},
   };
   for (const Case& c : cases) {
     const TSummary s = ReadBoth(c.bytes);
@@ -259,7 +263,7 @@ TEST(ID3v2ReadTest, TagLevelUnsynchronisation) {
   ASSERT_TRUE(bytes.contains(Hex("ff00e0")));
   TID3v2Tag tag;
   const TSummary s = ReadBoth(bytes, &tag);
-  EXPECT_EQ(s.Result, 0);
+  EXPECT_EQ(s.Result, rc::Success);
   ASSERT_EQ(s.Ids, (QList<QByteArray>{"TIT2", "TPE1"}));
   EXPECT_EQ(s.Data[0], content);
   EXPECT_EQ(s.Padding, 20);
@@ -277,7 +281,7 @@ TEST(ID3v2ReadTest, UnsynchronisedTagBeyondTheFileCountsVirtualZeros) {
   const QByteArray bytes = TID3Builder(3).Raw(frames).Unsynchronise().DeclaredSize(kHuge).Build();
   TID3v2Tag tag;
   const TSummary s = ReadBoth(bytes, &tag);
-  EXPECT_EQ(s.Result, 0);
+  EXPECT_EQ(s.Result, rc::Success);
   EXPECT_EQ(s.Ids, QList<QByteArray>{"TIT2"});
   EXPECT_EQ(s.Padding, qint32(kHuge - frames.size()));
   EXPECT_TRUE(s.UsePadding);
@@ -287,13 +291,13 @@ TEST(ID3v2ReadTest, UnsynchronisedTagBeyondTheFileCountsVirtualZeros) {
   // A frame whose content would come from beyond the end: 6.
   const QByteArray cut = TID3Builder(3).Raw(FrameBytesWithSizeField(3, "TIT2", 40, "ab")).Unsynchronise()
                              .DeclaredSize(1000).Build();
-  EXPECT_EQ(ReadBoth(cut).Result, 6);
+  EXPECT_EQ(ReadBoth(cut).Result, rc::ReadError);
 }
 
 TEST(ID3v2ReadTest, V24FrameLevelUnsynchronisation) {
   const QByteArray bytes = TID3Builder(4).Frame("TIT2", Hex("01ff00fe48006900"), 0, 0x02).Build();
   TID3v2Tag tag;
-  EXPECT_EQ(ReadBoth(bytes, &tag).Result, 0);
+  EXPECT_EQ(ReadBoth(bytes, &tag).Result, rc::Success);
   EXPECT_EQ(tag.Title(), "Hi");
 }
 
@@ -308,7 +312,7 @@ TEST(ID3v2ReadTest, V24NonSyncsafeFrameSizes) {
                                .Build();
   TID3v2Tag tag;
   const TSummary s = ReadBoth(bytes, &tag);
-  EXPECT_EQ(s.Result, 0);
+  EXPECT_EQ(s.Result, rc::Success);
   ASSERT_EQ(s.Ids, (QList<QByteArray>{"APIC", "TIT2"}));
   EXPECT_EQ(s.Data[0].size(), 0x190);
   EXPECT_EQ(tag.Title(), "Sunshine");
@@ -320,10 +324,10 @@ TEST(ID3v2ReadTest, MalformedFrameGivesCode12AndKeepsEarlierFrames) {
   const QByteArray bytes = TID3Builder(3).Text("TIT2", "a").Frame("TPE1", "", 0, 0x20).Text("TALB", "b").Build();
   TID3v2Tag tag;
   const TSummary s = ReadBoth(bytes, &tag);
-  EXPECT_EQ(s.Result, 12);
+  EXPECT_EQ(s.Result, rc::OtherError);
   EXPECT_EQ(s.Ids, QList<QByteArray>{"TIT2"});
   EXPECT_EQ(errors.messages.size(), 2);  // one per read (file and memory)
-  EXPECT_EQ(tag.LastRead().Result, 12);
+  EXPECT_EQ(tag.LastRead().Result, rc::OtherError);
 }
 
 TEST(ID3v2ReadTest, FrameFloodIsCapped) {
@@ -336,14 +340,14 @@ TEST(ID3v2ReadTest, FrameFloodIsCapped) {
   const QByteArray bytes = TID3Builder(3).Raw(frames).Build();
   TID3v2Tag tag;
   const TSummary s = ReadBuffer(bytes, &tag);
-  EXPECT_EQ(s.Result, 12);
+  EXPECT_EQ(s.Result, rc::OtherError);
   EXPECT_EQ(tag.Frames().size(), size_t(TID3v2Tag::kMaxFrameCount));
   ASSERT_EQ(errors.messages.size(), 1);
   EXPECT_TRUE(errors.messages[0].contains("65536"));
 
   // Exactly the cap is still a clean read.
   QByteArray exact = frames.left(qsizetype(TID3v2Tag::kMaxFrameCount) * tiny.size());
-  EXPECT_EQ(ReadBuffer(TID3Builder(3).Raw(exact).Padding(4).Build()).Result, 0);
+  EXPECT_EQ(ReadBuffer(TID3Builder(3).Raw(exact).Padding(4).Build()).Result, rc::Success);
 }
 
 TEST(ID3v2ReadTest, HostileFrameSizesInV23) {
@@ -351,7 +355,7 @@ TEST(ID3v2ReadTest, HostileFrameSizesInV23) {
     const QByteArray bytes = TID3Builder(3).Text("TIT2", "ok").Raw(FrameBytesWithSizeField(3, "APIC", size, "abc"))
                                  .DeclaredSize(kHuge).Build();
     const TSummary s = ReadBoth(bytes);
-    EXPECT_EQ(s.Result, 6) << size;
+    EXPECT_EQ(s.Result, rc::ReadError) << size;
     EXPECT_EQ(s.Ids, QList<QByteArray>{"TIT2"}) << size;
     EXPECT_TRUE(s.EndBeyondStream);
   }
@@ -361,7 +365,7 @@ TEST(ID3v2ReadTest, V24UnsyncDliGroupShorterThanThoseBytes) {
   test::TErrorCapture errors;
   const QByteArray bytes = TID3Builder(4).Text("TIT2", "a").Frame("TPE1", Hex("ff0000"), 0, 0x43).Build();
   const TSummary s = ReadBoth(bytes);
-  EXPECT_EQ(s.Result, 12);
+  EXPECT_EQ(s.Result, rc::OtherError);
   EXPECT_EQ(s.Ids, QList<QByteArray>{"TIT2"});
 }
 
@@ -369,16 +373,16 @@ TEST(ID3v2ReadTest, ReadFromFileResultsAndState) {
   test::TTempDir dir;
   const QString first = dir.Write("a.mp3", TID3Builder(3).Text("TIT2", "First").Padding(10).Build());
   TID3v2Tag tag;
-  EXPECT_EQ(tag.ReadFromFile(first), 0);
+  EXPECT_EQ(tag.ReadFromFile(first), rc::Success);
   EXPECT_EQ(tag.FileName(), first);
   EXPECT_TRUE(tag.LastRead().FromFile);
   EXPECT_EQ(tag.LastRead().Path, first);
   EXPECT_EQ(tag.LastRead().FileSize, QFileInfo(first).size());
   EXPECT_EQ(tag.LastRead().Modified, QFileInfo(first).lastModified());
-  EXPECT_EQ(tag.LastRead().Result, 0);
+  EXPECT_EQ(tag.LastRead().Result, rc::Success);
 
   // Missing file: 1, the frames of the other file stay, FileName unchanged.
-  EXPECT_EQ(tag.ReadFromFile(dir.File("missing.mp3")), 1);
+  EXPECT_EQ(tag.ReadFromFile(dir.File("missing.mp3")), rc::FileNotFound);
   EXPECT_EQ(tag.Title(), "First");
   EXPECT_EQ(tag.FileName(), first);
 
@@ -391,14 +395,14 @@ TEST(ID3v2ReadTest, ReadFromFileResultsAndState) {
   QByteArray bytes = TID3Builder(3).Text("TIT2", "Mem").Build();
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
-  EXPECT_EQ(tag.ReadFromStream(buffer), 0);
+  EXPECT_EQ(tag.ReadFromStream(buffer), rc::Success);
   EXPECT_FALSE(tag.LastRead().FromFile);
   EXPECT_TRUE(tag.LastRead().Path.isEmpty());
   EXPECT_EQ(tag.Title(), "Mem");
 
   // The file is opened read-only: a read-only file reads fine.
   QFile::setPermissions(first, QFileDevice::ReadOwner);
-  EXPECT_EQ(tag.ReadFromFile(first), 0);
+  EXPECT_EQ(tag.ReadFromFile(first), rc::Success);
   EXPECT_EQ(tag.Title(), "First");
 }
 
@@ -427,7 +431,7 @@ TEST(ID3v2ReadTest, ClearAndReuse) {
   // A file without a tag leaves the cleared state with version 3.
   ReadBuffer(TID3Builder(2).Text("TT2", "x").Build(), &tag);
   EXPECT_EQ(tag.Version(), 2);
-  EXPECT_EQ(ReadBuffer(QByteArray(200, 'x'), &tag).Result, 9);
+  EXPECT_EQ(ReadBuffer(QByteArray(200, 'x'), &tag).Result, rc::NoTag);
   EXPECT_EQ(tag.Version(), 3);
   EXPECT_TRUE(tag.Frames().empty());
 }
@@ -454,7 +458,7 @@ TEST(ID3v2ReadTest, ReadHeaderAloneGivesTagSizeAndPosition) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   TID3v2Tag tag;
-  EXPECT_EQ(tag.ReadHeader(buffer), 0);
+  EXPECT_EQ(tag.ReadHeader(buffer), rc::Success);
   EXPECT_EQ(tag.TagSize(), bytes.size() - 417);
   EXPECT_EQ(buffer.pos(), 20);
   EXPECT_TRUE(tag.Frames().empty());
@@ -477,8 +481,8 @@ TEST(ID3v2ReadTest, FailedDeviceReadIsAReadErrorNotTheEnd) {
       device.ReadByteLimit = failAfter;
       device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
       TID3v2Tag tag;
-      EXPECT_EQ(tag.ReadFromStream(device), 6) << failAfter;
-      EXPECT_EQ(tag.LastRead().Result, 6);
+      EXPECT_EQ(tag.ReadFromStream(device), rc::ReadError) << failAfter;
+      EXPECT_EQ(tag.LastRead().Result, rc::ReadError);
     }
   }
 }

@@ -28,7 +28,7 @@ void Read(TID3v2Tag& tag, const QByteArray& bytes) {
   QByteArray copy = bytes;
   QBuffer buffer(&copy);
   buffer.open(QIODevice::ReadOnly);
-  ASSERT_EQ(tag.ReadFromStream(buffer), 0);
+  ASSERT_EQ(tag.ReadFromStream(buffer), rc::Success);
 }
 
 TEST(ID3v2TextTest, GetTextDecodesEveryEncoding) {

@@ -46,7 +46,7 @@ TEST(MalformedTag, FooterFlagWithoutFooterLeavesTheBytesBehindTheTagAlone) {
     TTempDir dir;
     const QString path = dir.Write("a.mp3", c.tag + c.audio);
     TID3v2Tag tag;
-    ASSERT_EQ(tag.ReadFromFile(path), 0);
+    ASSERT_EQ(tag.ReadFromFile(path), rc::Success);
     EXPECT_EQ(tag.Footer(), c.footer);
     EXPECT_EQ(tag.TagSize(), c.tag.size());
     EXPECT_EQ(tag.Padding(), c.padding);
@@ -57,15 +57,15 @@ TEST(MalformedTag, FooterFlagWithoutFooterLeavesTheBytesBehindTheTagAlone) {
 
     // In place: the tag region is written, the audio behind it stays.
     tag.SetTitle("New");
-    ASSERT_EQ(tag.WriteToFile(path), 0);
+    ASSERT_EQ(tag.WriteToFile(path), rc::Success);
     EXPECT_EQ(FileRange(path, c.tag.size()), c.audio);
 
     // Rewritten with a picture that does not fit: the audio follows the new tag.
     QByteArray picture(4000, 'p');
     tag.AddPicture("image/jpeg", 3, picture, "Front");
-    ASSERT_EQ(tag.WriteToFile(path), 0);
+    ASSERT_EQ(tag.WriteToFile(path), rc::Success);
     TID3v2Tag again;
-    ASSERT_EQ(again.ReadFromFile(path), 0);
+    ASSERT_EQ(again.ReadFromFile(path), rc::Success);
     EXPECT_EQ(again.Title(), "New");
     EXPECT_EQ(again.GetAllPictureFrames().size(), 1u);
     EXPECT_EQ(FileRange(path, again.TagSize()), c.audio);
@@ -78,7 +78,7 @@ TEST(MalformedTag, LookingForAFooterBeyondTheEndLeavesAWritableBufferAlone) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadWrite);
   TID3v2Tag tag;
-  EXPECT_EQ(tag.ReadFromStream(buffer), 0);
+  EXPECT_EQ(tag.ReadFromStream(buffer), rc::Success);
   EXPECT_FALSE(tag.Footer());
   EXPECT_EQ(tag.TagSize(), 5010);
   EXPECT_EQ(bytes, before);
@@ -92,21 +92,22 @@ TEST(MalformedTag, FrameHeaderCutByTheTagsEndIsAReadErrorAndNotWrittenOver) {
     qint32 padding;  // for a clean read
   };
   const Case cases[] = {
-      {"2.3 header of 5 bytes", TID3Builder(3).Text("TIT2", "Title").Raw("TPE1\x00").Build(), 6, 0},
-      {"2.3 identifier of 3 bytes", TID3Builder(3).Text("TIT2", "Title").Raw("TPE").Build(), 6, 0},
-      {"2.3 one stray byte", TID3Builder(3).Text("TIT2", "Title").Raw("\x01").Build(), 6, 0},
-      {"2.2 header of 5 bytes", TID3Builder(2).Text("TT2", "Title").Raw(QByteArray("TP1\0\0", 5)).Build(), 6, 0},
+      {"2.3 header of 5 bytes", TID3Builder(3).Text("TIT2", "Title").Raw("TPE1\x00").Build(), rc::ReadError, 0},
+      {"2.3 identifier of 3 bytes", TID3Builder(3).Text("TIT2", "Title").Raw("TPE").Build(), rc::ReadError, 0},
+      {"2.3 one stray byte", TID3Builder(3).Text("TIT2", "Title").Raw("\x01").Build(), rc::ReadError, 0},
+      {"2.2 header of 5 bytes", TID3Builder(2).Text("TT2", "Title").Raw(QByteArray("TP1\0\0", 5)).Build(),
+       rc::ReadError, 0},
       {"2.4 header cut by the footer",
-       TID3Builder(4).Text("TIT2", "Title").Raw(QByteArray("TALB\0\0\0", 7)).Footer().Build(), 6, 0},
-      {"2.3 unsynchronised tag", TID3Builder(3).Text("TIT2", "Title").Raw(QByteArray("TPE1\0\0", 6)).Unsynchronise()
-                                     .Build(), 6, 0},
-      {"2.3 nine zero bytes", TID3Builder(3).Text("TIT2", "Title").Padding(9).Build(), 0, 9},
-      {"2.3 one zero byte", TID3Builder(3).Text("TIT2", "Title").Padding(1).Build(), 0, 1},
-      {"2.2 five zero bytes", TID3Builder(2).Text("TT2", "Title").Padding(5).Build(), 0, 5},
-      {"2.4 nine zero bytes before the footer", TID3Builder(4).Text("TIT2", "Title").Padding(9).Footer().Build(), 0,
-       19},
+       TID3Builder(4).Text("TIT2", "Title").Raw(QByteArray("TALB\0\0\0", 7)).Footer().Build(), rc::ReadError, 0},
+      {"2.3 unsynchronised tag",
+       TID3Builder(3).Text("TIT2", "Title").Raw(QByteArray("TPE1\0\0", 6)).Unsynchronise().Build(), rc::ReadError, 0},
+      {"2.3 nine zero bytes", TID3Builder(3).Text("TIT2", "Title").Padding(9).Build(), rc::Success, 9},
+      {"2.3 one zero byte", TID3Builder(3).Text("TIT2", "Title").Padding(1).Build(), rc::Success, 1},
+      {"2.2 five zero bytes", TID3Builder(2).Text("TT2", "Title").Padding(5).Build(), rc::Success, 5},
+      {"2.4 nine zero bytes before the footer", TID3Builder(4).Text("TIT2", "Title").Padding(9).Footer().Build(),
+       rc::Success, 19},
       {"2.3 unsynchronised, nine zero bytes", TID3Builder(3).Text("TIT2", "Title").Padding(9).Unsynchronise().Build(),
-       0, 9},
+       rc::Success, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,7 +119,7 @@ TEST(MalformedTag, FrameHeaderCutByTheTagsEndIsAReadErrorAndNotWrittenOver) {
     ASSERT_EQ(tag.Frames().size(), 1u);
     EXPECT_EQ(tag.Title(), "Title");
     tag.SetTitle("New title");
-    if (c.result != 0) {
+    if (c.result != rc::Success) {
       EXPECT_EQ(tag.WriteToFile(path), rc::NotReadCleanly);
       EXPECT_EQ(Sha256(TTempDir::Read(path)), Sha256(file));
       continue;
@@ -126,9 +127,9 @@ TEST(MalformedTag, FrameHeaderCutByTheTagsEndIsAReadErrorAndNotWrittenOver) {
     EXPECT_EQ(tag.Padding(), c.padding);
     EXPECT_TRUE(tag.UsePadding());
     EXPECT_FALSE(tag.LastRead().PaddingNotZero);
-    ASSERT_EQ(tag.WriteToFile(path), 0);
+    ASSERT_EQ(tag.WriteToFile(path), rc::Success);
     TID3v2Tag again;
-    ASSERT_EQ(again.ReadFromFile(path), 0);
+    ASSERT_EQ(again.ReadFromFile(path), rc::Success);
     EXPECT_EQ(again.Title(), "New title");
     EXPECT_EQ(FileRange(path, again.TagSize()), Audio());
   }
@@ -155,35 +156,35 @@ TEST(MalformedTag, CleanReadProblemNamesTheCause) {
     QString problem;
   };
   const Case cases[] = {
-      {"clean", TID3Builder(3).Raw(title).Padding(100).Build() + Audio(), 0, QString()},
-      {"no tag", Audio(), 9, QString()},
-      {"empty file", QByteArray(), 9, QString()},
-      {"padding with data", dirtyPadding + Audio(), 0,
+      {"clean", TID3Builder(3).Raw(title).Padding(100).Build() + Audio(), rc::Success, QString()},
+      {"no tag", Audio(), rc::NoTag, QString()},
+      {"empty file", QByteArray(), rc::NoTag, QString()},
+      {"padding with data", dirtyPadding + Audio(), rc::Success,
        "the tag's padding holds 3 non-zero bytes at offset 46 (data this program does not read); not written over"},
-      {"unsynchronised padding with data", unsync + Audio(), 0,
+      {"unsynchronised padding with data", unsync + Audio(), rc::Success,
        QStringLiteral("the tag's padding holds 1 non-zero byte at offset %1 (data this program does not read); "
                       "not written over")
            .arg(unsync.indexOf('Z'))},
-      {"declared end beyond the file", TID3Builder(3).Raw(title).DeclaredSize(5000).Build(), 0,
+      {"declared end beyond the file", TID3Builder(3).Raw(title).DeclaredSize(5000).Build(), rc::Success,
        "the tag's declared end (byte 5010) lies beyond the end of the file (26 bytes)"},
       {"frame content past the tag's end",
-       TID3Builder(3).Raw(title).Raw(FrameBytesWithSizeField(3, "TCON", 50, "ab")).Padding(10).Build() + Audio(), 6,
-       "the tag could not be read: the read ended with code 6 at offset 26"},
+       TID3Builder(3).Raw(title).Raw(FrameBytesWithSizeField(3, "TCON", 50, "ab")).Padding(10).Build() + Audio(),
+       rc::ReadError, "the tag could not be read: the read ended with code 6 at offset 26"},
       {"frame content running into the footer",
        TID3Builder(4).Raw(test::FrameBytes(4, "TIT2", TextContent("Title")))
                .Raw(FrameBytesWithSizeField(4, "TCON", 12, "ab"))
                .Footer()
                .Build() +
            Audio(),
-       6, "the tag could not be read: the read ended with code 6 at offset 26"},
-      {"frame header cut by the tag's end", TID3Builder(3).Raw(title).Raw("TPE1\x01").Build() + Audio(), 6,
+       rc::ReadError, "the tag could not be read: the read ended with code 6 at offset 26"},
+      {"frame header cut by the tag's end", TID3Builder(3).Raw(title).Raw("TPE1\x01").Build() + Audio(), rc::ReadError,
        "the tag could not be read: the read ended with code 6 at offset 26"},
-      {"malformed frame", TID3Builder(3).Raw(title).Frame("TPE1", "", 0, 0x20).Build() + Audio(), 12,
+      {"malformed frame", TID3Builder(3).Raw(title).Frame("TPE1", "", 0, 0x20).Build() + Audio(), rc::OtherError,
        "the tag could not be read: the read ended with code 12 at offset 26"},
       {"extended header past the tag's end",
        TID3Builder(3).ExtendedHeaderRaw(test::BigEndian32(0xFFFFFFF0), QByteArray(2, '\0')).Padding(20).Build() +
            Audio(),
-       6, "the tag could not be read: the read ended with code 6 at offset 10"},
+       rc::ReadError, "the tag could not be read: the read ended with code 6 at offset 10"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

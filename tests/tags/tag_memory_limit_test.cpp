@@ -90,7 +90,7 @@ TEST(TagMemoryLimit, LargeTagReadsWithinItsFramesOncePlusOneFrame) {
       if (::setrlimit(RLIMIT_AS, &rl) != 0) return 3;
       TID3v2Tag tag;
       const TResultCode r = tag.ReadFromFile(path);
-      if (r != 0) return 100 + r;
+      if (r != rc::Success) return 100 + r;
       if (tag.Frames().size() != size_t(kPictures)) return 2;
       for (const auto& frame : tag.Frames()) {
         if (frame->Data().size() < kPictureBytes || !frame->Data().endsWith(QByteArray("pq\xFF\xE0", 4))) return 2;
