@@ -1,5 +1,7 @@
 #include "covers/png_codec.h"
 
+#include "covers/decoder_refusal.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -25,21 +27,10 @@ struct TPngState {
   char Message[200] = {};
   QByteArray* Output = nullptr;
   // Set instead of Message when this code itself refused the data.
-  bool Own = false;
-  TErrorKind OwnKind = TErrorKind::PngLibrary;
-  unsigned OwnNumber = 0, OwnNumber2 = 0;
+  TDecoderRefusal Refusal;
 
-  void Refuse(TErrorKind kind, unsigned n = 0, unsigned n2 = 0) {
-    Own = true;
-    OwnKind = kind;
-    OwnNumber = n;
-    OwnNumber2 = n2;
-  }
-  TCoreError Error() const {
-    if (Own) return TCoreError(OwnKind).WithNumber(OwnNumber, OwnNumber2);
-    // libpng's own words: the front ends frame them.
-    return TCoreError(TErrorKind::PngLibrary).WithSystem(QString::fromLatin1(Message));
-  }
+  // libpng's own words unless refused here.
+  TCoreError Error() const { return Refusal.Error(TErrorKind::PngLibrary, QString::fromLatin1(Message)); }
 };
 
 void JumpOnError(png_structp png, png_const_charp message) {
@@ -91,7 +82,8 @@ bool DecodeInto(png_structp png, png_infop info, TPngState& state, TPicture& pic
   int depth = 0, colorType = 0, interlace = 0;
   png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
   if (!IsAcceptablePictureSize(width, height)) {
-    state.Refuse(TErrorKind::PictureSizeUnsupported, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    state.Refusal.Refuse(TErrorKind::PictureSizeUnsupported, static_cast<unsigned>(width),
+                         static_cast<unsigned>(height));
     return false;
   }
   // Everything becomes 8-bit RGB, plus alpha where the file has any.
@@ -104,7 +96,7 @@ bool DecodeInto(png_structp png, png_infop info, TPngState& state, TPicture& pic
   const std::size_t rowBytes = png_get_rowbytes(png, info);
   const std::size_t expected = static_cast<std::size_t>(width) * (alpha ? 4 : 3);
   if (rowBytes != expected || png_get_bit_depth(png, info) != 8) {
-    state.Refuse(TErrorKind::PngPixelLayout);
+    state.Refusal.Refuse(TErrorKind::PngPixelLayout);
     return false;
   }
   picture.Allocate(static_cast<int>(width), static_cast<int>(height));
