@@ -1,6 +1,6 @@
 #include "covers/jpeg_codec.h"
 
-#include "covers/decoder_refusal.h"
+#include "covers/decoder_support.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -71,16 +71,6 @@ void InstallErrorManager(TJpegError& err) {
   err.Refusal = {};
 }
 
-// Adobe CMYK JPEGs store inverted ink values; multiplying by K gives RGB.
-void CmykRowToRgb(const JSAMPLE* in, std::uint8_t* out, int width) {
-  for (int x = 0; x < width; ++x, in += 4, out += 3) {
-    const unsigned k = in[3];
-    out[0] = static_cast<std::uint8_t>((in[0] * k + 127) / 255);
-    out[1] = static_cast<std::uint8_t>((in[1] * k + 127) / 255);
-    out[2] = static_cast<std::uint8_t>((in[2] * k + 127) / 255);
-  }
-}
-
 // Runs the decoder; kept apart from DecodeJpeg so that no object with a
 // destructor lives in the frame that longjmp returns to.
 bool DecodeInto(jpeg_decompress_struct& cinfo, TJpegError& err, const QByteArray& bytes,
@@ -113,7 +103,8 @@ bool DecodeInto(jpeg_decompress_struct& cinfo, TJpegError& err, const QByteArray
       err.Refusal.Refuse(TErrorKind::JpegNoScanlines);
       return false;
     }
-    if (cmyk) CmykRowToRgb(cmykRow.data(), picture.Row(y), width);
+    // Adobe CMYK JPEGs store inverted ink values; multiplying by K gives RGB.
+    if (cmyk) ScaleRowByFourthByte(cmykRow.data(), picture.Row(y), width);
   }
   jpeg_finish_decompress(&cinfo);
   return true;

@@ -1,6 +1,6 @@
 #include "covers/png_codec.h"
 
-#include "covers/decoder_refusal.h"
+#include "covers/decoder_support.h"
 
 #include <png.h>
 
@@ -55,16 +55,6 @@ void WriteToMemory(png_structp png, png_bytep data, png_size_t length) {
 
 void FlushNothing(png_structp) {}
 
-// Straight alpha composed over black: c * a / 255, rounded.
-void ComposeRowOverBlack(const png_byte* in, std::uint8_t* out, int width) {
-  for (int x = 0; x < width; ++x, in += 4, out += 3) {
-    const unsigned a = in[3];
-    out[0] = static_cast<std::uint8_t>((in[0] * a + 127) / 255);
-    out[1] = static_cast<std::uint8_t>((in[1] * a + 127) / 255);
-    out[2] = static_cast<std::uint8_t>((in[2] * a + 127) / 255);
-  }
-}
-
 // Runs libpng; no object with a destructor lives in this frame, which is
 // where png_longjmp lands.
 bool DecodeInto(png_structp png, png_infop info, TPngState& state, TPicture& picture,
@@ -100,6 +90,7 @@ bool DecodeInto(png_structp png, png_infop info, TPngState& state, TPicture& pic
     return false;
   }
   picture.Allocate(static_cast<int>(width), static_cast<int>(height));
+  // With alpha, the straight alpha is composed over black (ScaleRowByFourthByte).
   if (!alpha) {
     for (int pass = 0; pass < passes; ++pass)
       for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, picture.Row(static_cast<int>(y)), nullptr);
@@ -107,7 +98,7 @@ bool DecodeInto(png_structp png, png_infop info, TPngState& state, TPicture& pic
     rgba.resize(rowBytes);
     for (png_uint_32 y = 0; y < height; ++y) {
       png_read_row(png, rgba.data(), nullptr);
-      ComposeRowOverBlack(rgba.data(), picture.Row(static_cast<int>(y)), static_cast<int>(width));
+      ScaleRowByFourthByte(rgba.data(), picture.Row(static_cast<int>(y)), static_cast<int>(width));
     }
   } else {
     // Interlaced with alpha: the passes refine the whole picture, so it is
@@ -117,7 +108,7 @@ bool DecodeInto(png_structp png, png_infop info, TPngState& state, TPicture& pic
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = rgba.data() + rowBytes * y;
     png_read_image(png, rows.data());
     for (png_uint_32 y = 0; y < height; ++y)
-      ComposeRowOverBlack(rows[y], picture.Row(static_cast<int>(y)), static_cast<int>(width));
+      ScaleRowByFourthByte(rows[y], picture.Row(static_cast<int>(y)), static_cast<int>(width));
   }
   // Reads up to IEND, so that a file cut after the image data or a bad
   // checksum behind it is still noticed.

@@ -1,10 +1,26 @@
 #pragma once
 
+// Pieces that the JPEG and PNG decoders share.
+
 #include "base/core_error.h"
 
 #include <QString>
 
+#include <cstdint>
+
 namespace jz {
+
+// Each 4-byte pixel's first three bytes scaled by its fourth (c * k / 255,
+// rounded) into a 3-byte pixel: Adobe CMYK's inverted inks by K, straight
+// alpha composed over black.
+inline void ScaleRowByFourthByte(const std::uint8_t* in, std::uint8_t* out, int width) {
+  for (int x = 0; x < width; ++x, in += 4, out += 3) {
+    const unsigned k = in[3];
+    out[0] = static_cast<std::uint8_t>((in[0] * k + 127) / 255);
+    out[1] = static_cast<std::uint8_t>((in[1] * k + 127) / 255);
+    out[2] = static_cast<std::uint8_t>((in[2] * k + 127) / 255);
+  }
+}
 
 // What a decoder refused itself (a picture too large, too many scans), as
 // against what the library reported. Plain fields: set right before the
