@@ -1,9 +1,10 @@
 #include "app/core_texts.h"
 
+#include "app/app_texts.h"
+#include "base/file_names.h"
 #include "folder/file_job.h"
 #include "online/cover_downloader.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <array>
@@ -11,10 +12,6 @@
 
 namespace jz {
 namespace {
-
-QString Text(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
 
 // English sentence (a whole-text pattern) and its German form; %1, %2 are
 // the pattern's groups, in order. The detail group, when there is one, is a
@@ -327,7 +324,7 @@ std::optional<TJobWarning> JobWarning(const TFileJobReport& report) {
     for (const TFileFailure& f : report.Failed) {
       // The code's reason, and the file's own where core names one that is
       // known here (an English sentence not known here is left out).
-      QString line = QFileInfo(f.Path).fileName() + QStringLiteral(": ") + ResultCodeText(f.Code);
+      QString line = FileNamePart(f.Path) + QStringLiteral(": ") + ResultCodeText(f.Code);
       const QString own = GermanCoreMessage(f.Reason);
       if (own != f.Reason) line += QStringLiteral(" (") + own + u')';
       lines << line;
@@ -336,7 +333,7 @@ std::optional<TJobWarning> JobWarning(const TFileJobReport& report) {
   if (notDone > 0) {
     sentences << (notDone == 1 ? Text("Abgebrochen: 1 Datei wurde nicht bearbeitet.")
                                : Text("Abgebrochen: %1 Dateien wurden nicht bearbeitet.").arg(notDone));
-    for (const QString& path : report.NotDone) lines << QFileInfo(path).fileName() + Text(": nicht bearbeitet (abgebrochen)");
+    for (const QString& path : report.NotDone) lines << FileNamePart(path) + Text(": nicht bearbeitet (abgebrochen)");
   }
   return TJobWarning{sentences.join(u' '), lines.join(u'\n')};
 }

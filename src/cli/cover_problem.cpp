@@ -43,14 +43,18 @@ QString DescribeCoverProblem(const QString& path) {
   // By the picture's signature, whatever the extension says.
   TCoreResult<TPicture> decoded = TCoreResult<TPicture>::Failure({});
   QString kind;
+  TPictureFormat format = TPictureFormat::None;
   if (bytes.startsWith("\xFF\xD8")) {
     kind = QStringLiteral("JPEG");
+    format = TPictureFormat::Jpeg;
     decoded = DecodeJpeg(bytes);
   } else if (bytes.startsWith("\x89PNG")) {
     kind = QStringLiteral("PNG");
+    format = TPictureFormat::Png;
     decoded = DecodePng(bytes);
   } else if (bytes.startsWith("BM")) {
     kind = QStringLiteral("BMP");
+    format = TPictureFormat::Bmp;
     decoded = DecodeBmp(bytes);
   } else {
     return bytes.isEmpty() ? QStringLiteral("an empty file, no picture")
@@ -58,9 +62,7 @@ QString DescribeCoverProblem(const QString& path) {
   }
   if (!decoded) return QStringLiteral("not a valid %1 picture: %2").arg(kind, EnglishError(decoded.Error()));
   const QString extension = FileExtension(path).toLower();
-  const bool named = (kind == u"JPEG" && (extension == u".jpg" || extension == u".jpeg" || extension == u".jfif")) ||
-                     (kind == u"PNG" && extension == u".png") || (kind == u"BMP" && extension == u".bmp");
-  if (!named) return QStringLiteral("a %1 picture under a %2 name").arg(kind, extension);
+  if (FormatForExtension(extension) != format) return QStringLiteral("a %1 picture under a %2 name").arg(kind, extension);
   return QStringLiteral("the picture cannot be prepared for embedding");
 }
 

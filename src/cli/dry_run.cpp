@@ -48,19 +48,30 @@ void WriteFilesJson(const std::vector<TFilePlan>& plans, TJsonWriter& w) {
   w.EndArray();
 }
 
-// Reads the file's tag for its plan. A file without an ID3v2 tag keeps the
-// plan's action with noTag as the reason; one whose tag cannot be read
-// fails. True when the tag was read and the plan depends on what it holds.
-bool ReadPlanTag(TID3v2Tag& tag, TFilePlan& plan, const QString& noTag) {
-  const TResultCode read = tag.ReadFromFile(plan.Path);
-  if (read == rc::Success) return true;
-  if (read == rc::NoTag) {
-    plan.Reason = noTag;
-  } else {
-    plan.Action = QStringLiteral("fail");
-    plan.Reason = DescribeResultCode(read);
+// One plan per chosen file, in listing order, each begun with action. A file
+// whose tag cannot be read fails; one without an ID3v2 tag keeps the action
+// with noTag as its reason; decide settles the others by what their tag
+// holds.
+using TPlanDecision = std::function<void(const TAudioFile& record, const TID3v2Tag& tag, TFilePlan& plan)>;
+std::vector<TFilePlan> PlanFiles(const TFolderState& state, const TRecordChoice& choice, const QString& action,
+                                 const QString& noTag, const TPlanDecision& decide) {
+  std::vector<TFilePlan> plans;
+  for (std::size_t i : ChosenIndices(state.AudioFiles(), choice)) {
+    const TAudioFile& record = *state.AudioFiles()[i];
+    TFilePlan plan{record.FileName, action, {}};
+    TID3v2Tag tag;
+    const TResultCode read = tag.ReadFromFile(record.FileName);
+    if (read == rc::Success) {
+      decide(record, tag, plan);
+    } else if (read == rc::NoTag) {
+      plan.Reason = noTag;
+    } else {
+      plan.Action = QStringLiteral("fail");
+      plan.Reason = DescribeResultCode(read);
+    }
+    plans.push_back(plan);
   }
-  return false;
+  return plans;
 }
 
 // The folder's plan on stdout: the JSON document {"folder", "dryRun",
@@ -90,29 +101,22 @@ int WritePlans(const QString& folder, const std::vector<TFilePlan>& plans, bool 
 // What embedding this picture would do to each chosen file, from its tag.
 std::vector<TFilePlan> EmbedPlans(const TFolderState& state, const TPreparedCover& picture,
                                   const TRecordChoice& choice, bool ifMissing) {
-  std::vector<TFilePlan> plans;
-  for (std::size_t i : ChosenIndices(state.AudioFiles(), choice)) {
-    const TAudioFile& record = *state.AudioFiles()[i];
-    TFilePlan plan{record.FileName, QStringLiteral("add"), {}};
-    TID3v2Tag tag;
-    if (ReadPlanTag(tag, plan, QStringLiteral("a new tag"))) {
-      for (const TID3v2Frame* frame : tag.GetAllPictureFrames()) {
-        if (frame->PictureType() != kFrontCoverType) continue;
-        const TPictureFields fields = frame->PictureFields();
-        const bool same = fields.Mime == picture.MimeType && fields.Bytes == picture.Bytes &&
-                          fields.Description == CoverDescription(record);
-        plan.Action = same || ifMissing ? QStringLiteral("keep") : QStringLiteral("replace");
-        if (same) {
-          plan.Reason = QStringLiteral("holds this front cover already");
-        } else if (ifMissing) {
-          plan.Reason = QStringLiteral("holds a front cover already (--if-missing)");
-        }
-        break;
+  const auto decide = [&](const TAudioFile& record, const TID3v2Tag& tag, TFilePlan& plan) {
+    for (const TID3v2Frame* frame : tag.GetAllPictureFrames()) {
+      if (frame->PictureType() != kFrontCoverType) continue;
+      const TPictureFields fields = frame->PictureFields();
+      const bool same = fields.Mime == picture.MimeType && fields.Bytes == picture.Bytes &&
+                        fields.Description == CoverDescription(record);
+      plan.Action = same || ifMissing ? QStringLiteral("keep") : QStringLiteral("replace");
+      if (same) {
+        plan.Reason = QStringLiteral("holds this front cover already");
+      } else if (ifMissing) {
+        plan.Reason = QStringLiteral("holds a front cover already (--if-missing)");
       }
+      break;
     }
-    plans.push_back(plan);
-  }
-  return plans;
+  };
+  return PlanFiles(state, choice, QStringLiteral("add"), QStringLiteral("a new tag"), decide);
 }
 
 bool WouldWrite(const std::vector<TFilePlan>& plans) {
@@ -193,21 +197,16 @@ TRecordChoice WithoutFrontCover(const TAudioFileList& files, const TRecordChoice
 
 int DryRunStrip(const TFolderState& state, const TRecordChoice& choice, bool json) {
   const QString folder = DisplayFileName(state.CurrentFolder());
-  std::vector<TFilePlan> plans;
-  for (std::size_t i : ChosenIndices(state.AudioFiles(), choice)) {
-    const TAudioFile& record = *state.AudioFiles()[i];
-    TFilePlan plan{record.FileName, QStringLiteral("keep"), {}};
-    TID3v2Tag tag;
-    if (ReadPlanTag(tag, plan, QStringLiteral("no ID3v2 tag"))) {
-      plan.Pictures = static_cast<int>(tag.GetAllPictureFrames().size());
-      if (plan.Pictures > 0) {
-        plan.Action = QStringLiteral("remove");
-      } else {
-        plan.Reason = QStringLiteral("no pictures");
-      }
+  const auto decide = [](const TAudioFile&, const TID3v2Tag& tag, TFilePlan& plan) {
+    plan.Pictures = static_cast<int>(tag.GetAllPictureFrames().size());
+    if (plan.Pictures > 0) {
+      plan.Action = QStringLiteral("remove");
+    } else {
+      plan.Reason = QStringLiteral("no pictures");
     }
-    plans.push_back(plan);
-  }
+  };
+  const std::vector<TFilePlan> plans =
+      PlanFiles(state, choice, QStringLiteral("keep"), QStringLiteral("no ID3v2 tag"), decide);
   return WritePlans(folder, plans, json);
 }
 

@@ -10,6 +10,7 @@
 #include "cli/cli_output.h"
 #include "cli/command.h"
 #include "cli/commands.h"
+#include "covers/picture_file.h"
 #include "tags/id3v2_tag.h"
 
 #include <QByteArray>
@@ -32,12 +33,12 @@ namespace {
 // chooses its format: the full MIME types exactly, the three-letter forms in
 // any letter case.
 const char* PictureExtension(const QByteArray& mime) {
-  const auto is = [&](const char* full, const char* shortForm) {
-    return mime == full || mime.compare(shortForm, Qt::CaseInsensitive) == 0;
-  };
-  if (is("image/jpeg", "JPG") || mime == "image/jpg") return "jpg";
-  if (is("image/png", "PNG")) return "png";
-  if (is("image/bmp", "BMP")) return "bmp";
+  switch (FormatForMimeType(mime)) {
+    case TPictureFormat::Jpeg: return "jpg";
+    case TPictureFormat::Png: return "png";
+    case TPictureFormat::Bmp: return "bmp";
+    case TPictureFormat::None: break;
+  }
   return "bin";
 }
 

@@ -74,15 +74,7 @@ bool NameBefore(const QString& a, const QString& b) {
 
 }  // namespace
 
-bool IsPictureExtension(const QString& extension) {
-  static const std::array<QString, 5> kExtensions = {
-      QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"), QStringLiteral(".bmp"),
-      QStringLiteral(".jfif")};
-  const QString lower = extension.toLower();
-  for (const QString& e : kExtensions)
-    if (lower == e) return true;
-  return false;
-}
+bool IsPictureExtension(const QString& extension) { return FormatForExtension(extension) != TPictureFormat::None; }
 
 QStringList FindCoverCandidates(const QString& folder) {
   QStringList candidates;

@@ -1,5 +1,7 @@
 #include "covers/jpeg_codec.h"
 
+#include "covers/decoder_support.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -19,23 +21,11 @@ struct TJpegError {
   jpeg_error_mgr Manager;
   std::jmp_buf Jump;
   char Message[JMSG_LENGTH_MAX];
-  // Set instead of Message when this code itself refused the data (plain
-  // fields: set right before a longjmp).
-  bool Own = false;
-  TErrorKind OwnKind = TErrorKind::JpegLibrary;
-  unsigned OwnNumber = 0, OwnNumber2 = 0;
+  // Set instead of Message when this code itself refused the data.
+  TDecoderRefusal Refusal;
 
-  void Refuse(TErrorKind kind, unsigned n = 0, unsigned n2 = 0) {
-    Own = true;
-    OwnKind = kind;
-    OwnNumber = n;
-    OwnNumber2 = n2;
-  }
-  TCoreError Error() const {
-    if (Own) return TCoreError(OwnKind).WithNumber(OwnNumber, OwnNumber2);
-    // libjpeg's own words ("Premature end of JPEG file"): the front ends frame them.
-    return TCoreError(TErrorKind::JpegLibrary).WithSystem(QString::fromLocal8Bit(Message));
-  }
+  // libjpeg's own words ("Premature end of JPEG file") unless refused here.
+  TCoreError Error() const { return Refusal.Error(TErrorKind::JpegLibrary, QString::fromLocal8Bit(Message)); }
 };
 
 void JumpOnError(j_common_ptr cinfo) {
@@ -67,7 +57,7 @@ void CheckScanCount(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
   if (d->input_scan_number > kMaxJpegScans) {
     auto* err = reinterpret_cast<TJpegError*>(cinfo->err);
-    err->Refuse(TErrorKind::JpegTooManyScans, kMaxJpegScans);
+    err->Refusal.Refuse(TErrorKind::JpegTooManyScans, kMaxJpegScans);
     std::longjmp(err->Jump, 1);
   }
 }
@@ -78,17 +68,7 @@ void InstallErrorManager(TJpegError& err) {
   err.Manager.emit_message = JumpOnCorruptData;
   err.Manager.output_message = SilentOutput;
   err.Message[0] = '\0';
-  err.Own = false;
-}
-
-// Adobe CMYK JPEGs store inverted ink values; multiplying by K gives RGB.
-void CmykRowToRgb(const JSAMPLE* in, std::uint8_t* out, int width) {
-  for (int x = 0; x < width; ++x, in += 4, out += 3) {
-    const unsigned k = in[3];
-    out[0] = static_cast<std::uint8_t>((in[0] * k + 127) / 255);
-    out[1] = static_cast<std::uint8_t>((in[1] * k + 127) / 255);
-    out[2] = static_cast<std::uint8_t>((in[2] * k + 127) / 255);
-  }
+  err.Refusal = {};
 }
 
 // Runs the decoder; kept apart from DecodeJpeg so that no object with a
@@ -106,7 +86,7 @@ bool DecodeInto(jpeg_decompress_struct& cinfo, TJpegError& err, const QByteArray
                static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&cinfo, TRUE);
   if (!IsAcceptablePictureSize(cinfo.image_width, cinfo.image_height)) {
-    err.Refuse(TErrorKind::PictureSizeUnsupported, cinfo.image_width, cinfo.image_height);
+    err.Refusal.Refuse(TErrorKind::PictureSizeUnsupported, cinfo.image_width, cinfo.image_height);
     return false;
   }
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -120,10 +100,11 @@ bool DecodeInto(jpeg_decompress_struct& cinfo, TJpegError& err, const QByteArray
     const int y = static_cast<int>(cinfo.output_scanline);
     JSAMPROW row = cmyk ? cmykRow.data() : picture.Row(y);
     if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
-      err.Refuse(TErrorKind::JpegNoScanlines);
+      err.Refusal.Refuse(TErrorKind::JpegNoScanlines);
       return false;
     }
-    if (cmyk) CmykRowToRgb(cmykRow.data(), picture.Row(y), width);
+    // Adobe CMYK JPEGs store inverted ink values; multiplying by K gives RGB.
+    if (cmyk) ScaleRowByFourthByte(cmykRow.data(), picture.Row(y), width);
   }
   jpeg_finish_decompress(&cinfo);
   return true;

@@ -20,6 +20,8 @@ using TFormat = TPictureFormat;
 
 std::atomic<int> decodeCount{0};
 
+}  // namespace
+
 TFormat FormatForExtension(const QString& extension) {
   const QString e = extension.toLower();
   if (e == u".jpg" || e == u".jpeg" || e == u".jfif") return TFormat::Jpeg;
@@ -35,6 +37,8 @@ TFormat FormatForMimeType(const QByteArray& mime) {
   if (mime == "image/bmp" || upper == "BMP") return TFormat::Bmp;
   return TFormat::None;
 }
+
+namespace {
 
 TCoreResult<TPicture> Decode(TFormat format, const QByteArray& bytes) {
   decodeCount.fetch_add(1, std::memory_order_relaxed);

@@ -17,6 +17,14 @@ inline constexpr qint64 kMaxPictureFileBytes = 512ll << 20;
 // The picture formats the program decodes.
 enum class TPictureFormat { None, Jpeg, Png, Bmp };
 
+// The format that a file name's extension (FileExtension) names: .jpg,
+// .jpeg, .jfif, .png or .bmp in any letter case; None for any other.
+TPictureFormat FormatForExtension(const QString& extension);
+// The format that a picture frame's MIME type names: the full types
+// (image/jpeg, image/jpg, image/png, image/bmp) exactly, the three-letter
+// forms of ID3v2.2 (JPG, PNG, BMP) in any letter case; None for any other.
+TPictureFormat FormatForMimeType(const QByteArray& mime);
+
 // The format that the bytes' signature names: JPEG FF D8 FF, PNG 89 50 4E 47,
 // Windows bitmap "BM"; None for anything else. Pictures are decoded by what
 // they are, whatever their file name or MIME type says (a PNG saved as

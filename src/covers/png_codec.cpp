@@ -1,5 +1,7 @@
 #include "covers/png_codec.h"
 
+#include "covers/decoder_support.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -25,21 +27,10 @@ struct TPngState {
   char Message[200] = {};
   QByteArray* Output = nullptr;
   // Set instead of Message when this code itself refused the data.
-  bool Own = false;
-  TErrorKind OwnKind = TErrorKind::PngLibrary;
-  unsigned OwnNumber = 0, OwnNumber2 = 0;
+  TDecoderRefusal Refusal;
 
-  void Refuse(TErrorKind kind, unsigned n = 0, unsigned n2 = 0) {
-    Own = true;
-    OwnKind = kind;
-    OwnNumber = n;
-    OwnNumber2 = n2;
-  }
-  TCoreError Error() const {
-    if (Own) return TCoreError(OwnKind).WithNumber(OwnNumber, OwnNumber2);
-    // libpng's own words: the front ends frame them.
-    return TCoreError(TErrorKind::PngLibrary).WithSystem(QString::fromLatin1(Message));
-  }
+  // libpng's own words unless refused here.
+  TCoreError Error() const { return Refusal.Error(TErrorKind::PngLibrary, QString::fromLatin1(Message)); }
 };
 
 void JumpOnError(png_structp png, png_const_charp message) {
@@ -64,16 +55,6 @@ void WriteToMemory(png_structp png, png_bytep data, png_size_t length) {
 
 void FlushNothing(png_structp) {}
 
-// Straight alpha composed over black: c * a / 255, rounded.
-void ComposeRowOverBlack(const png_byte* in, std::uint8_t* out, int width) {
-  for (int x = 0; x < width; ++x, in += 4, out += 3) {
-    const unsigned a = in[3];
-    out[0] = static_cast<std::uint8_t>((in[0] * a + 127) / 255);
-    out[1] = static_cast<std::uint8_t>((in[1] * a + 127) / 255);
-    out[2] = static_cast<std::uint8_t>((in[2] * a + 127) / 255);
-  }
-}
-
 // Runs libpng; no object with a destructor lives in this frame, which is
 // where png_longjmp lands.
 bool DecodeInto(png_structp png, png_infop info, TPngState& state, TPicture& picture,
@@ -91,7 +72,8 @@ bool DecodeInto(png_structp png, png_infop info, TPngState& state, TPicture& pic
   int depth = 0, colorType = 0, interlace = 0;
   png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
   if (!IsAcceptablePictureSize(width, height)) {
-    state.Refuse(TErrorKind::PictureSizeUnsupported, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    state.Refusal.Refuse(TErrorKind::PictureSizeUnsupported, static_cast<unsigned>(width),
+                         static_cast<unsigned>(height));
     return false;
   }
   // Everything becomes 8-bit RGB, plus alpha where the file has any.
@@ -104,10 +86,11 @@ bool DecodeInto(png_structp png, png_infop info, TPngState& state, TPicture& pic
   const std::size_t rowBytes = png_get_rowbytes(png, info);
   const std::size_t expected = static_cast<std::size_t>(width) * (alpha ? 4 : 3);
   if (rowBytes != expected || png_get_bit_depth(png, info) != 8) {
-    state.Refuse(TErrorKind::PngPixelLayout);
+    state.Refusal.Refuse(TErrorKind::PngPixelLayout);
     return false;
   }
   picture.Allocate(static_cast<int>(width), static_cast<int>(height));
+  // With alpha, the straight alpha is composed over black (ScaleRowByFourthByte).
   if (!alpha) {
     for (int pass = 0; pass < passes; ++pass)
       for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, picture.Row(static_cast<int>(y)), nullptr);
@@ -115,7 +98,7 @@ bool DecodeInto(png_structp png, png_infop info, TPngState& state, TPicture& pic
     rgba.resize(rowBytes);
     for (png_uint_32 y = 0; y < height; ++y) {
       png_read_row(png, rgba.data(), nullptr);
-      ComposeRowOverBlack(rgba.data(), picture.Row(static_cast<int>(y)), static_cast<int>(width));
+      ScaleRowByFourthByte(rgba.data(), picture.Row(static_cast<int>(y)), static_cast<int>(width));
     }
   } else {
     // Interlaced with alpha: the passes refine the whole picture, so it is
@@ -125,7 +108,7 @@ bool DecodeInto(png_structp png, png_infop info, TPngState& state, TPicture& pic
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = rgba.data() + rowBytes * y;
     png_read_image(png, rows.data());
     for (png_uint_32 y = 0; y < height; ++y)
-      ComposeRowOverBlack(rows[y], picture.Row(static_cast<int>(y)), static_cast<int>(width));
+      ScaleRowByFourthByte(rows[y], picture.Row(static_cast<int>(y)), static_cast<int>(width));
   }
   // Reads up to IEND, so that a file cut after the image data or a bad
   // checksum behind it is still noticed.

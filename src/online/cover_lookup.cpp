@@ -7,6 +7,9 @@
 #include "online/musicbrainz.h"
 #include "online/request_pacer.h"
 
+#include <functional>
+#include <optional>
+
 namespace jz {
 namespace {
 
@@ -20,6 +23,25 @@ QString SearchAlbum(QString album) {
   const QLatin1String marker(" ... ");
   if (album.endsWith(marker)) album.chop(marker.size());
   return album.trimmed();
+}
+
+// A keyless source's search: its answer fetched and parsed. On either
+// failure the warning and std::nullopt.
+template <typename T>
+std::optional<T> SearchAnswer(THttpClient& client, const QString& address, qint64 maxBytes,
+                              TCoreResult<T> (*parse)(const QByteArray&),
+                              const std::function<void(const TCoreError&)>& warn) {
+  TCoreResult<QByteArray> got = client.GetBytes(address, maxBytes);
+  if (!got) {
+    warn(got.Error());
+    return std::nullopt;
+  }
+  TCoreResult<T> parsed = parse(got.Value());
+  if (!parsed) {
+    warn(parsed.Error());
+    return std::nullopt;
+  }
+  return std::move(parsed).Value();
 }
 
 }  // namespace
@@ -167,23 +189,15 @@ std::vector<TCoverCandidate> TCoverLookup::FindLastFm(const QString& artist, con
 
 std::vector<TCoverCandidate> TCoverLookup::FindMusicBrainz(const QString& artist, const QString& album, bool all) {
   // JSON is UTF-8 whatever the content type says: the bytes are parsed as they came.
-  TCoreResult<QByteArray> got = musicBrainz_->GetBytes(
-      MusicBrainzSearchAddress(settings_.MusicBrainzEndpoint, artist, album), settings_.MaxAnswerBytes);
-  if (!got) {
-    Warn(QStringLiteral("MusicBrainz"), got.Error());
-    return {};
-  }
-  TCoreResult<std::vector<TMusicBrainzRelease>> releases = ParseMusicBrainzReleases(got.Value());
-  if (!releases) {
-    Warn(QStringLiteral("MusicBrainz"), releases.Error());
-    return {};
-  }
-  if (releases.Value().empty()) return {};
+  const std::optional<std::vector<TMusicBrainzRelease>> releases = SearchAnswer(
+      *musicBrainz_, MusicBrainzSearchAddress(settings_.MusicBrainzEndpoint, artist, album), settings_.MaxAnswerBytes,
+      ParseMusicBrainzReleases, [this](const TCoreError& warning) { Warn(QStringLiteral("MusicBrainz"), warning); });
+  if (!releases || releases->empty()) return {};
   Status(QString::fromUtf8(kSearchingAtText).arg(QStringLiteral("Cover Art Archive")));
   const bool allowLocal = IsLocalAddress(settings_.CoverArtArchiveEndpoint);
   std::vector<TCoverCandidate> out;
   int asked = 0;
-  for (const TMusicBrainzRelease& release : releases.Value()) {
+  for (const TMusicBrainzRelease& release : *releases) {
     if (++asked > kMaxReleasesAsked || Stopped()) break;
     const QString front = CoverArtArchiveFrontAddress(settings_.CoverArtArchiveEndpoint, release.Id);
     TCoreResult<THttpClient::TProbeAnswer> probe = musicBrainz_->Probe(front);
@@ -212,20 +226,13 @@ std::vector<TCoverCandidate> TCoverLookup::FindMusicBrainz(const QString& artist
 }
 
 std::vector<TCoverCandidate> TCoverLookup::FindItunes(const QString& artist, const QString& album, bool all) {
-  TCoreResult<QByteArray> got =
-      itunes_->GetBytes(ItunesSearchAddress(settings_.ItunesEndpoint, artist, album), settings_.MaxAnswerBytes);
-  if (!got) {
-    Warn(QStringLiteral("iTunes"), got.Error());
-    return {};
-  }
-  TCoreResult<std::vector<TItunesAlbum>> results = ParseItunesResults(got.Value());
-  if (!results) {
-    Warn(QStringLiteral("iTunes"), results.Error());
-    return {};
-  }
+  const std::optional<std::vector<TItunesAlbum>> results = SearchAnswer(
+      *itunes_, ItunesSearchAddress(settings_.ItunesEndpoint, artist, album), settings_.MaxAnswerBytes,
+      ParseItunesResults, [this](const TCoreError& warning) { Warn(QStringLiteral("iTunes"), warning); });
+  if (!results) return {};
   const bool allowLocal = IsLocalAddress(settings_.ItunesEndpoint);
   std::vector<TCoverCandidate> out;
-  for (const TItunesAlbum& result : results.Value()) {
+  for (const TItunesAlbum& result : *results) {
     if (result.Artist.isEmpty() || result.Album.isEmpty()) continue;
     if (matcher_ && !matcher_(result.Artist, result.Album)) continue;
     if (!Acceptable(result.Artwork, allowLocal)) continue;

@@ -3,7 +3,6 @@
 #include "online/json_answer.h"
 #include "online/url_encode.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -16,13 +15,10 @@ QString ItunesSearchAddress(const QString& endpoint, const QString& artist, cons
 }
 
 TCoreResult<std::vector<TItunesAlbum>> ParseItunesResults(const QByteArray& answer) {
-  TCoreResult<QJsonObject> parsed = ParseJsonAnswer(answer);
-  if (!parsed) return TCoreResult<std::vector<TItunesAlbum>>::Failure(parsed.Error());
-  const QJsonArray results = parsed.Value().value(QLatin1String("results")).toArray();
+  const TCoreResult<std::vector<QJsonObject>> results = ParseJsonAnswerList(answer, QLatin1String("results"));
+  if (!results) return TCoreResult<std::vector<TItunesAlbum>>::Failure(results.Error());
   std::vector<TItunesAlbum> out;
-  const qsizetype count = std::min<qsizetype>(results.size(), kMaxJsonResults);
-  for (qsizetype i = 0; i < count; ++i) {
-    const QJsonObject result = results.at(i).toObject();
+  for (const QJsonObject& result : results.Value()) {
     TItunesAlbum album{result.value(QLatin1String("artistName")).toString(),
                        result.value(QLatin1String("collectionName")).toString(),
                        result.value(QLatin1String("artworkUrl100")).toString()};

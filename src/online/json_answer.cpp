@@ -1,7 +1,10 @@
 #include "online/json_answer.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+
+#include <algorithm>
 
 namespace jz {
 namespace {
@@ -45,6 +48,17 @@ TCoreResult<QJsonObject> ParseJsonAnswer(const QByteArray& answer, int maxDepth)
   }
   if (!document.isObject()) return TOut::Failure(TCoreError(TErrorKind::AnswerNotObject));
   return document.object();
+}
+
+TCoreResult<std::vector<QJsonObject>> ParseJsonAnswerList(const QByteArray& answer, QLatin1String key) {
+  TCoreResult<QJsonObject> parsed = ParseJsonAnswer(answer);
+  if (!parsed) return TCoreResult<std::vector<QJsonObject>>::Failure(parsed.Error());
+  const QJsonArray list = parsed.Value().value(key).toArray();
+  const qsizetype count = std::min<qsizetype>(list.size(), kMaxJsonResults);
+  std::vector<QJsonObject> out;
+  out.reserve(static_cast<std::size_t>(count));
+  for (qsizetype i = 0; i < count; ++i) out.push_back(list.at(i).toObject());
+  return out;
 }
 
 }  // namespace jz

@@ -3,7 +3,6 @@
 #include "online/json_answer.h"
 #include "online/url_encode.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 
@@ -47,13 +46,10 @@ bool IsMusicBrainzId(const QString& text) {
 }
 
 TCoreResult<std::vector<TMusicBrainzRelease>> ParseMusicBrainzReleases(const QByteArray& answer) {
-  TCoreResult<QJsonObject> parsed = ParseJsonAnswer(answer);
-  if (!parsed) return TCoreResult<std::vector<TMusicBrainzRelease>>::Failure(parsed.Error());
-  const QJsonArray releases = parsed.Value().value(QLatin1String("releases")).toArray();
+  const TCoreResult<std::vector<QJsonObject>> releases = ParseJsonAnswerList(answer, QLatin1String("releases"));
+  if (!releases) return TCoreResult<std::vector<TMusicBrainzRelease>>::Failure(releases.Error());
   std::vector<TMusicBrainzRelease> out;
-  const qsizetype count = std::min<qsizetype>(releases.size(), kMaxJsonResults);
-  for (qsizetype i = 0; i < count; ++i) {
-    const QJsonObject release = releases.at(i).toObject();
+  for (const QJsonObject& release : releases.Value()) {
     const QString id = release.value(QLatin1String("id")).toString().toLower();
     // The score is a number; older answers gave it as a text.
     const QJsonValue scoreValue = release.value(QLatin1String("score"));

@@ -247,5 +247,22 @@ TEST(CoverFileToStream, BytesUnchangedWithMimeTypeElseJpegOfTheWholePicture) {
   EXPECT_EQ(kept, "old");
 }
 
+// The formats that names and MIME types name: extensions in any letter case;
+// full MIME types exactly, the three-letter v2.2 forms in any letter case.
+TEST(PictureFormatNames, ExtensionsAndMimeTypes) {
+  using F = TPictureFormat;
+  const std::pair<const char*, F> extensions[] = {
+      {".jpg", F::Jpeg}, {".JPEG", F::Jpeg}, {".jfif", F::Jpeg}, {".Png", F::Png}, {".bmp", F::Bmp},
+      {".gif", F::None}, {"jpg", F::None},   {"", F::None},      {".jpg ", F::None},
+  };
+  for (const auto& [extension, format] : extensions) EXPECT_EQ(FormatForExtension(extension), format) << extension;
+  const std::pair<const char*, F> mimes[] = {
+      {"image/jpeg", F::Jpeg}, {"image/jpg", F::Jpeg}, {"JPG", F::Jpeg},      {"jpg", F::Jpeg},
+      {"image/png", F::Png},   {"png", F::Png},        {"image/bmp", F::Bmp}, {"Bmp", F::Bmp},
+      {"IMAGE/JPEG", F::None}, {"image/gif", F::None}, {"", F::None},         {"jpeg", F::None},
+  };
+  for (const auto& [mime, format] : mimes) EXPECT_EQ(FormatForMimeType(mime), format) << mime;
+}
+
 }  // namespace
 }  // namespace jz
