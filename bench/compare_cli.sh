@@ -37,7 +37,10 @@ if [ "$(cat "$album/generator-version" 2>/dev/null)" != "$version" ]; then
   echo "$version" >"$album/generator-version"
 fi
 mkdir -p "$work/results"
-fresh="rm -rf '$copy' && cp -r '$album' '$copy' && sync -f '$copy'"
+# Ours keeps the covers it prepared in its cache folder: one in the work
+# folder, emptied with every fresh copy, never the user's.
+export XDG_CACHE_HOME="$work/xdg-cache"
+fresh="rm -rf '$copy' '$XDG_CACHE_HOME' && cp -r '$album' '$copy' && sync -f '$copy'"
 
 # The same on an empty folder: what starting the process costs.
 mkdir -p "$work/empty"
