@@ -2,6 +2,7 @@
 
 #include "app/app_texts.h"
 #include "base/file_names.h"
+#include "base/stop_signals.h"
 #include "folder/file_job.h"
 #include "online/cover_downloader.h"
 
@@ -32,13 +33,6 @@ constexpr std::array kSentences = {
               "Der ID3v2-Tag enthält mehr als %1 Frames; der Rest wird nicht gelesen.", 0},
     TSentence{R"re(Out of memory while reading the ID3v2 (tag|frames))re", "Nicht genug Arbeitsspeicher beim Lesen des ID3v2-Tags.", 0},
     TSentence{R"re(Unknown error while (?:reading|writing) the (?:ID3v1 |ID3v2 )?tag.*)re", "Unbekannter Fehler beim Lesen oder Schreiben des Tags.", 0},
-    // Why a tag is not written over (the reason of a failed file).
-    TSentence{R"re(the tag's declared end \(byte (\d+)\) lies beyond the end of the file \((\d+) bytes\))re",
-              "das angegebene Ende des Tags (Byte %1) liegt hinter dem Ende der Datei (%2 Bytes)", 0},
-    TSentence{R"re(the tag could not be read: the read ended with code (\d+) at offset (\d+))re",
-              "der Tag ließ sich nicht lesen: das Lesen endete mit Code %1 bei Byte %2", 0},
-    TSentence{R"re(the tag's padding holds (\d+) non-zero bytes? at offset (\d+) \(data this program does not read\); not written over)re",
-              "die Füllbytes des Tags enthalten ab Byte %2 %1 Bytes ungleich null (Daten, die dieses Programm nicht liest); nicht überschrieben", 0},
 };
 
 // The picture libraries' own messages (libjpeg, libpng), which come in
@@ -101,6 +95,11 @@ QString GermanLocalHost(qint64 local) {
                                                                    : Text("ihr Server ist eine Loopback- oder private Adresse");
 }
 
+
+// A failure by the system's error number alone.
+QString GermanCause(int error) {
+  return error == 0 ? Text("unbekannte Ursache") : GermanSystemError(error, QString());
+}
 
 // libcurl's failures by its code (the numbers are libcurl's stable CURLcode values).
 QString GermanTransferFailure(const TCoreError& e) {
@@ -235,6 +234,39 @@ QString GermanWords(const TCoreError& e) {
           .arg(e.Number4);
     case TErrorKind::ScaledTooLarge: return Text("Das skalierte Bild wäre zu groß (%1x%2).").arg(e.Number).arg(e.Number2);
     case TErrorKind::ScaleIncomplete: return Text("Das Bild ist unvollständig.");
+
+    case TErrorKind::TagReadWithoutPictures: return Text("der Tag wurde ohne seine Bilddaten gelesen");
+    case TErrorKind::TagEndBeyondFile:
+      return Text("das angegebene Ende des Tags (Byte %1) liegt hinter dem Ende der Datei (%2 Bytes)")
+          .arg(e.Number)
+          .arg(e.Number2);
+    case TErrorKind::TagReadFailed:
+      return Text("der Tag ließ sich nicht lesen: das Lesen endete mit Code %1 bei Byte %2").arg(e.Number2).arg(e.Number);
+    case TErrorKind::TagPaddingNotZero:
+      return Text("die Füllbytes des Tags enthalten ab Byte %1 %2 ungleich null (Daten, die dieses Programm nicht "
+                  "liest); nicht überschrieben")
+          .arg(e.Number)
+          .arg(e.Number2 == 1 ? Text("1 Byte") : Text("%1 Bytes").arg(e.Number2));
+    case TErrorKind::TagNotReadFromFile: return Text("der Tag wurde nicht aus dieser Datei gelesen");
+    case TErrorKind::TagNotReadCleanly: return Text("der Tag wurde nicht fehlerfrei gelesen");
+    case TErrorKind::TagReadEndedWithCode: return Text("das Lesen endete mit Code %1").arg(e.Number2);
+    case TErrorKind::TagFileChanged: return Text("die Datei wurde seit dem Lesen verändert");
+    case TErrorKind::TagFileNotOpened:
+      return Text("die Datei lässt sich nicht öffnen: %1").arg(GermanSystemError(e.SystemError, e.System));
+    case TErrorKind::TagWriteFailed:
+      return Text("Schreiben fehlgeschlagen: %1").arg(GermanSystemError(e.SystemError, e.System));
+    case TErrorKind::TagWriteLeftToRecovery:
+      return Text("Schreiben fehlgeschlagen: %1; der unterbrochene Schreibvorgang wird beim nächsten Start "
+                  "abgeschlossen")
+          .arg(GermanSystemError(e.SystemError, e.System));
+    // The system's text of these two names the failed step in English: only the error's number is used.
+    case TErrorKind::TagTempFileFailed:
+      return Text("die temporäre Datei ließ sich nicht anlegen oder einsetzen: %1").arg(GermanCause(e.SystemError));
+    case TErrorKind::JournalNotWritten:
+      return Text("das Schreibprotokoll ließ sich nicht anlegen: %1").arg(GermanCause(e.SystemError));
+    case TErrorKind::JobStopped:
+      return Text("nicht bearbeitet: der Vorgang wurde durch %1 beendet")
+          .arg(QLatin1String(SignalName(static_cast<int>(e.Number))));
     default: break;
   }
   const QString detail = GermanDecoderDetail(e);
@@ -322,11 +354,12 @@ std::optional<TJobWarning> JobWarning(const TFileJobReport& report) {
     sentences << (failed == 1 ? Text("1 Datei konnte nicht geändert werden.")
                               : Text("%1 Dateien konnten nicht geändert werden.").arg(failed));
     for (const TFileFailure& f : report.Failed) {
-      // The code's reason, and the file's own where core names one that is
-      // known here (an English sentence not known here is left out).
+      // The code's reason, then the file's own and how the write failed
+      // where core names them.
       QString line = FileNamePart(f.Path) + QStringLiteral(": ") + ResultCodeText(f.Code);
-      const QString own = GermanCoreMessage(f.Reason);
-      if (own != f.Reason) line += QStringLiteral(" (") + own + u')';
+      for (const TCoreError* why : {&f.Reason, &f.Problem}) {
+        if (why->IsError()) line += QStringLiteral(" (") + GermanError(*why) + u')';
+      }
       lines << line;
     }
   }

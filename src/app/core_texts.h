@@ -13,7 +13,7 @@ struct TFileJobReport;
 
 // The window's German for what core reports: a file's outcome by its result
 // code, every other failure by its error kind and arguments. Only the tag
-// library's English sentences and the picture libraries' own messages are
+// library's error messages and the picture libraries' own messages are
 // still put into German by pattern.
 
 // The German reason for a result code, or nothing for a code without one.

@@ -22,16 +22,16 @@ bool ReadCleanly(TResultCode code) {
 // True when the last read leaves nothing unread that a write could lose.
 bool ReadWasClean(const TID3v2Tag& tag, TResultCode readCode) {
   return ReadCleanly(readCode) && !tag.LastRead().EndBeyondStream && !tag.LastRead().PaddingNotZero &&
-         tag.CleanReadProblem().isEmpty();
+         !tag.CleanReadProblem().IsError();
 }
 
 // A refused write after a failed read is named by the read's code; a refusal
 // carries the tag's sentence on why.
 TFileOutcome WriteBack(TID3v2Tag& tag, const QString& fileName, TResultCode readCode) {
-  TFileOutcome outcome{tag.WriteToFile(fileName), QString()};
+  TFileOutcome outcome{tag.WriteToFile(fileName), TCoreError()};
   if (outcome.Code == rc::NotReadCleanly || outcome.Code == rc::SizeOverflow) {
     outcome.Reason = tag.WriteProblem();
-    if (outcome.Reason.isEmpty()) outcome.Reason = tag.CleanReadProblem();
+    if (!outcome.Reason.IsError()) outcome.Reason = tag.CleanReadProblem();
   }
   if (outcome.Code == rc::NotReadCleanly && !ReadCleanly(readCode)) outcome.Code = readCode;
   return outcome;
@@ -45,16 +45,17 @@ TFileOutcome CheckForNewTag(const QString& fileName, TID3v1Tag& id3v1) {
   const TOpenOutcome opened = OpenRegularFile(file, fileName, QIODevice::ReadOnly);
   switch (opened.Failure) {
     case TOpenFailure::None: break;
-    case TOpenFailure::NotFound: return {rc::FileNotFound, QString()};
-    case TOpenFailure::NotRegular: return {rc::NotRegularFile, QString()};
-    case TOpenFailure::Failed: return {rc::CannotOpen, opened.Reason()};
+    case TOpenFailure::NotFound: return {rc::FileNotFound, {}};
+    case TOpenFailure::NotRegular: return {rc::NotRegularFile, {}};
+    case TOpenFailure::Failed:
+      return {rc::CannotOpen, TCoreError(TErrorKind::TagFileNotOpened, fileName).WithErrno(opened.Errno)};
   }
   const qint64 size = file.size();
-  if (size == 0) return {rc::EmptyFile, QString()};
+  if (size == 0) return {rc::EmptyFile, {}};
   id3v1.ReadFromStream(file, size);
   TMpegInfo mpeg;
   if (!file.seek(0) || mpeg.LoadFromStream(file, size) != rc::Success || mpeg.FirstHeaderPosition < 0)
-    return {rc::NoAudio, QString()};
+    return {rc::NoAudio, {}};
   return {};
 }
 
@@ -200,7 +201,7 @@ TFileOutcome EmbedCover(const TAudioFile& record, const TCoverSupplier& supply) 
   }
   QByteArray mimeType;
   QByteArray pictureBytes;
-  if (!supply(current, mimeType, pictureBytes)) return {rc::OtherError, QString()};
+  if (!supply(current, mimeType, pictureBytes)) return {rc::OtherError, {}};
 
   if (frontCover != nullptr) {
     frontCover->SetPicture(mimeType, kFrontCoverType, pictureBytes, description);
@@ -217,14 +218,14 @@ TFileOutcome RemoveAllPictures(const TAudioFile& record) {
     // An empty file is no MP3 file at all, not one without a tag: say so.
     QFile file;
     if (OpenRegularFile(file, record.FileName, QIODevice::ReadOnly).Ok() && file.size() == 0)
-      return {rc::EmptyFile, QString()};
-    return {readCode == rc::Success ? rc::NoTag : readCode, QString()};
+      return {rc::EmptyFile, {}};
+    return {readCode == rc::Success ? rc::NoTag : readCode, {}};
   }
   const std::vector<TID3v2Frame*> pictures = tag.GetAllPictureFrames();
   // A tag read completely without a picture has nothing to remove. One not
   // read cleanly may hold pictures in what was not read: the write refuses
   // it and says why.
-  if (pictures.empty() && ReadWasClean(tag, readCode)) return {rc::NothingToDo, QString()};
+  if (pictures.empty() && ReadWasClean(tag, readCode)) return {rc::NothingToDo, {}};
   for (TID3v2Frame* frame : pictures) tag.DeleteFrame(frame);
   return WriteBack(tag, record.FileName, readCode);
 }

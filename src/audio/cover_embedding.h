@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/audio_file.h"
+#include "base/core_error.h"
 #include "tags/result_codes.h"
 
 #include <QByteArray>
@@ -14,12 +15,12 @@ namespace jz {
 constexpr quint8 kFrontCoverType = 3;
 
 // What one of the operations below did to a file: its result code and, for
-// a refusal, why (the tag's own sentence for a write refused with 14 or 15,
-// or for a read that does not allow writing); empty when the code says it
-// all.
+// a refusal, why (the tag's reason for a write refused with 14 or 15, or for
+// a read that does not allow writing; the system's error for a file that
+// could not be opened); no error when the code says it all.
 struct TFileOutcome {
   TResultCode Code = rc::Success;
-  QString Reason;
+  TCoreError Reason;
 };
 
 // Puts the picture into the file's ID3v2 tag as its front cover. Only a front

@@ -98,6 +98,22 @@ enum class TErrorKind : int {
   ScaledTooLarge,     // Number x Number2
   ScaleIncomplete,
 
+  // Writing a tag back into its file. Path is the file when it is known.
+  TagReadWithoutPictures,  // the tag was read without its picture bodies
+  TagEndBeyondFile,        // Number: the tag's declared end, Number2: the file's size
+  TagReadFailed,           // Number: the offset where the read stopped, Number2: the read's result code
+  TagPaddingNotZero,       // Number: the offset of the first non-zero padding byte, Number2: how many there are
+  TagNotReadFromFile,      // the tag was read from another file, or from no file
+  TagNotReadCleanly,
+  TagReadEndedWithCode,    // Number2: the read's result code
+  TagFileChanged,          // the file changed since it was read
+  TagFileNotOpened,        // SystemError, System
+  TagWriteFailed,          // SystemError, System
+  TagWriteLeftToRecovery,  // SystemError, System: the write and its roll-back failed
+  TagTempFileFailed,       // SystemError, System: the failed step and the system's text
+  JournalNotWritten,       // SystemError, System: the failed step of writing the journal and the system's text
+  JobStopped,              // Number: the signal that stopped the job before the file
+
   // Not a kind: how many there are. New kinds go above it, so that the
   // tables of both front ends' texts, which run up to it, must cover them.
   Count
@@ -137,6 +153,8 @@ struct TCoreError {
   TCoreError& WithSource(QString source) { Source = std::move(source); return *this; }
 
   bool operator==(const TCoreError&) const = default;
+  // Whether this names an error (any kind but None).
+  bool IsError() const { return Kind != TErrorKind::None; }
 
   // The kind's number and the arguments set, for logs and test output; never
   // a text for the user.

@@ -363,7 +363,7 @@ void TWriteBatch::Flush() {
     const TFileIdentity now = TFileIdentity::OfDescriptor(w.Fd);
     const TFileIdentity named = TFileIdentity::OfPath(w.Path);
     if (!now.Unchanged(w.Identity) || !named.SameFile(w.Identity)) {
-      results_[tickets[i]] = {TPendingOutcome::Changed, 0, QStringLiteral("the file changed since it was read")};
+      results_[tickets[i]] = {TPendingOutcome::Changed, 0, TCoreError(TErrorKind::TagFileChanged, w.Path)};
       ::close(w.Fd);
       w.Fd = -1;
     } else {
@@ -407,7 +407,10 @@ void TWriteBatch::Flush() {
     if (journal.Fd < 0) {
       // Nothing was overwritten: every file keeps its old bytes.
       for (std::size_t i : live) {
-        results_[tickets[i]] = {TPendingOutcome::Failed, errorNumber, error};
+        results_[tickets[i]] = {TPendingOutcome::Failed, errorNumber,
+                                TCoreError(TErrorKind::JournalNotWritten, queued[i].Path)
+                                    .WithErrno(errorNumber)
+                                    .WithSystem(error)};
         ::close(queued[i].Fd);
       }
       return;
@@ -420,7 +423,7 @@ void TWriteBatch::Flush() {
     // Once more right before its first byte: another process may have
     // changed it (appended to it, say) while the journal was written.
     if (!TFileIdentity::OfDescriptor(w.Fd).Unchanged(w.Identity)) {
-      results_[tickets[i]] = {TPendingOutcome::Changed, 0, QStringLiteral("the file changed since it was read")};
+      results_[tickets[i]] = {TPendingOutcome::Changed, 0, TCoreError(TErrorKind::TagFileChanged, w.Path)};
       ::close(w.Fd);
       w.Fd = -1;
       continue;
@@ -433,7 +436,7 @@ void TWriteBatch::Flush() {
     }
     written = written && SyncData(w.Fd);
     if (written) {
-      results_[tickets[i]] = {TPendingOutcome::Written, 0, QString()};
+      results_[tickets[i]] = {TPendingOutcome::Written, 0, TCoreError()};
     } else {
       const int error = errno;
       // Back to the old bytes, so the file is whole without waiting for recovery.
@@ -444,11 +447,12 @@ void TWriteBatch::Flush() {
       }
       back = back && SyncData(w.Fd);
       if (back) {
-        results_[tickets[i]] = {TPendingOutcome::Failed, error, ErrnoText(error)};
+        results_[tickets[i]] = {TPendingOutcome::Failed, error,
+                                TCoreError(TErrorKind::TagWriteFailed, w.Path).WithErrno(error)};
       } else {
         keepJournal = journal.Fd >= 0;
         results_[tickets[i]] = {TPendingOutcome::LeftToRecovery, error,
-                                QStringLiteral("%1; the interrupted write is finished at the next start").arg(ErrnoText(error))};
+                                TCoreError(TErrorKind::TagWriteLeftToRecovery, w.Path).WithErrno(error)};
       }
     }
     ::close(w.Fd);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/core_error.h"
 #include "base/file_identity.h"
 
 #include <QByteArray>
@@ -48,7 +49,7 @@ enum class TPendingOutcome {
 struct TPendingResult {
   TPendingOutcome Outcome = TPendingOutcome::Queued;
   int Errno = 0;
-  QString Problem;  // one English sentence for everything but Written
+  TCoreError Problem;  // why, for everything but Written
 };
 
 // Writes in place under a write-ahead journal, in groups: Queue collects
@@ -86,8 +87,8 @@ class TWriteBatch {
 
   // The reason the writer gave for the last write it refused or failed
   // while this batch was current (empty after a success).
-  void SetLastProblem(const QString& problem) { lastProblem_ = problem; }
-  QString LastProblem() const { return lastProblem_; }
+  void SetLastProblem(const TCoreError& problem) { lastProblem_ = problem; }
+  TCoreError LastProblem() const { return lastProblem_; }
 
   // For the benchmark that measures what the journal costs: write without one.
   static void SetJournalDisabledForBenchmarks(bool disabled);
@@ -97,7 +98,7 @@ class TWriteBatch {
   std::vector<int> tickets_;
   std::vector<TPendingResult> results_;
   qint64 queuedBytes_ = 0;
-  QString lastProblem_;
+  TCoreError lastProblem_;
   TWriteBatch* previous_ = nullptr;
   bool current_ = false;
   qint64 byteCap_;

@@ -1,6 +1,13 @@
 #include "cli/error_texts.h"
 
+#include "base/file_names.h"
+#include "base/stop_signals.h"
+#include "folder/file_job.h"
 #include "online/cover_downloader.h"
+
+#include <QStringList>
+
+#include <cerrno>
 
 namespace jz::cli {
 namespace {
@@ -26,6 +33,13 @@ QString LocalHostText(qint64 local) {
 // The server's status line, or the status when it sent none.
 QString StatusLine(const TCoreError& e) {
   return e.System.isEmpty() ? Text("HTTP status %1").arg(e.Number) : e.System;
+}
+
+// The system's text for a failure it named; the limit on file sizes by name.
+QString SystemText(const TCoreError& e) {
+  if (e.SystemError == EFBIG) return Text("file too large (file size limit)");
+  if (!e.System.isEmpty()) return e.System;
+  return Text("system error %1").arg(e.SystemError);
 }
 
 // A decoder's own detail, without the file.
@@ -136,6 +150,32 @@ QString Worded(const TCoreError& e) {
           .arg(e.Number4);
     case TErrorKind::ScaledTooLarge: return Text("The scaled picture would be too large (%1x%2).").arg(e.Number).arg(e.Number2);
     case TErrorKind::ScaleIncomplete: return Text("The picture is incomplete.");
+
+    case TErrorKind::TagReadWithoutPictures: return Text("the tag was read without its picture bodies");
+    case TErrorKind::TagEndBeyondFile:
+      return Text("the tag's declared end (byte %1) lies beyond the end of the file (%2 bytes)")
+          .arg(e.Number)
+          .arg(e.Number2);
+    case TErrorKind::TagReadFailed:
+      return Text("the tag could not be read: the read ended with code %1 at offset %2").arg(e.Number2).arg(e.Number);
+    case TErrorKind::TagPaddingNotZero:
+      return Text("the tag's padding holds %1 non-zero %2 at offset %3 (data this program does not read); "
+                  "not written over")
+          .arg(e.Number2)
+          .arg(e.Number2 == 1 ? Text("byte") : Text("bytes"))
+          .arg(e.Number);
+    case TErrorKind::TagNotReadFromFile: return Text("this tag was not read from this file");
+    case TErrorKind::TagNotReadCleanly: return Text("the tag was not read cleanly");
+    case TErrorKind::TagReadEndedWithCode: return Text("the read ended with code %1").arg(e.Number2);
+    case TErrorKind::TagFileChanged: return Text("the file changed since it was read");
+    case TErrorKind::TagFileNotOpened:
+    case TErrorKind::TagTempFileFailed:
+    case TErrorKind::JournalNotWritten: return e.System.isEmpty() ? SystemText(e) : e.System;
+    case TErrorKind::TagWriteFailed: return SystemText(e);
+    case TErrorKind::TagWriteLeftToRecovery:
+      return Text("%1; the interrupted write is finished at the next start").arg(SystemText(e));
+    case TErrorKind::JobStopped:
+      return Text("not done: the job was stopped by %1").arg(QLatin1String(SignalName(static_cast<int>(e.Number))));
     default: break;
   }
   // The decoders' kinds: the detail, and the file when there is one.
@@ -155,6 +195,20 @@ QString EnglishError(const TCoreError& error) {
   const QString text = Worded(error);
   // A request of a named source says which.
   return error.Source.isEmpty() ? text : error.Source + QStringLiteral(": ") + text;
+}
+
+QString FailureReason(const TFileFailure& failure) {
+  QString text = failure.Reason.IsError() ? EnglishError(failure.Reason) : DescribeResultCode(failure.Code);
+  if (failure.Problem.IsError()) text += QStringLiteral(": ") + EnglishError(failure.Problem);
+  return text;
+}
+
+QString DescribeFailures(const TFileJobReport& report) {
+  QStringList lines;
+  for (const TFileFailure& failure : report.Failed) {
+    lines.append(DisplayFileName(failure.Path) + QStringLiteral(": ") + FailureReason(failure));
+  }
+  return lines.join(u'\n');
 }
 
 }  // namespace jz::cli

@@ -3,6 +3,7 @@
 #include "audio/folder_scan.h"
 #include "base/file_names.h"
 #include "cli/command.h"
+#include "cli/error_texts.h"
 #include "cli/folder_runner.h"
 #include "cli/json_writer.h"
 
@@ -183,7 +184,7 @@ void WriteDocument(const TFileJobReport& report) {
     w.BeginObject();
     w.FieldString(u"path", DisplayFileName(failure.Path));
     w.FieldUInt(u"code", failure.Code);
-    w.FieldString(u"reason", failure.Reason);
+    w.FieldString(u"reason", FailureReason(failure));
     w.EndObject();
   }
   w.EndArray();
@@ -216,7 +217,7 @@ void WriteLines(const QString& folder, const TAudioFileList& files, const TFileJ
     w.FieldString(u"event", event.Event);
     if (event.Failure != nullptr) {
       w.FieldUInt(u"code", event.Failure->Code);
-      w.FieldString(u"reason", event.Failure->Reason);
+      w.FieldString(u"reason", FailureReason(*event.Failure));
     }
     w.EndObject();
     out += w.Data() + '\n';

@@ -19,8 +19,7 @@ void AddOutcome(TFileJobReport& report, const QString& path, const TFileOutcome&
   } else if (outcome.Code == rc::NothingToDo || (noTagIsUnchanged && outcome.Code == rc::NoTag)) {
     report.Unchanged.append(path);
   } else {
-    report.Failed.push_back(
-        {path, outcome.Code, outcome.Reason.isEmpty() ? DescribeResultCode(outcome.Code) : outcome.Reason});
+    report.Failed.push_back({path, outcome.Code, outcome.Reason, TCoreError()});
   }
 }
 
@@ -41,7 +40,7 @@ TFileJobReport RunWriteJob(const TAudioFileList& files, const TRecordChoice& cho
     QString Path;
     TFileOutcome Outcome;
     int Ticket = -1;  // a write committed with the batch
-    QString Problem;
+    TCoreError Problem;
   };
   const TStopSignals stopSignals;
   std::vector<TSlot> outcomes;
@@ -67,7 +66,7 @@ TFileJobReport RunWriteJob(const TAudioFileList& files, const TRecordChoice& cho
       TSlot slot;
       slot.Path = record.FileName;
       const int before = batch.TicketCount();
-      batch.SetLastProblem(QString());
+      batch.SetLastProblem(TCoreError());
       slot.Outcome = write(record);
       if (slot.Outcome.Code == rc::Success && batch.TicketCount() > before) slot.Ticket = before;
       slot.Problem = batch.LastProblem();
@@ -88,14 +87,13 @@ TFileJobReport RunWriteJob(const TAudioFileList& files, const TRecordChoice& cho
   for (const TSlot& slot : outcomes) {
     const std::size_t failedBefore = report.Failed.size();
     AddOutcome(report, slot.Path, slot.Outcome, noTagIsUnchanged);
-    if (report.Failed.size() > failedBefore && !slot.Problem.isEmpty() &&
-        !report.Failed.back().Reason.contains(slot.Problem)) {
-      report.Failed.back().Reason += QStringLiteral(": ") + slot.Problem;
+    if (report.Failed.size() > failedBefore && slot.Problem != report.Failed.back().Reason) {
+      report.Failed.back().Problem = slot.Problem;
     }
   }
   for (const QString& path : notDone) {
-    report.Failed.push_back({path, rc::OtherError,
-                             QStringLiteral("not done: the job was stopped by %1").arg(QLatin1String(SignalName(stoppedBy)))});
+    report.Failed.push_back(
+        {path, rc::OtherError, TCoreError(TErrorKind::JobStopped, path).WithNumber(stoppedBy), TCoreError()});
   }
   report.NotDone = cancelled;
   return report;
@@ -157,14 +155,6 @@ TCoreResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QSt
 TFileJobReport RemovePicturesJob(const TAudioFileList& files, const TRecordChoice& choice,
                                  const TJobProgress* progress) {
   return RunWriteJob(files, choice, true, progress, [](const TAudioFile& record) { return RemoveAllPictures(record); });
-}
-
-QString DescribeFailures(const TFileJobReport& report) {
-  QStringList lines;
-  for (const TFileFailure& failure : report.Failed) {
-    lines.append(DisplayFileName(failure.Path) + QStringLiteral(": ") + failure.Reason);
-  }
-  return lines.join(u'\n');
 }
 
 TRecoveryReport RecoverInterruptedJobs(const QString& folder) {

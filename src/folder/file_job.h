@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/audio_file.h"
+#include "base/core_error.h"
 #include "base/result.h"
 #include "folder/job_progress.h"
 #include "base/write_journal.h"
@@ -17,10 +18,12 @@ namespace jz {
 class TCoverCache;
 
 // A file that the embed or remove command could not change.
+// Each front end words the reason in its own language.
 struct TFileFailure {
   QString Path;
   TResultCode Code = rc::Success;
-  QString Reason;  // why: the tag's own sentence for a refusal, else a short English text for the code
+  TCoreError Reason;   // why, when more than the code: the tag's refusal, the stop of the job; else no error
+  TCoreError Problem;  // how the write itself failed (the system's error), when the reason does not say it
 };
 
 // The outcome of the embed or remove command over the chosen records.
@@ -59,10 +62,6 @@ TCoreResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QSt
 // Removes every picture from the tag of each chosen record's file.
 TFileJobReport RemovePicturesJob(const TAudioFileList& files, const TRecordChoice& choice = std::nullopt,
                                  const TJobProgress* progress = nullptr);
-
-// One line "<path>: <reason>" per file that failed, in list order (bytes of
-// a name that are not UTF-8 shown as U+FFFD); empty when none failed. The window shows it in its warning at the end of a command.
-QString DescribeFailures(const TFileJobReport& report);
 
 // What a start that may write does first: ignores SIGXFSZ for the process
 // and finishes or undoes the writes of interrupted jobs, from the journals

@@ -202,27 +202,18 @@ TResultCode TID3v2Tag::ReportCurrentException(const QString& outOfMemory, const 
   return rc::OtherError;
 }
 
-QString TID3v2Tag::CleanReadProblem() const {
+TCoreError TID3v2Tag::CleanReadProblem() const {
   const TReadState& r = lastRead_;
-  if (r.Mode == TReadMode::SkipPictureBodies) return QStringLiteral("the tag was read without its picture bodies");
-  if (r.EndBeyondStream) {
-    return QStringLiteral("the tag's declared end (byte %1) lies beyond the end of the file (%2 bytes)")
-        .arg(r.DeclaredEnd)
-        .arg(r.StreamSize);
-  }
+  const auto problem = [&r](TErrorKind kind) { return TCoreError(kind, r.Path); };
+  if (r.Mode == TReadMode::SkipPictureBodies) return problem(TErrorKind::TagReadWithoutPictures);
+  if (r.EndBeyondStream) return problem(TErrorKind::TagEndBeyondFile).WithNumber(r.DeclaredEnd, r.StreamSize);
   if (r.Result != rc::Success && r.Result != rc::NoTag && r.Result != rc::UnsupportedVersion) {
-    return QStringLiteral("the tag could not be read: the read ended with code %1 at offset %2")
-        .arg(r.Result)
-        .arg(r.ReadEndOffset);
+    return problem(TErrorKind::TagReadFailed).WithNumber(r.ReadEndOffset, r.Result);
   }
   if (r.PaddingNotZero) {
-    return QStringLiteral("the tag's padding holds %1 non-zero %2 at offset %3 (data this program does not read); "
-                          "not written over")
-        .arg(r.PaddingNonZeroCount)
-        .arg(r.PaddingNonZeroCount == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"))
-        .arg(r.PaddingNonZeroOffset);
+    return problem(TErrorKind::TagPaddingNotZero).WithNumber(r.PaddingNonZeroOffset, r.PaddingNonZeroCount);
   }
-  return QString();
+  return {};
 }
 
 void TID3v2Tag::Clear() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/core_error.h"
 #include "base/file_identity.h"
 #include "tags/code_page.h"
 #include "tags/frame_ids.h"
@@ -236,14 +237,15 @@ class TID3v2Tag {
   // the file is rewritten, which also gives back the space of a large
   // picture that was removed.
   static bool FitsInPlace(bool usePadding, qint64 oldSize, qint64 newSize, qint64 restSize);
-  // Why the last WriteToFile refused (codes 14 and 15): one English sentence
-  // naming the cause (and the offset where there is one); empty otherwise.
-  QString WriteProblem() const { return writeProblem_; }
+  // Why the last WriteToFile refused or failed: the cause's kind with its
+  // arguments (the offset where there is one, the system's error); no error
+  // otherwise.
+  TCoreError WriteProblem() const { return writeProblem_; }
   // Why the last read does not allow writing the tag back (padding that
   // holds data, a declared end beyond the file, a read that ended with an
   // error); empty when the read was clean. Says nothing about the file's
   // identity, which WriteToFile checks itself.
-  QString CleanReadProblem() const;
+  TCoreError CleanReadProblem() const;
 
 
  private:
@@ -307,7 +309,7 @@ class TID3v2Tag {
   TCodePage codePage_;
   bool useCodePage_ = false;
   TReadState lastRead_;
-  QString writeProblem_;
+  TCoreError writeProblem_;
 };
 
 // "(<index>)<genre>" for a genre of the genre list, else the genre unchanged.

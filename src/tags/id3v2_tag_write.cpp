@@ -133,9 +133,9 @@ QString AbsolutePath(const QString& path) {
   return QDir::currentPath() + u'/' + path;
 }
 
-QString ErrnoText(int error) {
-  if (error == EFBIG) return QStringLiteral("file too large (file size limit)");
-  return QString::fromLocal8Bit(std::strerror(error));
+// A failure the system named, on the file being written.
+TCoreError SystemProblem(TErrorKind kind, const QString& fileName, int error) {
+  return TCoreError(kind, fileName).WithErrno(error);
 }
 
 // Reads exactly size bytes at offset; false on a short or failed read.
@@ -307,7 +307,7 @@ namespace {
 
 // Commits one overwrite: into the current job's batch (committed with the
 // others, its result filed by the job), or at once in a batch of its own.
-TResultCode CommitInPlace(TPendingWrite&& write, QString& problem) {
+TResultCode CommitInPlace(TPendingWrite&& write, TCoreError& problem) {
   if (TWriteBatch* batch = TWriteBatch::Current()) {
     batch->Queue(std::move(write));
     return rc::Success;
@@ -363,7 +363,7 @@ TResultCode TID3v2Tag::RewriteFile(QFile& file, const QString& fileName, TPrepar
   if (!target.Open()) {
     const int error = target.ErrorNumber();
     if (error != EACCES && error != EPERM && error != EROFS) {
-      writeProblem_ = target.ErrorString();
+      writeProblem_ = TCoreError(TErrorKind::TagTempFileFailed, fileName).WithErrno(error).WithSystem(target.ErrorString());
       return rc::TempFileNotCreated;
     }
   } else if (target.CarryIdentityFrom(file.handle())) {
@@ -378,7 +378,7 @@ TResultCode TID3v2Tag::RewriteThroughTemporaryFile(QFile& file, const QString& f
   const int fd = file.handle();
   const TFileIdentity identity = lastRead_.Identity;
   if (!target.Write(prepared.Tag)) {
-    writeProblem_ = ErrnoText(target.ErrorNumber());
+    writeProblem_ = SystemProblem(TErrorKind::TagWriteFailed, fileName, target.ErrorNumber());
     return rc::WriteError;
   }
   if (!file.seek(prepared.OldSize)) return rc::AudioCopyShort;
@@ -389,7 +389,7 @@ TResultCode TID3v2Tag::RewriteThroughTemporaryFile(QFile& file, const QString& f
     const qint64 got = file.read(chunk.data(), qMin(left, kCopyChunk));
     if (got <= 0) return rc::AudioCopyShort;
     if (!target.Write(QByteArrayView(chunk.constData(), got))) {
-      writeProblem_ = ErrnoText(target.ErrorNumber());
+      writeProblem_ = SystemProblem(TErrorKind::TagWriteFailed, fileName, target.ErrorNumber());
       return rc::WriteError;
     }
     left -= got;
@@ -402,10 +402,12 @@ TResultCode TID3v2Tag::RewriteThroughTemporaryFile(QFile& file, const QString& f
   if (target.Commit(stillSame, fd, identity.Size)) return rc::Success;
   switch (target.FailedStage()) {
     case TSafeFile::TStage::Changed:
-      writeProblem_ = QStringLiteral("the file changed since it was read");
+      writeProblem_ = TCoreError(TErrorKind::TagFileChanged, fileName);
       return rc::NotReadCleanly;
     case TSafeFile::TStage::Rename:
-      writeProblem_ = target.ErrorString();
+      writeProblem_ = TCoreError(TErrorKind::TagTempFileFailed, fileName)
+                          .WithErrno(target.ErrorNumber())
+                          .WithSystem(target.ErrorString());
       return rc::CannotOpen;
     case TSafeFile::TStage::SyncFolder:
       // The rename is the commit point: the file is the complete new one,
@@ -413,7 +415,7 @@ TResultCode TID3v2Tag::RewriteThroughTemporaryFile(QFile& file, const QString& f
       // back the complete old one.
       return rc::Success;
     default:
-      writeProblem_ = ErrnoText(target.ErrorNumber());
+      writeProblem_ = SystemProblem(TErrorKind::TagWriteFailed, fileName, target.ErrorNumber());
       return rc::WriteError;
   }
 }
@@ -441,7 +443,7 @@ TResultCode TID3v2Tag::RefuseUncleanWrite(const QString& fileName) {
   // Only a tag read cleanly from this very file, unchanged since, is written
   // back: anything else would drop or zero frames that were never read.
   if (!lastRead_.FromFile || !SamePath(lastRead_.Path, fileName)) {
-    writeProblem_ = QStringLiteral("this tag was not read from this file");
+    writeProblem_ = TCoreError(TErrorKind::TagNotReadFromFile, fileName);
     return rc::NotReadCleanly;
   }
   const bool cleanResult = lastRead_.Result == rc::Success || lastRead_.Result == rc::NoTag ||
@@ -449,9 +451,9 @@ TResultCode TID3v2Tag::RefuseUncleanWrite(const QString& fileName) {
   if (!cleanResult || lastRead_.EndBeyondStream || lastRead_.PaddingNotZero ||
       lastRead_.Mode == TReadMode::SkipPictureBodies) {
     writeProblem_ = CleanReadProblem();
-    if (writeProblem_.isEmpty()) {
-      writeProblem_ = cleanResult ? QStringLiteral("the tag was not read cleanly")
-                                  : QStringLiteral("the read ended with code %1").arg(lastRead_.Result);
+    if (!writeProblem_.IsError()) {
+      writeProblem_ = cleanResult ? TCoreError(TErrorKind::TagNotReadCleanly, fileName)
+                                  : TCoreError(TErrorKind::TagReadEndedWithCode, fileName).WithNumber(0, lastRead_.Result);
     }
     return rc::NotReadCleanly;
   }
@@ -475,12 +477,12 @@ void TID3v2Tag::NoteWriteResult(const QString& fileName, TResultCode result, boo
 }
 
 TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
-  writeProblem_.clear();
+  writeProblem_ = TCoreError();
   // The job that runs this write learns its reason, whatever way it ends.
   TWriteBatch* const batch = TWriteBatch::Current();
   struct TProblemNote {
     TWriteBatch* Batch;
-    const QString& Problem;
+    const TCoreError& Problem;
     ~TProblemNote() {
       if (Batch) Batch->SetLastProblem(Problem);
     }
@@ -496,12 +498,12 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
   if (opened.Failure == TOpenFailure::NotFound) return rc::FileNotFound;
   if (opened.Failure == TOpenFailure::NotRegular) return rc::NotRegularFile;
   if (!opened.Ok()) {
-    writeProblem_ = opened.Reason();
+    writeProblem_ = SystemProblem(TErrorKind::TagFileNotOpened, fileName, opened.Errno);
     return rc::CannotOpenForWrite;
   }
   // Checked on the open file: it may have been changed or replaced since.
   if (!TFileIdentity::OfDescriptor(file.handle()).Unchanged(lastRead_.Identity)) {
-    writeProblem_ = QStringLiteral("the file changed since it was read");
+    writeProblem_ = TCoreError(TErrorKind::TagFileChanged, fileName);
     return rc::NotReadCleanly;
   }
 

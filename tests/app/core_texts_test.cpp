@@ -1,6 +1,9 @@
 #include "app/core_texts.h"
 
 #include "folder/file_job.h"
+#include "support/audio_fixture.h"
+#include "support/id3_builder.h"
+#include "support/temp_dir.h"
 
 #include <QRegularExpression>
 
@@ -186,12 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CoreTextsTest, TheJobWarningCountsFailuresAndFilesNotReached) {
   TFileJobReport report;
   EXPECT_FALSE(JobWarning(report).has_value()) << "no message on success";
-  report.Failed.push_back({QStringLiteral("/m/a.mp3"), rc::CannotOpenForWrite, QStringLiteral("english")});
+  report.Failed.push_back({QStringLiteral("/m/a.mp3"), rc::CannotOpenForWrite, {}, {}});
   std::optional<TJobWarning> one = JobWarning(report);
   ASSERT_TRUE(one);
   EXPECT_EQ(one->Text, QStringLiteral("1 Datei konnte nicht geändert werden."));
   EXPECT_EQ(one->Details, QStringLiteral("a.mp3: ") + ResultCodeText(rc::CannotOpenForWrite));
-  report.Failed.push_back({QStringLiteral("/m/b.mp3"), rc::NoAudio, QString()});
+  report.Failed.push_back({QStringLiteral("/m/b.mp3"), rc::NoAudio, {}, {}});
   report.NotDone = {QStringLiteral("/m/c.mp3")};
   std::optional<TJobWarning> both = JobWarning(report);
   ASSERT_TRUE(both);
@@ -201,19 +204,60 @@ TEST(CoreTextsTest, TheJobWarningCountsFailuresAndFilesNotReached) {
   EXPECT_TRUE(both->Details.endsWith(QStringLiteral("c.mp3: nicht bearbeitet (abgebrochen)")));
 }
 
-TEST(CoreTextsTest, AFilesOwnReasonIsAddedInGermanWhenItIsKnown) {
+TEST(CoreTextsTest, AFilesOwnReasonIsAddedInGerman) {
   TFileJobReport report;
   report.Failed.push_back({QStringLiteral("/m/a.mp3"), rc::NotReadCleanly,
-                           QStringLiteral("the tag's padding holds 3 non-zero bytes at offset 200 (data this program "
-                                          "does not read); not written over")});
-  report.Failed.push_back({QStringLiteral("/m/b.mp3"), rc::NotReadCleanly, QStringLiteral("some English sentence")});
+                           TCoreError(TErrorKind::TagPaddingNotZero, QStringLiteral("/m/a.mp3")).WithNumber(200, 3), {}});
+  report.Failed.push_back({QStringLiteral("/m/b.mp3"), rc::NotReadCleanly, {}, {}});
+  report.Failed.push_back({QStringLiteral("/m/c.mp3"), rc::WriteError, {},
+                           TCoreError(TErrorKind::TagWriteFailed, QStringLiteral("/m/c.mp3")).WithErrno(ENOSPC)});
   const std::optional<TJobWarning> warning = JobWarning(report);
   ASSERT_TRUE(warning);
   EXPECT_EQ(warning->Details.split(u'\n'),
             (QStringList{QStringLiteral("a.mp3: ") + ResultCodeText(rc::NotReadCleanly) +
                              QStringLiteral(" (die Füllbytes des Tags enthalten ab Byte 200 3 Bytes ungleich null "
                                             "(Daten, die dieses Programm nicht liest); nicht überschrieben)"),
-                         QStringLiteral("b.mp3: ") + ResultCodeText(rc::NotReadCleanly)}));
+                         QStringLiteral("b.mp3: ") + ResultCodeText(rc::NotReadCleanly),
+                         QStringLiteral("c.mp3: ") + ResultCodeText(rc::WriteError) +
+                             QStringLiteral(" (Schreiben fehlgeschlagen: kein Platz mehr auf dem Datenträger)")}));
+}
+
+// A tag that the library refuses to write over reaches the window's report
+// in German, with the offset or size that the refusal names.
+TEST(CoreTextsTest, ATagsRefusalReachesTheFailureReportInGermanWithItsOffset) {
+  const QByteArray dirty =
+      test::Mp3Bytes(TID3Builder(3).Text("TIT2", "x").Raw(QByteArray(20, '\0') + QByteArray("ab\0c", 4)).Padding(30).Build());
+  const QByteArray beyond = TID3Builder(3).Text("TIT2", "x").DeclaredSize(100000).Build();
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QString german;
+  };
+  const Case cases[] = {
+      {"padding with data", dirty,
+       QStringLiteral("die Füllbytes des Tags enthalten ab Byte %1 3 Bytes ungleich null (Daten, die dieses Programm "
+                      "nicht liest); nicht überschrieben")
+           .arg(dirty.indexOf("ab"))},
+      {"declared end beyond the file", beyond,
+       QStringLiteral("das angegebene Ende des Tags (Byte 100010) liegt hinter dem Ende der Datei (%1 Bytes)")
+           .arg(beyond.size())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempDir dir;
+    const QString path = dir.Write("a.mp3", c.bytes);
+    TAudioFileList files;
+    files.push_back(std::make_unique<TAudioFile>());
+    files.back()->FileName = path;
+    const TFileJobReport report = RemovePicturesJob(files);
+    ASSERT_EQ(report.Failed.size(), 1u);
+    EXPECT_EQ(report.Failed[0].Code, rc::NotReadCleanly);
+    const std::optional<TJobWarning> warning = JobWarning(report);
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->Details, QStringLiteral("a.mp3: ") + ResultCodeText(rc::NotReadCleanly) + QStringLiteral(" (") +
+                                    c.german + u')');
+    EXPECT_EQ(TTempDir::Read(path), c.bytes) << "nothing written";
+  }
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ TEST_F(RecoveryMessage, OpeningTheFolderFinishesTheInterruptedWriteAndSaysSoInTh
   TTempDir links;
   TScopedEnv stateHome("XDG_STATE_HOME", QFile::encodeName(state.Path()));
   const QString path = dir_.Write("a.mp3", TID3Builder(3).Text("TIT2", "Title").Build() + Audio());
-  QString problem;
+  TCoreError problem;
   ASSERT_NO_FATAL_FAILURE(LeaveInterruptedWrite(path, links.File("a.mp3"), "A title that needs more room", &problem));
-  ASSERT_TRUE(problem.contains("finished at the next start")) << problem.toStdString();
+  ASSERT_EQ(problem.Kind, TErrorKind::TagWriteLeftToRecovery) << problem.DebugString();
   bool journalLeft = false;
   for (const QString& name : dir_.Entries()) journalLeft = journalLeft || IsJournalFileName(name);
   ASSERT_TRUE(journalLeft);

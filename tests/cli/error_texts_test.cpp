@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 
 namespace jz::cli {
@@ -68,6 +69,31 @@ TCoreError E(TErrorKind kind, const char* path = "") { return TCoreError(kind, Q
 INSTANTIATE_TEST_SUITE_P(
     Kinds, EnglishErrorTest,
     ::testing::Values(
+        TEnglishCase{"TagPaddingNotZero", E(TErrorKind::TagPaddingNotZero, "/m/a.mp3").WithNumber(46, 3),
+                     "the tag's padding holds 3 non-zero bytes at offset 46 (data this program does not read); not "
+                     "written over"},
+        TEnglishCase{"TagPaddingOneByte", E(TErrorKind::TagPaddingNotZero, "/m/a.mp3").WithNumber(37, 1),
+                     "the tag's padding holds 1 non-zero byte at offset 37 (data this program does not read); not "
+                     "written over"},
+        TEnglishCase{"TagEndBeyondFile", E(TErrorKind::TagEndBeyondFile, "/m/a.mp3").WithNumber(5010, 26),
+                     "the tag's declared end (byte 5010) lies beyond the end of the file (26 bytes)"},
+        TEnglishCase{"TagReadFailed", E(TErrorKind::TagReadFailed, "/m/a.mp3").WithNumber(26, 6),
+                     "the tag could not be read: the read ended with code 6 at offset 26"},
+        TEnglishCase{"TagReadEndedWithCode", E(TErrorKind::TagReadEndedWithCode, "/m/a.mp3").WithNumber(0, 12),
+                     "the read ended with code 12"},
+        TEnglishCase{"TagReadWithoutPictures", E(TErrorKind::TagReadWithoutPictures, "/m/a.mp3"),
+                     "the tag was read without its picture bodies"},
+        TEnglishCase{"TagFileChanged", E(TErrorKind::TagFileChanged, "/m/a.mp3"), "the file changed since it was read"},
+        TEnglishCase{"TagWriteFailedAtTheSizeLimit", E(TErrorKind::TagWriteFailed, "/m/a.mp3").WithErrno(EFBIG),
+                     "file too large (file size limit)"},
+        TEnglishCase{"TagWriteLeftToRecovery", E(TErrorKind::TagWriteLeftToRecovery, "/m/a.mp3").WithErrno(ENOSPC),
+                     "No space left on device; the interrupted write is finished at the next start"},
+        TEnglishCase{"TagTempFileFailed",
+                     E(TErrorKind::TagTempFileFailed, "/m/a.mp3").WithErrno(EACCES).WithSystem(
+                         QStringLiteral("creating the temporary file: Permission denied")),
+                     "creating the temporary file: Permission denied"},
+        TEnglishCase{"JobStopped", E(TErrorKind::JobStopped, "/m/a.mp3").WithNumber(SIGTERM),
+                     "not done: the job was stopped by SIGTERM"},
         TEnglishCase{"PlaylistName", E(TErrorKind::PlaylistNameNotSupported, "/m/list.txt"),
                      "Not a playlist file name (.m3u or .m3u8): /m/list.txt"},
         TEnglishCase{"PlaylistTargetIsAFifo",

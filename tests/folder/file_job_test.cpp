@@ -1,6 +1,7 @@
 #include "folder/file_job.h"
 
 #include "base/file_names.h"
+#include "cli/error_texts.h"
 #include "covers/png_codec.h"
 #include "folder/folder_state.h"
 #include "support/audio_fixture.h"
@@ -163,9 +164,10 @@ TEST_F(FileJobTest, AFailingFileIsNamedAndTheOthersGoOn) {
   ASSERT_EQ(report.Value().Failed.size(), 1u);
   EXPECT_EQ(report.Value().Failed[0].Path, PathOf("b.mp3"));
   EXPECT_EQ(report.Value().Failed[0].Code, rc::FileNotFound);
-  EXPECT_EQ(report.Value().Failed[0].Reason, DescribeResultCode(rc::FileNotFound));
+  EXPECT_FALSE(report.Value().Failed[0].Reason.IsError()) << "the code says it all";
+  EXPECT_EQ(cli::FailureReason(report.Value().Failed[0]), DescribeResultCode(rc::FileNotFound));
   EXPECT_FALSE(QFile::exists(PathOf("b.mp3")));
-  EXPECT_EQ(DescribeFailures(report.Value()), PathOf("b.mp3") + ": " + DescribeResultCode(rc::FileNotFound));
+  EXPECT_EQ(cli::DescribeFailures(report.Value()), PathOf("b.mp3") + ": " + DescribeResultCode(rc::FileNotFound));
 }
 
 TEST_F(FileJobTest, RemoveSortsOutChangedUnchangedAndFailed) {
@@ -205,14 +207,14 @@ TEST_F(FileJobTest, FilesWithoutAudioAndTagsWithoutPicturesAreLeftAlone) {
   QStringList unchanged = removed.Unchanged;
   unchanged.sort();
   EXPECT_EQ(unchanged, (QStringList{PathOf("bare.mp3"), PathOf("notes.mp3"), PathOf("plain.mp3")}));
-  EXPECT_EQ(DescribeFailures(removed), PathOf("empty.mp3") + ": empty file, no MP3 audio");
+  EXPECT_EQ(cli::DescribeFailures(removed), PathOf("empty.mp3") + ": empty file, no MP3 audio");
   EXPECT_EQ(test::TTempDir::Read(PathOf("bare.mp3")), bare);
 
   const auto embedded = EmbedCoverJob(state_.AudioFiles(), cover_, 0);
   ASSERT_TRUE(embedded.Ok());
   EXPECT_EQ(embedded.Value().Changed.size(), 5);
   std::map<QString, std::pair<TResultCode, QString>> failed;
-  for (const TFileFailure& f : embedded.Value().Failed) failed[f.Path] = {f.Code, f.Reason};
+  for (const TFileFailure& f : embedded.Value().Failed) failed[f.Path] = {f.Code, cli::FailureReason(f)};
   EXPECT_EQ(failed, (std::map<QString, std::pair<TResultCode, QString>>{
                         {PathOf("notes.mp3"), {rc::NoAudio, "no MP3 audio found"}},
                         {PathOf("empty.mp3"), {rc::EmptyFile, "empty file, no MP3 audio"}}}));
@@ -230,15 +232,17 @@ TEST_F(FileJobTest, ARefusalCarriesTheTagsReason) {
   const TResultCode code = probe.WriteToFile(path);
   ASSERT_EQ(code, rc::NotReadCleanly);
   // The read's own cause: the tag claims to reach beyond the end of the file.
-  const QString why = probe.CleanReadProblem();
+  const TCoreError problem = probe.CleanReadProblem();
+  ASSERT_EQ(problem.Kind, TErrorKind::TagEndBeyondFile) << problem.DebugString();
+  const QString why = cli::EnglishError(problem);
   ASSERT_TRUE(why.contains(QStringLiteral("beyond the end of the file"))) << why.toStdString();
   state_.LoadFolder(dir_.Path());
   const auto report = EmbedCoverJob(state_.AudioFiles(), cover_, 0);
   ASSERT_TRUE(report.Ok());
   ASSERT_EQ(report.Value().Failed.size(), 1u);
   EXPECT_EQ(report.Value().Failed[0].Path, path);
-  EXPECT_EQ(report.Value().Failed[0].Reason, why);
-  EXPECT_EQ(DescribeFailures(report.Value()), path + ": " + why);
+  EXPECT_EQ(report.Value().Failed[0].Reason, problem) << report.Value().Failed[0].Reason.DebugString();
+  EXPECT_EQ(cli::DescribeFailures(report.Value()), path + ": " + why);
   EXPECT_EQ(test::TTempDir::Read(path), broken);
 }
 
@@ -301,8 +305,8 @@ namespace {
 
 TEST(DescribeFailures, NamesThatAreNotUtf8ShowReplacementCharacters) {
   TFileJobReport report;
-  report.Failed.push_back({DecodeFileName("/m/caf\xe9.mp3"), rc::NotRegularFile, DescribeResultCode(rc::NotRegularFile)});
-  EXPECT_EQ(DescribeFailures(report), QStringLiteral("/m/caf") + QChar(QChar::ReplacementCharacter) +
+  report.Failed.push_back({DecodeFileName("/m/caf\xe9.mp3"), rc::NotRegularFile, {}, {}});
+  EXPECT_EQ(cli::DescribeFailures(report), QStringLiteral("/m/caf") + QChar(QChar::ReplacementCharacter) +
                                           QStringLiteral(".mp3: not a regular file"));
 }
 

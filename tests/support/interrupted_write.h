@@ -21,7 +21,7 @@ namespace jz::test {
 // tag's account of the failed write. A step that goes otherwise fails the
 // test (call it inside ASSERT_NO_FATAL_FAILURE).
 inline void LeaveInterruptedWrite(const QString& path, const QString& link, const QString& title,
-                                  QString* problem = nullptr) {
+                                  TCoreError* problem = nullptr) {
   ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
   TID3v2Tag tag;
   ASSERT_EQ(tag.ReadFromFile(path), rc::Success);

@@ -361,7 +361,7 @@ struct TOutcome {
   QStringList Entries;     // of the folder after recovery
   QStringList StateEntries;  // of the state folder's journal folder after recovery
   TFaultReport Report;
-  QString Problem;         // WriteProblem() after the write
+  TCoreError Problem;      // WriteProblem() after the write
   qint32 OldTagSize = 0;
   ino_t InodeBefore = 0, InodeAfter = 0;
 };
@@ -436,7 +436,7 @@ class FaultSweep : public testing::TestWithParam<TSweepCase> {
     EXPECT_TRUE(isOld || isNew) << what << ": the file is neither the old nor the new one";
     // A write whose roll-back failed too is left to recovery, which may
     // find it complete or finish it: then new although the code is 7.
-    const bool leftToRecovery = out.Code == rc::WriteError && out.Problem.contains("finished at the next start");
+    const bool leftToRecovery = out.Code == rc::WriteError && out.Problem.Kind == TErrorKind::TagWriteLeftToRecovery;
     if (processWentOn && !leftToRecovery) {
       EXPECT_EQ(out.Code == rc::Success, isNew) << what << ": code " << int(out.Code);
     }
@@ -570,7 +570,7 @@ TEST(ChangedDuringTheWrite, AppendAtAnyPointIsNeverLost) {
       } else {
         ++refused;
         EXPECT_EQ(code, rc::NotReadCleanly) << what;
-        EXPECT_EQ(tag.WriteProblem(), "the file changed since it was read") << what;
+        EXPECT_EQ(tag.WriteProblem().Kind, TErrorKind::TagFileChanged) << what;
         EXPECT_EQ(now, old + "APPENDED") << what;
       }
       EXPECT_EQ(dir.Entries(), c.HardLink ? QStringList({"a.mp3", "b.mp3"}) : QStringList{"a.mp3"}) << what;

@@ -53,7 +53,7 @@ TEST(MalformedTag, FooterFlagWithoutFooterLeavesTheBytesBehindTheTagAlone) {
     EXPECT_EQ(tag.LastRead().FooterFlagWithoutFooter, !c.footer);
     EXPECT_FALSE(tag.LastRead().EndBeyondStream);
     EXPECT_FALSE(tag.LastRead().PaddingNotZero);
-    EXPECT_EQ(tag.CleanReadProblem(), QString());
+    EXPECT_FALSE(tag.CleanReadProblem().IsError());
 
     // In place: the tag region is written, the audio behind it stays.
     tag.SetTitle("New");
@@ -153,38 +153,39 @@ TEST(MalformedTag, CleanReadProblemNamesTheCause) {
     const char* name;
     QByteArray bytes;
     TResultCode result;
-    QString problem;
+    TCoreError problem;  // its Path left empty: the file's path, or none when read from memory
+  };
+  const auto problem = [](TErrorKind kind, qint64 number, qint64 number2) {
+    return TCoreError(kind).WithNumber(number, number2);
   };
   const Case cases[] = {
-      {"clean", TID3Builder(3).Raw(title).Padding(100).Build() + Audio(), rc::Success, QString()},
-      {"no tag", Audio(), rc::NoTag, QString()},
-      {"empty file", QByteArray(), rc::NoTag, QString()},
+      {"clean", TID3Builder(3).Raw(title).Padding(100).Build() + Audio(), rc::Success, TCoreError()},
+      {"no tag", Audio(), rc::NoTag, TCoreError()},
+      {"empty file", QByteArray(), rc::NoTag, TCoreError()},
       {"padding with data", dirtyPadding + Audio(), rc::Success,
-       "the tag's padding holds 3 non-zero bytes at offset 46 (data this program does not read); not written over"},
+       problem(TErrorKind::TagPaddingNotZero, 46, 3)},
       {"unsynchronised padding with data", unsync + Audio(), rc::Success,
-       QStringLiteral("the tag's padding holds 1 non-zero byte at offset %1 (data this program does not read); "
-                      "not written over")
-           .arg(unsync.indexOf('Z'))},
+       problem(TErrorKind::TagPaddingNotZero, unsync.indexOf('Z'), 1)},
       {"declared end beyond the file", TID3Builder(3).Raw(title).DeclaredSize(5000).Build(), rc::Success,
-       "the tag's declared end (byte 5010) lies beyond the end of the file (26 bytes)"},
+       problem(TErrorKind::TagEndBeyondFile, 5010, 26)},
       {"frame content past the tag's end",
        TID3Builder(3).Raw(title).Raw(FrameBytesWithSizeField(3, "TCON", 50, "ab")).Padding(10).Build() + Audio(),
-       rc::ReadError, "the tag could not be read: the read ended with code 6 at offset 26"},
+       rc::ReadError, problem(TErrorKind::TagReadFailed, 26, 6)},
       {"frame content running into the footer",
        TID3Builder(4).Raw(test::FrameBytes(4, "TIT2", TextContent("Title")))
                .Raw(FrameBytesWithSizeField(4, "TCON", 12, "ab"))
                .Footer()
                .Build() +
            Audio(),
-       rc::ReadError, "the tag could not be read: the read ended with code 6 at offset 26"},
+       rc::ReadError, problem(TErrorKind::TagReadFailed, 26, 6)},
       {"frame header cut by the tag's end", TID3Builder(3).Raw(title).Raw("TPE1\x01").Build() + Audio(), rc::ReadError,
-       "the tag could not be read: the read ended with code 6 at offset 26"},
+       problem(TErrorKind::TagReadFailed, 26, 6)},
       {"malformed frame", TID3Builder(3).Raw(title).Frame("TPE1", "", 0, 0x20).Build() + Audio(), rc::OtherError,
-       "the tag could not be read: the read ended with code 12 at offset 26"},
+       problem(TErrorKind::TagReadFailed, 26, 12)},
       {"extended header past the tag's end",
        TID3Builder(3).ExtendedHeaderRaw(test::BigEndian32(0xFFFFFFF0), QByteArray(2, '\0')).Padding(20).Build() +
            Audio(),
-       rc::ReadError, "the tag could not be read: the read ended with code 6 at offset 10"},
+       rc::ReadError, problem(TErrorKind::TagReadFailed, 10, 6)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,14 +193,16 @@ TEST(MalformedTag, CleanReadProblemNamesTheCause) {
     const QString path = dir.Write("a.mp3", c.bytes);
     TID3v2Tag tag;
     EXPECT_EQ(tag.ReadFromFile(path), c.result);
-    EXPECT_EQ(tag.CleanReadProblem().toStdString(), c.problem.toStdString());
+    TCoreError expected = c.problem;
+    if (expected.IsError()) expected.Path = path;
+    EXPECT_EQ(tag.CleanReadProblem().DebugString(), expected.DebugString());
     // The same from memory.
     QByteArray copy = c.bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     TID3v2Tag fromMemory;
     EXPECT_EQ(fromMemory.ReadFromStream(buffer), c.result);
-    EXPECT_EQ(fromMemory.CleanReadProblem().toStdString(), c.problem.toStdString());
+    EXPECT_EQ(fromMemory.CleanReadProblem().DebugString(), c.problem.DebugString());
   }
 }
 

@@ -140,10 +140,10 @@ TEST(SkipPictureBodies, TagReadSoIsNeverWritten) {
   const QString path = dir.Write("a.mp3", file);
   TID3v2Tag tag;
   ASSERT_EQ(tag.ReadFromFile(path, TReadMode::SkipPictureBodies), rc::Success);
-  EXPECT_EQ(tag.CleanReadProblem(), QStringLiteral("the tag was read without its picture bodies"));
+  EXPECT_EQ(tag.CleanReadProblem().Kind, TErrorKind::TagReadWithoutPictures);
   tag.SetTitle(QStringLiteral("New"));
   EXPECT_EQ(tag.WriteToFile(path), rc::NotReadCleanly);
-  EXPECT_EQ(tag.WriteProblem(), QStringLiteral("the tag was read without its picture bodies"));
+  EXPECT_EQ(tag.WriteProblem().Kind, TErrorKind::TagReadWithoutPictures);
   EXPECT_EQ(TTempDir::Read(path), file);
 
   QByteArray bytes = file;

@@ -95,7 +95,7 @@ TEST(TagMemoryLimit, LargeTagReadsWithinItsFramesOncePlusOneFrame) {
       for (const auto& frame : tag.Frames()) {
         if (frame->Data().size() < kPictureBytes || !frame->Data().endsWith(QByteArray("pq\xFF\xE0", 4))) return 2;
       }
-      return tag.CleanReadProblem().isEmpty() ? 0 : 4;
+      return tag.CleanReadProblem().IsError() ? 4 : 0;
     });
     EXPECT_EQ(status, 0) << "100 + code: the read failed under the limit, 2: wrong frames, 4: not clean";
   }

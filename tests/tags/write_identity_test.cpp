@@ -266,7 +266,7 @@ TEST_F(Identity, FileChangedOrReplacedSinceTheReadIsRefusedAndKept) {
       c.Change(path_);
       const QByteArray theirs = TTempDir::Read(path_);
       EXPECT_EQ(tag.WriteToFile(path_), rc::NotReadCleanly);
-      EXPECT_EQ(tag.WriteProblem(), "the file changed since it was read");
+      EXPECT_EQ(tag.WriteProblem().Kind, TErrorKind::TagFileChanged);
       EXPECT_EQ(TTempDir::Read(path_), theirs) << "the other program's file is kept";
       EXPECT_EQ(Entries(), QStringList{"a.mp3"});
     }
