@@ -267,6 +267,10 @@ QString GermanWords(const TCoreError& e) {
     case TErrorKind::JobStopped:
       return Text("nicht bearbeitet: der Vorgang wurde durch %1 beendet")
           .arg(QLatin1String(SignalName(static_cast<int>(e.Number))));
+    case TErrorKind::FileNotFound: return Text("Datei nicht gefunden");
+    case TErrorKind::FileNotRegular: return Text("keine gewöhnliche Datei");
+    case TErrorKind::FileNotOpened:
+      return Text("die Datei lässt sich nicht öffnen: %1").arg(GermanSystemError(e.SystemError, e.System));
     default: break;
   }
   const QString detail = GermanDecoderDetail(e);

@@ -20,7 +20,7 @@ QString FirstNonEmpty(const QString& first, const QString& second) {
 QString TAudioFile::FileNamePart() const { return jz::FileNamePart(FileName); }
 
 void TAudioFile::LoadFile(const QString& path) {
-  LoadFailure.clear();
+  LoadFailure = TCoreError();
   try {
     const QString ext = FileExtension(path).toLower();
     if (ext == u".mp3" || ext == u".mp2" || ext == u".mp1") ReadFileData(path);
@@ -39,7 +39,7 @@ void TAudioFile::ReadFileData(const QString& path) {
   // folder or a FIFO named like an MP3 file gets the fallback values.
   const TOpenOutcome opened = ReadTagSnapshot(path, mpegInfo, id3v2, id3v1);
   if (!opened.Ok()) {
-    LoadFailure = opened.Reason();
+    LoadFailure = opened.Error(path);
     ResetFields();
     return;
   }

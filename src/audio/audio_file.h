@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/core_error.h"
+
 #include <QString>
 
 #include <memory>
@@ -34,11 +36,11 @@ class TAudioFile {
   QString Comment;
   quint8 Track = 0;
   qint32 Duration = 0;
-  // Empty when the file was opened (even if it held no audio); else why it
-  // could not be: "not a regular file" for a FIFO, socket, device or folder,
-  // "file not found", or the system's reason. The record then holds the
-  // fallback values.
-  QString LoadFailure;
+  // No error when the file was opened (even if it held no audio); else why
+  // it could not be: FileNotRegular for a FIFO, socket, device or folder,
+  // FileNotFound, or FileNotOpened with the system's error. The record then
+  // holds the fallback values.
+  TCoreError LoadFailure;
 };
 
 // The owning, ordered audio file list.

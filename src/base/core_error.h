@@ -114,6 +114,11 @@ enum class TErrorKind : int {
   JournalNotWritten,       // SystemError, System: the failed step of writing the journal and the system's text
   JobStopped,              // Number: the signal that stopped the job before the file
 
+  // Opening a file to read it.
+  FileNotFound,    // Path: no such file (or a dangling symbolic link)
+  FileNotRegular,  // Path: a FIFO, socket, device or folder
+  FileNotOpened,   // Path, SystemError, System
+
   // Not a kind: how many there are. New kinds go above it, so that the
   // tables of both front ends' texts, which run up to it, must cover them.
   Count

@@ -30,6 +30,16 @@ QString TOpenOutcome::Reason() const {
   return QString::fromLocal8Bit(std::strerror(Errno));
 }
 
+TCoreError TOpenOutcome::Error(const QString& path) const {
+  switch (Failure) {
+    case TOpenFailure::None: return {};
+    case TOpenFailure::NotFound: return TCoreError(TErrorKind::FileNotFound, path);
+    case TOpenFailure::NotRegular: return TCoreError(TErrorKind::FileNotRegular, path);
+    case TOpenFailure::Failed: break;
+  }
+  return TCoreError(TErrorKind::FileNotOpened, path).WithErrno(Errno);
+}
+
 int OpenRegularDescriptor(const QString& path, bool write, struct stat& info, TOpenOutcome& out) {
   out = TOpenOutcome();
   const QByteArray name = EncodeFileName(path);

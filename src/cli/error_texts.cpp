@@ -169,6 +169,7 @@ QString Worded(const TCoreError& e) {
     case TErrorKind::TagReadEndedWithCode: return Text("the read ended with code %1").arg(e.Number2);
     case TErrorKind::TagFileChanged: return Text("the file changed since it was read");
     case TErrorKind::TagFileNotOpened:
+    case TErrorKind::FileNotOpened:
     case TErrorKind::TagTempFileFailed:
     case TErrorKind::JournalNotWritten: return e.System.isEmpty() ? SystemText(e) : e.System;
     case TErrorKind::TagWriteFailed: return SystemText(e);
@@ -176,6 +177,8 @@ QString Worded(const TCoreError& e) {
       return Text("%1; the interrupted write is finished at the next start").arg(SystemText(e));
     case TErrorKind::JobStopped:
       return Text("not done: the job was stopped by %1").arg(QLatin1String(SignalName(static_cast<int>(e.Number))));
+    case TErrorKind::FileNotFound: return Text("file not found");
+    case TErrorKind::FileNotRegular: return Text("not a regular file");
     default: break;
   }
   // The decoders' kinds: the detail, and the file when there is one.

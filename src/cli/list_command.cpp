@@ -14,6 +14,7 @@
 #include "base/file_names.h"
 #include "cli/command.h"
 #include "cli/commands.h"
+#include "cli/error_texts.h"
 #include "cli/folder_command_support.h"
 #include "cli/folder_runner.h"
 #include "cli/json_writer.h"
@@ -51,8 +52,8 @@ class TListCommand : public TDeclaredCommand {
       // A listed entry that could not be read is named with its reason.
       int status = kExitOk;
       for (const auto& record : state.AudioFiles()) {
-        if (record->LoadFailure.isEmpty()) continue;
-        Complain("list", LineField(record->FileName) + QStringLiteral(": ") + record->LoadFailure);
+        if (!record->LoadFailure.IsError()) continue;
+        Complain("list", LineField(record->FileName) + QStringLiteral(": ") + EnglishError(record->LoadFailure));
         status = kExitFailed;
       }
       return status;
@@ -76,10 +77,10 @@ class TListCommand : public TDeclaredCommand {
       w.FieldInt(u"duration", record->Duration);
       w.FieldString(u"durationText", DurationText(record->Duration));
       w.Key(u"failure");
-      if (record->LoadFailure.isEmpty()) {
+      if (!record->LoadFailure.IsError()) {
         w.Null();
       } else {
-        w.String(record->LoadFailure);
+        w.String(EnglishError(record->LoadFailure));
       }
       w.EndObject();
     }

@@ -10,6 +10,7 @@
 #include "cli/cli_output.h"
 #include "cli/command.h"
 #include "cli/commands.h"
+#include "cli/error_texts.h"
 #include "covers/picture_file.h"
 #include "tags/id3v2_tag.h"
 
@@ -84,7 +85,7 @@ class TPicturesCommand : public TCommand {
     if (!opened.Ok()) {
       Err(QStringLiteral("%1: %2").arg(DisplayFileName(file),
                                        opened.Failure == TOpenFailure::NotFound     ? QStringLiteral("no such file")
-                                       : opened.Failure == TOpenFailure::NotRegular ? opened.Reason()
+                                       : opened.Failure == TOpenFailure::NotRegular ? EnglishError(opened.Error(file))
                                                                                     : QStringLiteral("cannot be opened")));
       return kExitFailed;
     }

@@ -36,7 +36,7 @@ struct TEntryCase {
   // Makes the entry in the folder; an empty text when made, else why not
   // (the case is then skipped).
   std::function<QString(const TTempDir&)> Make;
-  const char* Failure;  // the record's LoadFailure
+  TErrorKind Failure;  // the kind of the record's LoadFailure
   const char* Title;
 };
 
@@ -57,9 +57,12 @@ TEST_P(UnusualEntryTest, ListedReadWithoutBlockingAndTheOthersStillRead) {
   const TAudioFile* entry = Find(files, QString::fromUtf8(c.Name));
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->FileName, dir.File(QString::fromUtf8(c.Name)));
-  EXPECT_EQ(entry->LoadFailure, QString::fromUtf8(c.Failure));
+  EXPECT_EQ(entry->LoadFailure.Kind, c.Failure) << entry->LoadFailure.DebugString();
+  if (entry->LoadFailure.IsError()) {
+    EXPECT_EQ(entry->LoadFailure.Path, entry->FileName);
+  }
   EXPECT_EQ(entry->Title, QString::fromUtf8(c.Title));
-  if (!QString::fromUtf8(c.Failure).isEmpty()) {
+  if (c.Failure != TErrorKind::None) {
     EXPECT_EQ(entry->Duration, 0);
     EXPECT_TRUE(entry->Artist.isEmpty());
   }
@@ -70,31 +73,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TEntryCase{"Fifo", "m.mp3",
                    [](const TTempDir& d) { return test::MakeFifo(d.File("m.mp3")) ? QString() : QString("no mkfifo"); },
-                   "not a regular file", "m.mp3"},
+                   TErrorKind::FileNotRegular, "m.mp3"},
         TEntryCase{"CharacterDevice", "m.mp3", [](const TTempDir& d) { return test::MakeNullDevice(d.File("m.mp3")); },
-                   "not a regular file", "m.mp3"},
+                   TErrorKind::FileNotRegular, "m.mp3"},
         TEntryCase{"Folder", "m.mp3",
                    [](const TTempDir& d) { return QDir(d.Path()).mkdir("m.mp3") ? QString() : QString("no mkdir"); },
-                   "not a regular file", "m.mp3"},
+                   TErrorKind::FileNotRegular, "m.mp3"},
         TEntryCase{"LinkToAFifo", "m.mp3",
                    [](const TTempDir& d) {
                      return test::MakeFifo(d.File("pipe")) && test::MakeSymlink("pipe", d.File("m.mp3"))
                                 ? QString()
                                 : QString("no fifo or link");
                    },
-                   "not a regular file", "m.mp3"},
+                   TErrorKind::FileNotRegular, "m.mp3"},
         TEntryCase{"DanglingLink", "m.mp3",
                    [](const TTempDir& d) {
                      return test::MakeSymlink("absent.mp3", d.File("m.mp3")) ? QString() : QString("no link");
                    },
-                   "file not found", "m.mp3"},
+                   TErrorKind::FileNotFound, "m.mp3"},
         // A link to a real MP3 is read through (libraries kept behind links).
         TEntryCase{"LinkToAnMp3", "m.mp3",
                    [](const TTempDir& d) {
                      d.Write("real.bin", Song("Linked"));
                      return test::MakeSymlink("real.bin", d.File("m.mp3")) ? QString() : QString("no link");
                    },
-                   "", "Linked"}),
+                   TErrorKind::None, "Linked"}),
     [](const ::testing::TestParamInfo<TEntryCase>& paramInfo) { return std::string(paramInfo.param.Label); });
 
 TEST(UnusualEntries, NamesThatAreNotUtf8AreListedReadAndKeptByTheirBytes) {
@@ -113,11 +116,11 @@ TEST(UnusualEntries, NamesThatAreNotUtf8AreListedReadAndKeptByTheirBytes) {
   EXPECT_EQ(files[1]->FileName, latin1);
   EXPECT_EQ(EncodeFileName(files[1]->FileName), EncodeFileName(dir.Path()) + "/caf\xe9.mp3");
   EXPECT_EQ(files[1]->Title, "Latin-1 name");
-  EXPECT_TRUE(files[1]->LoadFailure.isEmpty());
+  EXPECT_FALSE(files[1]->LoadFailure.IsError());
   EXPECT_EQ(DisplayFileName(files[1]->FileNamePart()), QString::fromUtf8("caf\xEF\xBF\xBD.mp3"));
   EXPECT_EQ(EncodeFileName(files[2]->FileNamePart()), QByteArray("\xff\xfe.mp3"));
   EXPECT_EQ(files[2]->Title, QString::fromUtf8("\xEF\xBF\xBD\xEF\xBF\xBD.mp3"));
-  EXPECT_TRUE(files[2]->LoadFailure.isEmpty());
+  EXPECT_FALSE(files[2]->LoadFailure.IsError());
 }
 
 TEST(UnusualEntries, ListFolderNamesKeepsEveryNameAndSortsThem) {

@@ -126,6 +126,11 @@ TEST(RegularFileTest, OnlyRegularFilesOpenAndNothingBlocks) {
   ASSERT_TRUE(OpenRegularFile(f, raw, QIODevice::ReadOnly).Ok());
   EXPECT_EQ(f.readAll(), QByteArray("raw"));
   EXPECT_EQ(TOpenOutcome{TOpenFailure::NotRegular}.Reason(), QStringLiteral("not a regular file"));
+  EXPECT_EQ(TOpenOutcome{TOpenFailure::NotRegular}.Error(raw), TCoreError(TErrorKind::FileNotRegular, raw));
+  EXPECT_EQ(TOpenOutcome{TOpenFailure::NotFound}.Error(raw), TCoreError(TErrorKind::FileNotFound, raw));
+  EXPECT_EQ(TOpenOutcome({TOpenFailure::Failed, EACCES}).Error(raw),
+            TCoreError(TErrorKind::FileNotOpened, raw).WithErrno(EACCES));
+  EXPECT_FALSE(TOpenOutcome{}.Error(raw).IsError());
 
   EXPECT_TRUE(CheckReplaceableTarget(dir.File(QStringLiteral("new.m3u")), true).isEmpty());
   EXPECT_TRUE(CheckReplaceableTarget(regular, true).isEmpty());

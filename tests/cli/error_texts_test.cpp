@@ -92,6 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
                      E(TErrorKind::TagTempFileFailed, "/m/a.mp3").WithErrno(EACCES).WithSystem(
                          QStringLiteral("creating the temporary file: Permission denied")),
                      "creating the temporary file: Permission denied"},
+        TEnglishCase{"FileNotFound", E(TErrorKind::FileNotFound, "/m/a.mp3"), "file not found"},
+        TEnglishCase{"FileNotRegular", E(TErrorKind::FileNotRegular, "/m/a.mp3"), "not a regular file"},
+        TEnglishCase{"FileNotOpened", E(TErrorKind::FileNotOpened, "/m/a.mp3").WithErrno(EACCES), "Permission denied"},
         TEnglishCase{"JobStopped", E(TErrorKind::JobStopped, "/m/a.mp3").WithNumber(SIGTERM),
                      "not done: the job was stopped by SIGTERM"},
         TEnglishCase{"PlaylistName", E(TErrorKind::PlaylistNameNotSupported, "/m/list.txt"),
