@@ -32,7 +32,7 @@ QString GermanSystemError(int error, const QString& systemText);
 // value that is no kind. A source's request names the source first.
 QString GermanError(const TCoreError& error);
 
-// A message of the tag library in German: its known English sentences are
+// A message of the tag library's error box in German: its known English sentences are
 // translated with their arguments kept; any other text is returned as it is.
 QString GermanCoreMessage(const QString& text);
 

@@ -26,7 +26,7 @@ bool ReadWasClean(const TID3v2Tag& tag, TResultCode readCode) {
 }
 
 // A refused write after a failed read is named by the read's code; a refusal
-// carries the tag's sentence on why.
+// carries the tag's reason why.
 TFileOutcome WriteBack(TID3v2Tag& tag, const QString& fileName, TResultCode readCode) {
   TFileOutcome outcome{tag.WriteToFile(fileName), TCoreError()};
   if (outcome.Code == rc::NotReadCleanly || outcome.Code == rc::SizeOverflow) {
