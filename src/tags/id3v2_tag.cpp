@@ -85,6 +85,11 @@ class TTagBodyDevice final : public QIODevice {
       const qint64 got = read(buffer, sizeof buffer);
       if (got <= 0) break;
       rest.Length += got;
+      // Padding is nearly always all zeros: test that in one pass the
+      // compiler vectorises, and count byte by byte only where it is not.
+      char any = 0;
+      for (qint64 i = 0; i < got; ++i) any |= buffer[i];
+      if (any == 0) continue;
       for (qint64 i = 0; i < got; ++i) {
         if (buffer[i] != '\0' && rest.NonZero++ == 0) rest.FirstNonZero = at + i;
       }

@@ -1,5 +1,6 @@
 #include "covers/jpeg_codec.h"
 #include "covers/png_codec.h"
+#include "cli/cli_fixtures.h"
 #include "support/audio_fixture.h"
 #include "support/cli_run.h"
 #include "support/id3_builder.h"
@@ -20,36 +21,12 @@ namespace jz {
 namespace {
 
 using test::PictureContent;
+constexpr auto Png = [](int w, int h) { return test::GradientPng(w, h); };
+constexpr auto Jpeg = [](int w, int h) { return test::GradientJpeg(w, h); };
 using test::TID3Builder;
 using test::TTempDir;
 
 test::TCliRun Embed(const QStringList& args) { return test::RunCli(JZ_CLI_PATH, QStringList{"embed"} + args); }
-
-TPicture Gradient(int width, int height) {
-  TPicture picture;
-  picture.Allocate(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      std::uint8_t* p = picture.Row(y) + 3 * x;
-      p[0] = static_cast<std::uint8_t>(x);
-      p[1] = static_cast<std::uint8_t>(y);
-      p[2] = static_cast<std::uint8_t>(x + y);
-    }
-  }
-  return picture;
-}
-
-QByteArray Png(int width, int height) {
-  QByteArray out;
-  EXPECT_TRUE(EncodePng(Gradient(width, height), out).Ok());
-  return out;
-}
-
-QByteArray Jpeg(int width, int height) {
-  QByteArray out;
-  EXPECT_TRUE(EncodeJpeg(Gradient(width, height), 90, out).Ok());
-  return out;
-}
 
 using test::TagLibPictures;
 using test::TTagLibPicture;

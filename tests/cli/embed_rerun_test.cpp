@@ -8,6 +8,7 @@
 #include "covers/jpeg_codec.h"
 #include "covers/png_codec.h"
 #include "covers/picture_file.h"
+#include "cli/cli_fixtures.h"
 #include "support/audio_fixture.h"
 #include "support/cli_run.h"
 #include "support/id3_builder.h"
@@ -34,7 +35,10 @@ namespace jz {
 namespace {
 
 using test::TID3Builder;
+using test::RunInProcess;
 using test::TTempDir;
+constexpr auto Png = [](int w, int h) { return test::GradientPng(w, h, 7, 5); };
+constexpr auto Jpeg = [](int w, int h) { return test::GradientJpeg(w, h, 7, 5); };
 
 // Every test of this program keeps the CLI's cover cache (and any other
 // per-user folder) in a temporary folder of its own, whether or not the test
@@ -57,32 +61,6 @@ class TUserFoldersEnvironment : public ::testing::Environment {
 };
 [[maybe_unused]] ::testing::Environment* const userFolders =
     ::testing::AddGlobalTestEnvironment(new TUserFoldersEnvironment);
-
-TPicture Gradient(int width, int height) {
-  TPicture picture;
-  picture.Allocate(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      std::uint8_t* p = picture.Row(y) + 3 * x;
-      p[0] = static_cast<std::uint8_t>(x * 7);
-      p[1] = static_cast<std::uint8_t>(y * 5);
-      p[2] = static_cast<std::uint8_t>(x + y);
-    }
-  }
-  return picture;
-}
-
-QByteArray Jpeg(int width, int height) {
-  QByteArray out;
-  EXPECT_TRUE(EncodeJpeg(Gradient(width, height), 90, out).Ok());
-  return out;
-}
-
-QByteArray Png(int width, int height) {
-  QByteArray out;
-  EXPECT_TRUE(EncodePng(Gradient(width, height), out).Ok());
-  return out;
-}
 
 // A 24-bit bottom-up bitmap: embedded re-encoded as JPEG at every size.
 QByteArray Bmp(int width, int height) {
@@ -119,15 +97,6 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
   ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-test::TCliRun RunInProcess(const QStringList& args) {
-  cli::TOutputCapture capture;
-  test::TCliRun run;
-  run.Exit = cli::RunCommandLine(args);
-  run.Out = capture.Out;
-  run.Err = QString::fromUtf8(capture.Err);
-  return run;
 }
 
 struct TFileState {

@@ -1,8 +1,7 @@
 // The subcommands run in-process through jz_cli, with their output captured,
 // give what the program gives.
 
-#include "cli/cli_output.h"
-#include "cli/command_line.h"
+#include "cli/cli_fixtures.h"
 #include "cli/commands.h"
 #include "support/audio_fixture.h"
 #include "support/cli_run.h"
@@ -23,17 +22,8 @@ namespace jz {
 namespace {
 
 using test::TID3Builder;
+using test::RunInProcess;
 using test::TTempDir;
-
-// One in-process run: the exit status and what went to stdout and stderr.
-test::TCliRun RunInProcess(const QStringList& args) {
-  cli::TOutputCapture capture;
-  test::TCliRun run;
-  run.Exit = cli::RunCommandLine(args);
-  run.Out = capture.Out;
-  run.Err = QString::fromUtf8(capture.Err);
-  return run;
-}
 
 QByteArray Song(const QString& artist, const QString& title) {
   return test::Mp3Bytes(TID3Builder(3).Text("TPE1", artist).Text("TIT2", title).Text("TALB", "Gold").Build());
