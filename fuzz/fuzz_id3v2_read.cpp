@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)tag.Track();
   (void)tag.Comment();
   for (jz::TID3v2Frame* frame : tag.GetAllPictureFrames()) {
-    (void)frame->PictureFields();
+    (void)frame->GetPicture();
     (void)frame->PictureType();
   }
 
@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (full.Data() != skipped.Data()) std::abort();
       continue;
     }
-    const jz::TPictureFields& a = full.PictureFields();
-    const jz::TPictureFields& b = skipped.PictureFields();
+    const jz::TPictureFields& a = full.GetPicture();
+    const jz::TPictureFields& b = skipped.GetPicture();
     if (a.Ok != b.Ok || a.Mime != b.Mime || a.Type != b.Type || a.Description != b.Description ||
         a.Bytes.size() != b.Bytes.size() + skipped.SkippedPictureBytes()) {
       std::abort();

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reread.ReadFromStream(again) != jz::rc::Success) std::abort();
   const int index = reread.IndexOfPictureFrame("fuzz");
   if (index < 0) std::abort();
-  const jz::TPictureFields got = reread.Frames()[static_cast<size_t>(index)]->PictureFields();
+  const jz::TPictureFields got = reread.Frames()[static_cast<size_t>(index)]->GetPicture();
   if (!got.Ok || got.Bytes != picture || got.Type != 3) {
     std::abort();
   }

@@ -517,13 +517,13 @@ void TMainForm::LVAudioFilesSelectItem(int row, bool selected) {
         viewerTag_->ReadFromFile(path);  // the result is not looked at
         pictureFrames_ = viewerTag_->GetAllPictureFrames();
         for (const TID3v2Frame* frame : *pictureFrames_) {
-          const TPictureFields fields = frame->PictureFields();
+          const TPictureFields fields = frame->GetPicture();
           const quint8 type = fields.Type;
           const char* typeName = PictureTypeNames[type < PictureTypeNames.size() ? type : 0];
           items.append(QStringLiteral("[%1] %2").arg(QString::fromLatin1(typeName), fields.Description));
         }
         if (items.isEmpty()) return;
-        const TPictureFields first = pictureFrames_->front()->PictureFields();
+        const TPictureFields first = pictureFrames_->front()->GetPicture();
         TPicture picture;
         LoadPictureFromStream(first.Bytes.toByteArray(), first.Mime, picture);
         firstPicture = ToQImage(picture);
@@ -547,7 +547,7 @@ void TMainForm::cbExistingPicturesChange() {
   Id3TagImage->setVisible(true);
   const int index = cbExistingPictures->currentIndex();
   if (!pictureFrames_ || index < 0 || index >= static_cast<int>(pictureFrames_->size())) return;
-  const TPictureFields fields = (*pictureFrames_)[static_cast<std::size_t>(index)]->PictureFields();
+  const TPictureFields fields = (*pictureFrames_)[static_cast<std::size_t>(index)]->GetPicture();
   TPicture picture;
   LoadPictureFromStream(fields.Bytes.toByteArray(), fields.Mime, picture);
   Id3TagImage->SetPicture(picture);

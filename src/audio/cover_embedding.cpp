@@ -77,7 +77,7 @@ void SetTextsFromId3v1(TID3v2Tag& tag, const TID3v1Tag& id3v1) {
 }
 
 // The picture frame's description exactly as stored, blanks included:
-// PictureFields trims it, but readers that key pictures by description (mutagen)
+// GetPicture trims it, but readers that key pictures by description (mutagen)
 // compare what is stored. Empty for a frame whose content is not readable
 // (compressed or encrypted) or too short to hold one.
 QString StoredDescription(const TID3v2Frame& frame) {
@@ -193,7 +193,7 @@ TFileOutcome EmbedCover(const TAudioFile& record, const TCoverSupplier& supply) 
 
   TFrontCoverState current;
   if (frontCover != nullptr) {
-    const TPictureFields fields = frontCover->PictureFields();
+    const TPictureFields fields = frontCover->GetPicture();
     current.MimeType = fields.Mime;
     current.Bytes = fields.Bytes;
     current.Present = true;

@@ -104,7 +104,7 @@ std::vector<TFilePlan> EmbedPlans(const TFolderState& state, const TPreparedCove
   const auto decide = [&](const TAudioFile& record, const TID3v2Tag& tag, TFilePlan& plan) {
     for (const TID3v2Frame* frame : tag.GetAllPictureFrames()) {
       if (frame->PictureType() != kFrontCoverType) continue;
-      const TPictureFields fields = frame->PictureFields();
+      const TPictureFields fields = frame->GetPicture();
       const bool same = fields.Mime == picture.MimeType && fields.Bytes == picture.Bytes &&
                         fields.Description == CoverDescription(record);
       plan.Action = same || ifMissing ? QStringLiteral("keep") : QStringLiteral("replace");

@@ -87,7 +87,7 @@ bool IsFrameOfRow(const TID3v2Tag& tag, const TID3v2Frame& frame, TFrameRow row)
 
 std::optional<QString> FrameText(const TID3v2Tag& tag, const TID3v2Frame& frame) {
   if (IsFrameOfRow(tag, frame, TFrameRow::Comment)) {
-    return frame.LanguageText().Text;
+    return frame.GetLanguageText().Text;
   }
   if (TID3v2Tag::IsTextFrameID(frame.FrameID())) return frame.GetText();
   return std::nullopt;
@@ -95,7 +95,7 @@ std::optional<QString> FrameText(const TID3v2Tag& tag, const TID3v2Frame& frame)
 
 std::optional<TPictureReport> FramePicture(const TID3v2Tag& tag, const TID3v2Frame& frame) {
   if (!IsFrameOfRow(tag, frame, TFrameRow::Picture)) return std::nullopt;
-  const TPictureFields fields = frame.PictureFields();
+  const TPictureFields fields = frame.GetPicture();
   TPictureReport p;
   p.ok = fields.Ok;
   p.mime = fields.Mime;

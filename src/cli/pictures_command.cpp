@@ -113,7 +113,7 @@ class TPicturesCommand : public TCommand {
 
     const std::vector<TID3v2Frame*> pictures = tag.GetAllPictureFrames();
     for (size_t index = 0; index < pictures.size(); ++index) {
-      const TPictureFields fields = pictures[index]->PictureFields();
+      const TPictureFields fields = pictures[index]->GetPicture();
       const QByteArray& mime = fields.Mime;
       const quint8 type = fields.Type;
       const QByteArray bytes = fields.Bytes.toByteArray();

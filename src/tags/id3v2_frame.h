@@ -138,12 +138,12 @@ class TID3v2Frame {
   QString GetText() const;
   void SetText(const QString& text);
   // Empty fields for an unreadable frame or one shorter than 5 bytes.
-  TLanguageText LanguageText() const;
+  TLanguageText GetLanguageText() const;
   void SetLanguageText(const QByteArray& language, const QString& description, const QString& text);
 
   // Pictures: the fields, parsed once and kept until the content or the text
   // settings change; and the picture type alone (no description decoded).
-  const TPictureFields& PictureFields() const;
+  const TPictureFields& GetPicture() const;
   quint8 PictureType() const;
   // source may view this frame's own data.
   void SetPicture(const QByteArray& mimeType, quint8 pictureType, QByteArrayView source, const QString& description);

@@ -106,7 +106,7 @@ void TID3v2Frame::SetText(const QString& text) {
   SetDataSize(-1);
 }
 
-TLanguageText TID3v2Frame::LanguageText() const {
+TLanguageText TID3v2Frame::GetLanguageText() const {
   TLanguageText fields;
   if (!readable_ || data_.size() < 5) return fields;
   const auto encoding = quint8(data_[0]);
@@ -186,7 +186,7 @@ bool TID3v2Frame::MayHoldPicture() const {
   return readable_ && data_.size() + skippedPictureBytes_ > (Version() == 2 ? 6 : 4);
 }
 
-const TPictureFields& TID3v2Frame::PictureFields() const {
+const TPictureFields& TID3v2Frame::GetPicture() const {
   if (!pictureCache_.Fields) pictureCache_.Fields = ParsePictureFields();
   return *pictureCache_.Fields;
 }

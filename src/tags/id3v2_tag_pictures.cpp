@@ -64,7 +64,7 @@ int TID3v2Tag::IndexOfPictureFrame(const QString& description) const {
   for (size_t i = 0; i < frames_.size(); ++i) {
     if (frames_[i]->FrameID() != id) continue;
     if (description == QLatin1String("*")) return int(i);
-    if (frames_[i]->PictureFields().Description == description) return int(i);
+    if (frames_[i]->GetPicture().Description == description) return int(i);
   }
   return -1;
 }
@@ -75,7 +75,7 @@ void TID3v2Tag::AddPicture(const QByteArray& mimeType, quint8 pictureType, const
   if (i >= 0) {
     TID3v2Frame& frame = *frames_[size_t(i)];
     // A copy: SetPicture replaces the data that the old fields view.
-    const TPictureFields old = frame.PictureFields();
+    const TPictureFields old = frame.GetPicture();
     const QString desc = description == QLatin1String("*") ? old.Description : description;
     const QByteArray mime = mimeType == "*" ? old.Mime : mimeType;
     frame.SetPicture(mime, pictureType, source.isEmpty() ? old.Bytes : QByteArrayView(source), desc);

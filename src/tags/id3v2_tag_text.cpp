@@ -48,7 +48,7 @@ int TID3v2Tag::IndexOfLanguageFrame(TFrameRow row, const QByteArray& language, c
   const QByteArray id = FrameIDFor(row);
   for (size_t i = 0; i < frames_.size(); ++i) {
     if (frames_[i]->FrameID() != id) continue;
-    const TLanguageText fields = frames_[i]->LanguageText();
+    const TLanguageText fields = frames_[i]->GetLanguageText();
     if (LanguageMatches(language, fields.Language) &&
         (description == QLatin1String("*") || description == fields.Description)) {
       return int(i);
@@ -59,7 +59,7 @@ int TID3v2Tag::IndexOfLanguageFrame(TFrameRow row, const QByteArray& language, c
 
 QString TID3v2Tag::GetLanguageFrameText(TFrameRow row, const QByteArray& language, const QString& description) const {
   const int i = IndexOfLanguageFrame(row, language, description);
-  return i < 0 ? QString() : frames_[size_t(i)]->LanguageText().Text;
+  return i < 0 ? QString() : frames_[size_t(i)]->GetLanguageText().Text;
 }
 
 void TID3v2Tag::SetLanguageFrameText(TFrameRow row, const QByteArray& language, const QString& description,

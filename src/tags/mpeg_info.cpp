@@ -127,8 +127,8 @@ qint32 TMpegInfo::FrameFactor(qint32 version, qint32 layer) {
   return 0;
 }
 
-TMpegFrameHeader TMpegInfo::DecodeFrameHeader(const quint8* bytes, qsizetype offset) {
-  TMpegFrameHeader h;
+MpegFrameHeader TMpegInfo::DecodeFrameHeader(const quint8* bytes, qsizetype offset) {
+  MpegFrameHeader h;
   const quint32 word = ReadU32At(reinterpret_cast<const char*>(bytes + offset));
   const quint32 b0 = word >> 24, b1 = (word >> 16) & 0xFF, b2 = (word >> 8) & 0xFF, b3 = word & 0xFF;
   if (b0 != 0xFF || b1 < 0xE0) return h;
@@ -169,8 +169,8 @@ TMpegFrameHeader TMpegInfo::DecodeFrameHeader(const quint8* bytes, qsizetype off
   return h;
 }
 
-TVbrInfo TMpegInfo::FindXingHeader(const TMpegFrameHeader& header, const quint8* frame, qsizetype size) {
-  TVbrInfo info;
+VbrInfo TMpegInfo::FindXingHeader(const MpegFrameHeader& header, const quint8* frame, qsizetype size) {
+  VbrInfo info;
   const bool mono = header.ChannelMode == 3;
   const qsizetype d = header.Version == 1 ? (mono ? 21 : 36) : (mono ? 13 : 21);
   if (header.FrameLength < d + 12) return info;
@@ -187,8 +187,8 @@ TVbrInfo TMpegInfo::FindXingHeader(const TMpegFrameHeader& header, const quint8*
   return info;
 }
 
-TVbrInfo TMpegInfo::FindVbriHeader(const TMpegFrameHeader& header, const quint8* frame, qsizetype size) {
-  TVbrInfo info;
+VbrInfo TMpegInfo::FindVbriHeader(const MpegFrameHeader& header, const quint8* frame, qsizetype size) {
+  VbrInfo info;
   if (header.FrameLength < 54) return info;
   // At 36: "VBRI", version, delay, quality (16 bits each), byte count, frame count.
   TByteReader r = ReaderOf(frame, size);
@@ -221,7 +221,7 @@ TResultCode TMpegInfo::LoadFromStream(QIODevice& stream, qint64 streamSize) {
       p = window.NextSyncByte(p, n - 3) - 1;
       continue;
     }
-    TMpegFrameHeader h = DecodeFrameHeader(head, 0);
+    MpegFrameHeader h = DecodeFrameHeader(head, 0);
     if (!h.Valid) continue;
     const qint64 l1 = h.FrameLength;
     if (p + l1 + 3 >= n) continue;
@@ -229,14 +229,14 @@ TResultCode TMpegInfo::LoadFromStream(QIODevice& stream, qint64 streamSize) {
     const quint8* frame = window.At(p, kConfirmSpan);
     if (frame == nullptr) return rc::NoMpegFrame;
     const qint64 avail = std::min(kConfirmSpan, n - p);
-    TVbrInfo vbr = FindXingHeader(h, frame, avail);
+    VbrInfo vbr = FindXingHeader(h, frame, avail);
     bool vbri = false;
     if (!vbr.Found) {
       vbr = FindVbriHeader(h, frame, avail);
       vbri = vbr.Found;
     }
     if (!vbri) {
-      const TMpegFrameHeader second = DecodeFrameHeader(frame, l1);
+      const MpegFrameHeader second = DecodeFrameHeader(frame, l1);
       if (!second.Valid) continue;
       const qint64 q = p + l1 + second.FrameLength;
       if (q + 3 >= n) continue;

@@ -9,7 +9,7 @@ class QIODevice;
 namespace jz {
 
 // The decoded four header bytes of one MPEG audio frame.
-struct TMpegFrameHeader {
+struct MpegFrameHeader {
   qint32 Version = 0;  // 1 MPEG-1, 2 MPEG-2, 3 MPEG-2.5; 0 reserved
   qint32 Layer = 0;    // 1, 2 or 3; 4 reserved
   bool Protection = false;
@@ -26,7 +26,7 @@ struct TMpegFrameHeader {
 };
 
 // What an info header (Xing or VBRI) in a frame says.
-struct TVbrInfo {
+struct VbrInfo {
   quint32 FrameCount = 0;
   quint32 InfoFrameLength = 0;  // length of the frame that carries the header
   bool Found = false;
@@ -45,19 +45,19 @@ class TMpegInfo {
   TResultCode LoadFromStream(QIODevice& stream, qint64 streamSize = -1);
 
   // Decodes the four bytes at bytes[offset..offset+3].
-  static TMpegFrameHeader DecodeFrameHeader(const quint8* bytes, qsizetype offset);
+  static MpegFrameHeader DecodeFrameHeader(const quint8* bytes, qsizetype offset);
   // Frame length in bytes, 0 meaning invalid.
   static quint16 FrameLength(qint32 version, qint32 layer, qint32 bitrate, qint32 sampleRate, bool padding);
   // Bytes per kbit/s per kHz of a frame: 48, 144 or 72 (0 for bad input).
   static qint32 FrameFactor(qint32 version, qint32 layer);
   // frame points at the frame start; size is how many of its bytes are at hand.
-  static TVbrInfo FindXingHeader(const TMpegFrameHeader& header, const quint8* frame, qsizetype size);
-  static TVbrInfo FindVbriHeader(const TMpegFrameHeader& header, const quint8* frame, qsizetype size);
+  static VbrInfo FindXingHeader(const MpegFrameHeader& header, const quint8* frame, qsizetype size);
+  static VbrInfo FindVbriHeader(const MpegFrameHeader& header, const quint8* frame, qsizetype size);
 
   qint64 FileSize = 0;
   // The first accepted frame's header as decoded; its Bitrate is that
   // frame's own, which for a VBR stream is not the stream's.
-  TMpegFrameHeader Header;
+  MpegFrameHeader Header;
   // The stream's bitrate in kbit/s: the header's for CBR, for VBR the
   // average from the Xing or VBRI frame count.
   quint16 Bitrate = 0;

@@ -52,7 +52,7 @@ TFileView ReadView(const QString& path) {
   int index = 0;
   for (const auto& frame : tag.Frames()) {
     if (frame->FrameID() == "APIC" || frame->FrameID() == "PIC") {
-      const TPictureFields fields = frame->PictureFields();
+      const TPictureFields fields = frame->GetPicture();
       if (fields.Ok && fields.Type == kFrontCoverType) {
         v.FrontCoverIndex = index;
         v.FrontCover = fields.Bytes.toByteArray();

@@ -58,7 +58,7 @@ TEST_P(BuilderInterop, TagLibSeesWhatWeRead) {
   EXPECT_EQ(ours.Comment(), "Kommentar");
   const auto pictures = ours.GetAllPictureFrames();
   ASSERT_EQ(pictures.size(), 1u);
-  const TPictureFields fields = pictures[0]->PictureFields();
+  const TPictureFields fields = pictures[0]->GetPicture();
   ASSERT_TRUE(fields.Ok);
   EXPECT_EQ(fields.Bytes, picture);
 

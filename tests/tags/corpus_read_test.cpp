@@ -60,8 +60,8 @@ TEST(CorpusReadTest, EveryFileReadsSanely) {
       dataBytes += f->Data().size();
       // Text and picture access on whatever was read must not misbehave.
       (void)f->GetText();
-      (void)f->LanguageText();
-      (void)f->PictureFields();
+      (void)f->GetLanguageText();
+      (void)f->GetPicture();
       (void)f->PictureType();
     }
     EXPECT_LE(dataBytes, info.size() * 2);  // de-unsynchronised data never exceeds what the file holds by much
@@ -100,7 +100,7 @@ TEST(CorpusReadTest, NonSyncsafeSizesFindEveryFrame) {
   const auto pictures = tag.GetAllPictureFrames();
   ASSERT_EQ(pictures.size(), 1u);
   EXPECT_EQ(pictures[0]->StoredSize() & 0x80, 0x80u);  // the size bytes 00 00 8C EA as stored
-  const TPictureFields fields = pictures[0]->PictureFields();
+  const TPictureFields fields = pictures[0]->GetPicture();
   EXPECT_TRUE(fields.Ok);
   EXPECT_GT(fields.Bytes.size(), 30000);
 }
@@ -124,7 +124,7 @@ TEST(CorpusReadTest, V22PictureFromITunes) {
   const auto pictures = tag.GetAllPictureFrames();
   ASSERT_EQ(pictures.size(), 1u);
   EXPECT_EQ(pictures[0]->FrameID(), "PIC");
-  const TPictureFields fields = pictures[0]->PictureFields();
+  const TPictureFields fields = pictures[0]->GetPicture();
   EXPECT_TRUE(fields.Ok);
   EXPECT_EQ(fields.Mime, "PNG");
   EXPECT_EQ(fields.Type, 0);

@@ -95,8 +95,8 @@ TEST(HostileReadTest, RandomlyDamagedTagsReadSafely) {
         ASSERT_TRUE(IsValidFrameID(f->FrameID()));
         dataBytes += f->Data().size();
         (void)f->GetText();
-        (void)f->LanguageText();
-        (void)f->PictureFields();
+        (void)f->GetLanguageText();
+        (void)f->GetPicture();
         (void)f->PictureType();
       }
       EXPECT_LE(dataBytes, bytes.size()) << "round " << round;

@@ -180,7 +180,7 @@ TEST(ID3v2FrameTest, CompressedFrameKeptAsStored) {
   EXPECT_FALSE(r.Frame->Readable());
   EXPECT_EQ(r.Frame->Data(), stored);
   EXPECT_EQ(r.Frame->Render(), bytes);
-  const TPictureFields fields = r.Frame->PictureFields();
+  const TPictureFields fields = r.Frame->GetPicture();
   EXPECT_FALSE(fields.Ok);
   EXPECT_TRUE(fields.Bytes.isEmpty());
   EXPECT_EQ(r.Frame->PictureType(), 0);

@@ -24,7 +24,7 @@ struct TPicture {
 };
 
 TPicture Get(const TID3v2Frame& f) {
-  const TPictureFields fields = f.PictureFields();
+  const TPictureFields fields = f.GetPicture();
   EXPECT_EQ(f.PictureType(), fields.Type);
   TPicture p;
   p.Ok = fields.Ok;
@@ -86,7 +86,7 @@ TEST(ID3v2PictureTest, PictureFieldsCases) {
 
 TEST(ID3v2PictureTest, PictureBytesAreAViewIntoTheFrameData) {
   const TID3v2Frame f = FrameWith(3, PictureContent(3, "image/png", 3, "", "PNG!"));
-  const TPictureFields fields = f.PictureFields();
+  const TPictureFields fields = f.GetPicture();
   EXPECT_TRUE(fields.Ok);
   EXPECT_EQ(fields.Bytes, QByteArrayView("PNG!"));
   EXPECT_EQ(fields.Bytes.data(), f.Data().constData() + f.Data().size() - 4);  // not a copy
@@ -96,31 +96,31 @@ TEST(ID3v2PictureTest, PictureBytesAreAViewIntoTheFrameData) {
 // text settings that decode the description makes them parsed again.
 TEST(ID3v2PictureTest, FieldsFollowTheFramesChanges) {
   TID3v2Frame f = FrameWith(3, PictureContent(3, "image/png", 3, "a", "PNG!"));
-  EXPECT_EQ(f.PictureFields().Description, "a");
-  EXPECT_EQ(&f.PictureFields(), &f.PictureFields());  // kept, not parsed per call
+  EXPECT_EQ(f.GetPicture().Description, "a");
+  EXPECT_EQ(&f.GetPicture(), &f.GetPicture());  // kept, not parsed per call
 
   f.SetPicture("image/jpeg", 4, "JPEG", "b");
-  EXPECT_EQ(f.PictureFields().Mime, "image/jpeg");
-  EXPECT_EQ(f.PictureFields().Description, "b");
-  EXPECT_EQ(f.PictureFields().Bytes, QByteArrayView("JPEG"));
+  EXPECT_EQ(f.GetPicture().Mime, "image/jpeg");
+  EXPECT_EQ(f.GetPicture().Description, "b");
+  EXPECT_EQ(f.GetPicture().Bytes, QByteArrayView("JPEG"));
   EXPECT_EQ(f.PictureType(), 4);
 
   f.SetData(PictureContent(3, "image/gif", 5, "c", "GIF8"));
-  EXPECT_EQ(f.PictureFields().Mime, "image/gif");
+  EXPECT_EQ(f.GetPicture().Mime, "image/gif");
   EXPECT_EQ(f.PictureType(), 5);
 
   // 0xE1: a-acute in ISO-8859-1, small alpha in Windows-1253.
   f.SetData(Hex("00") + "image/png" + Hex("0003e100") + "PNG!");
-  EXPECT_EQ(f.PictureFields().Description, QString(QChar(0xE1)));
+  EXPECT_EQ(f.GetPicture().Description, QString(QChar(0xE1)));
   f.SetUseCodePage(true);
   f.SetCodePage(GreekCodePages()[0]);
-  EXPECT_EQ(f.PictureFields().Description, QString(QChar(0x03B1)));
+  EXPECT_EQ(f.GetPicture().Description, QString(QChar(0x03B1)));
 
   // A copy keeps its fields when the original changes.
   TID3v2Frame copy = f;
   f.SetPicture("image/png", 3, "other", "d");
-  EXPECT_EQ(copy.PictureFields().Bytes, QByteArrayView("PNG!"));
-  EXPECT_EQ(f.PictureFields().Bytes, QByteArrayView("other"));
+  EXPECT_EQ(copy.GetPicture().Bytes, QByteArrayView("PNG!"));
+  EXPECT_EQ(f.GetPicture().Bytes, QByteArrayView("other"));
 }
 
 TEST(ID3v2PictureTest, UnreadableFrameShowsNoPicture) {

@@ -198,7 +198,7 @@ TEST(ID3v2TextTest, LanguageTextReadAndWrite) {
   };
   for (const Case& c : cases) {
     const TID3v2Frame f = FrameWith("COMM", 3, c.data);
-    const TLanguageText fields = f.LanguageText();
+    const TLanguageText fields = f.GetLanguageText();
     EXPECT_EQ(fields.Language, QByteArray(c.language)) << c.data.toHex().constData();
     EXPECT_EQ(fields.Description, QString::fromUtf16(c.description)) << c.data.toHex().constData();
     EXPECT_EQ(fields.Text, QString::fromUtf16(c.text)) << c.data.toHex().constData();

@@ -338,7 +338,7 @@ void ExpectTag(const TID3v2Tag& tag, const test::TRoundTripExpect& e) {
   EXPECT_EQ(tag.Comment(), e.Comment);
   const auto pictures = tag.GetAllPictureFrames();
   ASSERT_EQ(pictures.size(), 1u);
-  const TPictureFields fields = pictures[0]->PictureFields();
+  const TPictureFields fields = pictures[0]->GetPicture();
   EXPECT_TRUE(fields.Ok);
   EXPECT_EQ(fields.Mime, e.Mime);
   EXPECT_EQ(fields.Type, e.PictureType);

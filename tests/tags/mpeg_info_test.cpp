@@ -70,7 +70,7 @@ TEST_P(FrameLengthTest, MatchesTheStandardFormula) {
   EXPECT_EQ(TMpegInfo::FrameLength(c.version, c.layer, c.kbps, c.rate, c.padding), c.length);
   // The decoder reaches the same length from real header bytes.
   const auto bytes = test::MpegHeader(MpegFrameFormat(c.version, c.layer, c.kbps, c.rate, c.padding, 3));
-  const TMpegFrameHeader h = TMpegInfo::DecodeFrameHeader(bytes.data(), 0);
+  const MpegFrameHeader h = TMpegInfo::DecodeFrameHeader(bytes.data(), 0);
   EXPECT_EQ(h.FrameLength, c.length);
   EXPECT_EQ(h.Valid, c.length != 0);
 }
@@ -112,7 +112,7 @@ class DecodeHeaderTest : public ::testing::TestWithParam<THeaderCase> {};
 
 TEST_P(DecodeHeaderTest, Validity) {
   const auto& c = GetParam();
-  const TMpegFrameHeader h = TMpegInfo::DecodeFrameHeader(c.bytes.data(), 0);
+  const MpegFrameHeader h = TMpegInfo::DecodeFrameHeader(c.bytes.data(), 0);
   EXPECT_EQ(h.Valid, c.valid) << c.name;
   if (c.valid) {
     EXPECT_EQ(h.Version, c.version) << c.name;
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DecodeHeader, FieldsOfFFFB9064) {
   const quint8 b[] = {0x00, 0xFF, 0xFB, 0x90, 0x64};
-  const TMpegFrameHeader h = TMpegInfo::DecodeFrameHeader(b, 1);
+  const MpegFrameHeader h = TMpegInfo::DecodeFrameHeader(b, 1);
   ASSERT_TRUE(h.Valid);
   EXPECT_EQ(h.Version, 1);
   EXPECT_EQ(h.Layer, 3);
@@ -194,9 +194,9 @@ TEST(InfoHeaders, XingOffsetsByVersionAndChannelMode) {
     TMpegFrameFormat frameFormat = MpegFrameFormat(c.version, 3, 64, c.rate, false, c.mode);
     frameFormat.crc = true;  // the offset does not move with a CRC
     const QByteArray f = XingFrame(frameFormat, 77);
-    const TMpegFrameHeader h = TMpegInfo::DecodeFrameHeader(reinterpret_cast<const quint8*>(f.constData()), 0);
+    const MpegFrameHeader h = TMpegInfo::DecodeFrameHeader(reinterpret_cast<const quint8*>(f.constData()), 0);
     ASSERT_TRUE(h.Valid);
-    const TVbrInfo v = TMpegInfo::FindXingHeader(h, reinterpret_cast<const quint8*>(f.constData()), f.size());
+    const VbrInfo v = TMpegInfo::FindXingHeader(h, reinterpret_cast<const quint8*>(f.constData()), f.size());
     EXPECT_TRUE(v.Found) << c.version << "/" << c.mode;
     EXPECT_EQ(v.FrameCount, 77u);
     EXPECT_EQ(v.InfoFrameLength, quint32(f.size()));
@@ -213,7 +213,7 @@ TEST(InfoHeaders, InfoTagAndShortFramesAreNotXing) {
   const auto small = MpegFrameFormat(3, 3, 8, 12000);
   const QByteArray x = XingFrame(small, 5);
   const auto* q = reinterpret_cast<const quint8*>(x.constData());
-  const TMpegFrameHeader h = TMpegInfo::DecodeFrameHeader(q, 0);
+  const MpegFrameHeader h = TMpegInfo::DecodeFrameHeader(q, 0);
   ASSERT_EQ(h.FrameLength, 48);
   EXPECT_TRUE(TMpegInfo::FindXingHeader(h, q, x.size()).Found);
   QByteArray v = x;
@@ -224,7 +224,7 @@ TEST(InfoHeaders, InfoTagAndShortFramesAreNotXing) {
 TEST(InfoHeaders, VbriCountIsUnsigned) {
   const QByteArray f = VbriFrame(MpegFrameFormat(1, 3, 128, 44100), 0xFFFFFFF0u);
   const auto* p = reinterpret_cast<const quint8*>(f.constData());
-  const TVbrInfo v = TMpegInfo::FindVbriHeader(TMpegInfo::DecodeFrameHeader(p, 0), p, f.size());
+  const VbrInfo v = TMpegInfo::FindVbriHeader(TMpegInfo::DecodeFrameHeader(p, 0), p, f.size());
   EXPECT_TRUE(v.Found);
   EXPECT_EQ(v.FrameCount, 0xFFFFFFF0u);
 }
@@ -513,13 +513,13 @@ qint64 NaiveFirstPosition(const QByteArray& bytes) {
   const auto* d = reinterpret_cast<const quint8*>(bytes.constData());
   const qint64 n = bytes.size();
   for (qint64 p = 0; p + 3 < n; ++p) {
-    const TMpegFrameHeader h = TMpegInfo::DecodeFrameHeader(d, p);
+    const MpegFrameHeader h = TMpegInfo::DecodeFrameHeader(d, p);
     if (!h.Valid || p + h.FrameLength + 3 >= n) continue;
-    TVbrInfo v = TMpegInfo::FindXingHeader(h, d + p, n - p);
+    VbrInfo v = TMpegInfo::FindXingHeader(h, d + p, n - p);
     bool vbri = false;
     if (!v.Found) vbri = (v = TMpegInfo::FindVbriHeader(h, d + p, n - p)).Found;
     if (!vbri) {
-      const TMpegFrameHeader h2 = TMpegInfo::DecodeFrameHeader(d, p + h.FrameLength);
+      const MpegFrameHeader h2 = TMpegInfo::DecodeFrameHeader(d, p + h.FrameLength);
       if (!h2.Valid) continue;
       const qint64 q = p + h.FrameLength + h2.FrameLength;
       if (q + 3 >= n || d[q] != 0xFF || d[q + 1] < 0xE0) continue;

@@ -29,7 +29,7 @@ struct TPictureSeen {
 };
 
 TPictureSeen See(const TID3v2Frame& frame) {
-  const TPictureFields fields = frame.PictureFields();
+  const TPictureFields fields = frame.GetPicture();
   TPictureSeen seen;
   seen.Ok = fields.Ok;
   seen.Mime = fields.Mime;
@@ -125,7 +125,7 @@ TEST(SkipPictureBodies, PictureBytesAreNotInMemory) {
   const TID3v2Frame& frame = *tag.Frames()[0];
   EXPECT_EQ(frame.Data().size(), PictureContent(3, "image/jpeg", 3, "Front", {}).size());
   EXPECT_EQ(frame.SkippedPictureBytes(), 1 << 20);
-  const TPictureFields fields = frame.PictureFields();
+  const TPictureFields fields = frame.GetPicture();
   EXPECT_TRUE(fields.Ok);
   EXPECT_EQ(fields.Description, QStringLiteral("Front"));
   EXPECT_TRUE(fields.Bytes.isEmpty());
