@@ -101,6 +101,13 @@ QString GermanCause(int error) {
   return error == 0 ? Text("unbekannte Ursache") : GermanSystemError(error, QString());
 }
 
+// Why a picture file could not be read: the open's errno, or a failed read,
+// whose only text is Qt's English.
+QString GermanPictureReadFailure(const TCoreError& e) {
+  if (e.SystemError == ENOENT) return Text("Datei nicht gefunden");
+  return e.SystemError == 0 ? Text("Lesefehler") : GermanSystemError(e.SystemError, e.System);
+}
+
 // libcurl's failures by its code (the numbers are libcurl's stable CURLcode values).
 QString GermanTransferFailure(const TCoreError& e) {
   switch (e.Number) {
@@ -220,7 +227,7 @@ QString GermanWords(const TCoreError& e) {
     case TErrorKind::PictureExtensionUnknown: return Text("Unbekannte Bilddatei-Erweiterung (%1)").arg(e.System);
     case TErrorKind::PictureNotRegular: return Text("\"%1\" ist keine Bilddatei.").arg(e.Path);
     case TErrorKind::PictureNotReadable:
-      return Text("Die Bilddatei \"%1\" kann nicht gelesen werden (%2).").arg(e.Path, e.System);
+      return Text("Die Bilddatei \"%1\" kann nicht gelesen werden (%2).").arg(e.Path, GermanPictureReadFailure(e));
     case TErrorKind::PictureFileTooLarge: return Text("Die Bilddatei \"%1\" ist zu groß.").arg(e.Path);
 
     case TErrorKind::EncodeNothing: return Text("%1: kein Bild zum Speichern").arg(e.Format);

@@ -54,7 +54,8 @@ enum class TErrorKind : int {
   // Reading a picture file.
   PictureExtensionUnknown,  // Path, System: the extension
   PictureNotRegular,        // Path
-  PictureNotReadable,       // Path, System
+  PictureNotReadable,       // Path, SystemError, System: the open's errno (ENOENT: no such file); a failed
+                            // read sets only System, Qt's text
   PictureFileTooLarge,      // Path
 
   // Decoding a picture. Format names the decoder; Path is set when the

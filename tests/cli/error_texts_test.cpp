@@ -136,6 +136,13 @@ INSTANTIATE_TEST_SUITE_P(
                      E(TErrorKind::JpegLibrary, "/m/a.jpg").WithFormat(QStringLiteral("JPEG")).WithSystem(
                          QStringLiteral("Premature end of JPEG file")),
                      "The file \"/m/a.jpg\" is not a valid JPEG picture: Premature end of JPEG file"},
+        TEnglishCase{"PictureNotFound", E(TErrorKind::PictureNotReadable, "/m/front.jpg").WithErrno(ENOENT),
+                     "The picture file \"/m/front.jpg\" cannot be read (file not found)."},
+        TEnglishCase{"PictureNotPermitted", E(TErrorKind::PictureNotReadable, "/m/front.jpg").WithErrno(EACCES),
+                     "The picture file \"/m/front.jpg\" cannot be read (Permission denied)."},
+        TEnglishCase{"PictureReadFailed",
+                     E(TErrorKind::PictureNotReadable, "/m/front.jpg").WithSystem(QStringLiteral("Read error")),
+                     "The picture file \"/m/front.jpg\" cannot be read (Read error)."},
         TEnglishCase{"VerbatimGerman", E(TErrorKind::NoCoverUrl), "Keine Cover-URL gefunden."}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.Name); });
 
