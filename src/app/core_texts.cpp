@@ -2,6 +2,7 @@
 
 #include "app/app_texts.h"
 #include "base/file_names.h"
+#include "base/safe_file.h"
 #include "base/stop_signals.h"
 #include "folder/file_job.h"
 #include "online/cover_downloader.h"
@@ -101,6 +102,26 @@ QString GermanCause(int error) {
   return error == 0 ? Text("unbekannte Ursache") : GermanSystemError(error, QString());
 }
 
+// A failed replacement of a file: the system's reason and the step, as the
+// system's text names the step in English. Without a step the system's text
+// is all there is.
+QString GermanSafeFileFailure(const TCoreError& e) {
+  using TStage = TSafeFile::TStage;
+  const char* step = nullptr;
+  switch (static_cast<TStage>(e.Number)) {
+    case TStage::None: return GermanSystemError(e.SystemError, e.System);
+    case TStage::Changed: return Text("die Datei wurde währenddessen verändert");
+    case TStage::Create: step = "beim Anlegen der temporären Datei"; break;
+    case TStage::Identity: step = "beim Übernehmen von Eigentümer und Rechten"; break;
+    case TStage::Write: step = "beim Schreiben der temporären Datei"; break;
+    case TStage::Sync: step = "beim Übertragen der temporären Datei auf den Datenträger"; break;
+    case TStage::Rename: step = "beim Ersetzen der Datei"; break;
+    case TStage::SyncFolder: step = "beim Übertragen des Ordners auf den Datenträger"; break;
+  }
+  if (step == nullptr) return GermanSystemError(e.SystemError, e.System);
+  return Text("%1 (%2)").arg(GermanCause(e.SystemError), Text(step));
+}
+
 // Why a picture file could not be read: the open's errno, or a failed read,
 // whose only text is Qt's English.
 QString GermanPictureReadFailure(const TCoreError& e) {
@@ -175,9 +196,9 @@ QString GermanWords(const TCoreError& e) {
                   "unverändert gelassen")
           .arg(e.Path);
     case TErrorKind::PlaylistNotCreated:
-      return Text("%1 kann nicht angelegt werden: %2").arg(e.Path, GermanSystemError(e.SystemError, e.System));
+      return Text("%1 kann nicht angelegt werden: %2").arg(e.Path, GermanSafeFileFailure(e));
     case TErrorKind::PlaylistNotWritten:
-      return Text("%1 kann nicht geschrieben werden: %2").arg(e.Path, GermanSystemError(e.SystemError, e.System));
+      return Text("%1 kann nicht geschrieben werden: %2").arg(e.Path, GermanSafeFileFailure(e));
     case TErrorKind::PlaylistEntryLineBreak:
       return Text("%1: der Pfad enthält einen Zeilenumbruch und passt nicht in eine Zeile der Playlist; ausgelassen")
           .arg(e.Path);

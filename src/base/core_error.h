@@ -17,8 +17,8 @@ enum class TErrorKind : int {
   PlaylistNameNotSupported,    // Path: neither .m3u nor .m3u8
   PlaylistTargetNotRegular,    // Path, Number: the entry's TEntryType
   PlaylistTargetDanglingLink,  // Path: a symbolic link that points at no file
-  PlaylistNotCreated,          // Path, SystemError, System: the failed step and the system's text
-  PlaylistNotWritten,          // Path, SystemError, System
+  PlaylistNotCreated,          // Path, SystemError, Number: the failed TSafeFile::TStage, System: the failed step and the system's text
+  PlaylistNotWritten,          // Path, SystemError, Number: the failed TSafeFile::TStage, System: as above
   PlaylistEntryLineBreak,      // Path: the record's file, left out of the playlist
   PlaylistEntryNotUtf8,        // Path: the record's file, left out of an .m3u8 playlist
 

@@ -1,5 +1,6 @@
 #include "app/core_texts.h"
 
+#include "base/safe_file.h"
 #include "folder/file_job.h"
 #include "support/audio_fixture.h"
 #include "support/id3_builder.h"
@@ -109,6 +110,25 @@ INSTANTIATE_TEST_SUITE_P(
         TGermanCase{"PlaylistNotWritten",
                     E(TErrorKind::PlaylistNotWritten, "/m/list.m3u").WithSystem(QStringLiteral("Kein Platz")),
                     "/m/list.m3u kann nicht geschrieben werden: Kein Platz"},
+        TGermanCase{"PlaylistNotCreatedNamesTheStep",
+                    E(TErrorKind::PlaylistNotCreated, "/m/list.m3u")
+                        .WithErrno(EACCES)
+                        .WithNumber(static_cast<int>(TSafeFile::TStage::Create))
+                        .WithSystem(QStringLiteral("creating the temporary file: Permission denied")),
+                    "/m/list.m3u kann nicht angelegt werden: Zugriff verweigert (beim Anlegen der temporären Datei)"},
+        TGermanCase{"UnknownSystemErrorWithAStepLeavesTheEnglishOut",
+                    E(TErrorKind::PlaylistNotWritten, "/m/list.m3u")
+                        .WithErrno(EXDEV)
+                        .WithNumber(static_cast<int>(TSafeFile::TStage::Rename))
+                        .WithSystem(QStringLiteral("renaming the temporary file over the original: Invalid cross-device link")),
+                    "/m/list.m3u kann nicht geschrieben werden: Systemfehler 18 (beim Ersetzen der Datei)"},
+        TGermanCase{"PlaylistFolderNotSynced",
+                    E(TErrorKind::PlaylistNotWritten, "/m/list.m3u")
+                        .WithErrno(EIO)
+                        .WithNumber(static_cast<int>(TSafeFile::TStage::SyncFolder))
+                        .WithSystem(QStringLiteral("syncing the folder: Input/output error")),
+                    "/m/list.m3u kann nicht geschrieben werden: Ein-/Ausgabefehler (beim Übertragen des Ordners auf den "
+                    "Datenträger)"},
         TGermanCase{"PlaylistTargetIsAFolder",
                     E(TErrorKind::PlaylistTargetNotRegular, "/m/list.m3u").WithNumber(static_cast<int>(TEntryType::Folder)),
                     "/m/list.m3u kann nicht geschrieben werden: es ist ein Ordner, keine gewöhnliche Datei; "
