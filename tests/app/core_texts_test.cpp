@@ -110,25 +110,29 @@ INSTANTIATE_TEST_SUITE_P(
         TGermanCase{"PlaylistNotWritten",
                     E(TErrorKind::PlaylistNotWritten, "/m/list.m3u").WithSystem(QStringLiteral("Kein Platz")),
                     "/m/list.m3u kann nicht geschrieben werden: Kein Platz"},
-        TGermanCase{"PlaylistNotCreatedNamesTheStep",
+        TGermanCase{"AKnownSystemErrorNeedsNoStage",
                     E(TErrorKind::PlaylistNotCreated, "/m/list.m3u")
                         .WithErrno(EACCES)
                         .WithNumber(static_cast<int>(TSafeFile::TStage::Create))
                         .WithSystem(QStringLiteral("creating the temporary file: Permission denied")),
-                    "/m/list.m3u kann nicht angelegt werden: Zugriff verweigert (beim Anlegen der temporären Datei)"},
+                    "/m/list.m3u kann nicht angelegt werden: Zugriff verweigert"},
         TGermanCase{"UnknownSystemErrorWithAStepLeavesTheEnglishOut",
                     E(TErrorKind::PlaylistNotWritten, "/m/list.m3u")
                         .WithErrno(EXDEV)
                         .WithNumber(static_cast<int>(TSafeFile::TStage::Rename))
                         .WithSystem(QStringLiteral("renaming the temporary file over the original: Invalid cross-device link")),
                     "/m/list.m3u kann nicht geschrieben werden: Systemfehler 18 (beim Ersetzen der Datei)"},
-        TGermanCase{"PlaylistFolderNotSynced",
+        TGermanCase{"PlaylistFolderNotSyncedForNoNamedReason",
                     E(TErrorKind::PlaylistNotWritten, "/m/list.m3u")
-                        .WithErrno(EIO)
                         .WithNumber(static_cast<int>(TSafeFile::TStage::SyncFolder))
-                        .WithSystem(QStringLiteral("syncing the folder: Input/output error")),
-                    "/m/list.m3u kann nicht geschrieben werden: Ein-/Ausgabefehler (beim Übertragen des Ordners auf den "
+                        .WithSystem(QStringLiteral("syncing the folder: Success")),
+                    "/m/list.m3u kann nicht geschrieben werden: unbekannte Ursache (beim Übertragen des Ordners auf den "
                     "Datenträger)"},
+        TGermanCase{"TheTargetChangedMeanwhile",
+                    E(TErrorKind::PlaylistNotWritten, "/m/list.m3u")
+                        .WithNumber(static_cast<int>(TSafeFile::TStage::Changed))
+                        .WithSystem(QStringLiteral("the file changed while it was rewritten")),
+                    "/m/list.m3u kann nicht geschrieben werden: die Datei wurde währenddessen verändert"},
         TGermanCase{"PlaylistTargetIsAFolder",
                     E(TErrorKind::PlaylistTargetNotRegular, "/m/list.m3u").WithNumber(static_cast<int>(TEntryType::Folder)),
                     "/m/list.m3u kann nicht geschrieben werden: es ist ein Ordner, keine gewöhnliche Datei; "
