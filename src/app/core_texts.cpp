@@ -2,6 +2,7 @@
 
 #include "app/app_texts.h"
 #include "base/file_names.h"
+#include "base/safe_file.h"
 #include "base/stop_signals.h"
 #include "folder/file_job.h"
 #include "online/cover_downloader.h"
@@ -96,9 +97,56 @@ QString GermanLocalHost(qint64 local) {
 }
 
 
+// The German for the errors a user meets; null for the others.
+const char* KnownGermanErrno(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM: return "Zugriff verweigert";
+    case ENOSPC: return "kein Platz mehr auf dem Datenträger";
+    case EDQUOT: return "das Speicherkontingent ist erschöpft";
+    case EROFS: return "das Dateisystem ist schreibgeschützt";
+    case ENOENT: return "der Ordner existiert nicht";
+    case ENOTDIR: return "ein Teil des Pfades ist kein Ordner";
+    case EEXIST: return "kein freier Name für die temporäre Datei";
+    case EIO: return "Ein-/Ausgabefehler";
+    case ENAMETOOLONG: return "der Name ist zu lang";
+    case EFBIG: return "die Datei wird zu groß";
+    default: break;
+  }
+  return nullptr;
+}
+
 // A failure by the system's error number alone.
 QString GermanCause(int error) {
   return error == 0 ? Text("unbekannte Ursache") : GermanSystemError(error, QString());
+}
+
+// A failed replacement of a file: the system's reason in German; for an error
+// without a German reason its number and the stage, as the system's text
+// names the step in English. Without a stage the system's text is all there is.
+QString GermanStageFailure(const TCoreError& e) {
+  using TStage = TSafeFile::TStage;
+  const char* step = nullptr;
+  switch (static_cast<TStage>(e.Number)) {
+    case TStage::None: return GermanSystemError(e.SystemError, e.System);
+    case TStage::Changed: return Text("die Datei wurde währenddessen verändert");
+    case TStage::Create: step = "beim Anlegen der temporären Datei"; break;
+    case TStage::Identity: step = "beim Übernehmen von Eigentümer und Rechten"; break;
+    case TStage::Write: step = "beim Schreiben der temporären Datei"; break;
+    case TStage::Sync: step = "beim Übertragen der temporären Datei auf den Datenträger"; break;
+    case TStage::Rename: step = "beim Ersetzen der Datei"; break;
+    case TStage::SyncFolder: step = "beim Übertragen des Ordners auf den Datenträger"; break;
+  }
+  if (step == nullptr) return GermanSystemError(e.SystemError, e.System);
+  if (const char* known = KnownGermanErrno(e.SystemError)) return Text(known);
+  return Text("%1 (%2)").arg(GermanCause(e.SystemError), Text(step));
+}
+
+// Why a picture file could not be read: the open's errno, or a failed read,
+// whose only text is Qt's English.
+QString GermanPictureReadFailure(const TCoreError& e) {
+  if (e.SystemError == ENOENT) return Text("Datei nicht gefunden");
+  return e.SystemError == 0 ? Text("Lesefehler") : GermanSystemError(e.SystemError, e.System);
 }
 
 // libcurl's failures by its code (the numbers are libcurl's stable CURLcode values).
@@ -168,9 +216,9 @@ QString GermanWords(const TCoreError& e) {
                   "unverändert gelassen")
           .arg(e.Path);
     case TErrorKind::PlaylistNotCreated:
-      return Text("%1 kann nicht angelegt werden: %2").arg(e.Path, GermanSystemError(e.SystemError, e.System));
+      return Text("%1 kann nicht angelegt werden: %2").arg(e.Path, GermanStageFailure(e));
     case TErrorKind::PlaylistNotWritten:
-      return Text("%1 kann nicht geschrieben werden: %2").arg(e.Path, GermanSystemError(e.SystemError, e.System));
+      return Text("%1 kann nicht geschrieben werden: %2").arg(e.Path, GermanStageFailure(e));
     case TErrorKind::PlaylistEntryLineBreak:
       return Text("%1: der Pfad enthält einen Zeilenumbruch und passt nicht in eine Zeile der Playlist; ausgelassen")
           .arg(e.Path);
@@ -220,7 +268,7 @@ QString GermanWords(const TCoreError& e) {
     case TErrorKind::PictureExtensionUnknown: return Text("Unbekannte Bilddatei-Erweiterung (%1)").arg(e.System);
     case TErrorKind::PictureNotRegular: return Text("\"%1\" ist keine Bilddatei.").arg(e.Path);
     case TErrorKind::PictureNotReadable:
-      return Text("Die Bilddatei \"%1\" kann nicht gelesen werden (%2).").arg(e.Path, e.System);
+      return Text("Die Bilddatei \"%1\" kann nicht gelesen werden (%2).").arg(e.Path, GermanPictureReadFailure(e));
     case TErrorKind::PictureFileTooLarge: return Text("Die Bilddatei \"%1\" ist zu groß.").arg(e.Path);
 
     case TErrorKind::EncodeNothing: return Text("%1: kein Bild zum Speichern").arg(e.Format);
@@ -284,20 +332,7 @@ QString GermanWords(const TCoreError& e) {
 // The system's reason: German for the errors a user meets; else the system's
 // own text, framed as a system error when the system named a number.
 QString GermanSystemError(int error, const QString& systemText) {
-  switch (error) {
-    case EACCES:
-    case EPERM: return Text("Zugriff verweigert");
-    case ENOSPC: return Text("kein Platz mehr auf dem Datenträger");
-    case EDQUOT: return Text("das Speicherkontingent ist erschöpft");
-    case EROFS: return Text("das Dateisystem ist schreibgeschützt");
-    case ENOENT: return Text("der Ordner existiert nicht");
-    case ENOTDIR: return Text("ein Teil des Pfades ist kein Ordner");
-    case EEXIST: return Text("kein freier Name für die temporäre Datei");
-    case EIO: return Text("Ein-/Ausgabefehler");
-    case ENAMETOOLONG: return Text("der Name ist zu lang");
-    case EFBIG: return Text("die Datei wird zu groß");
-    default: break;
-  }
+  if (const char* known = KnownGermanErrno(error)) return Text(known);
   if (error == 0) return systemText;
   return systemText.isEmpty() ? Text("Systemfehler %1").arg(error) : Text("Systemfehler: %1").arg(systemText);
 }
@@ -331,6 +366,14 @@ std::optional<QString> GermanResultText(TResultCode code) {
 QString ResultCodeText(TResultCode code) {
   if (std::optional<QString> text = GermanResultText(code)) return *text;
   return Text("Fehlercode %1").arg(code);
+}
+
+QString GermanSafeFileFailure(const TSafeFile& file) {
+  TCoreError e;
+  e.SystemError = file.ErrorNumber();
+  e.System = file.ErrorString();
+  e.Number = static_cast<int>(file.FailedStage());
+  return GermanStageFailure(e);
 }
 
 QString GermanError(const TCoreError& error) {

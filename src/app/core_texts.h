@@ -9,6 +9,7 @@
 
 namespace jz {
 
+class TSafeFile;
 struct TFileJobReport;
 
 // The window's German for what core reports: a file's outcome by its result
@@ -27,6 +28,9 @@ QString ResultCodeText(TResultCode code);
 // user meets (errno), else the system's own text, framed as a system error
 // when the system named a number.
 QString GermanSystemError(int error, const QString& systemText);
+
+// Why a TSafeFile failed: the system's reason in German and the failed stage.
+QString GermanSafeFileFailure(const TSafeFile& file);
 
 // The German for an error kind of core with its arguments; empty only for a
 // value that is no kind. A source's request names the source first.

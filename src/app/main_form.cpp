@@ -825,7 +825,7 @@ void TMainForm::ActPasteExecute() {
         }
         TSafeFile file(path);
         if (!file.Open() || !file.Write(jpeg) || !file.Commit()) {
-          error = GermanSystemError(file.ErrorNumber(), file.ErrorString());
+          error = GermanSafeFileFailure(file);
         }
       },
       TJobRunner::TShow::Quiet);

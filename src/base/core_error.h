@@ -17,8 +17,8 @@ enum class TErrorKind : int {
   PlaylistNameNotSupported,    // Path: neither .m3u nor .m3u8
   PlaylistTargetNotRegular,    // Path, Number: the entry's TEntryType
   PlaylistTargetDanglingLink,  // Path: a symbolic link that points at no file
-  PlaylistNotCreated,          // Path, SystemError, System: the failed step and the system's text
-  PlaylistNotWritten,          // Path, SystemError, System
+  PlaylistNotCreated,          // Path, SystemError, Number: the failed TSafeFile::TStage, System: the failed step and the system's text
+  PlaylistNotWritten,          // Path, SystemError, Number: the failed TSafeFile::TStage, System: as above
   PlaylistEntryLineBreak,      // Path: the record's file, left out of the playlist
   PlaylistEntryNotUtf8,        // Path: the record's file, left out of an .m3u8 playlist
 
@@ -54,7 +54,8 @@ enum class TErrorKind : int {
   // Reading a picture file.
   PictureExtensionUnknown,  // Path, System: the extension
   PictureNotRegular,        // Path
-  PictureNotReadable,       // Path, System
+  PictureNotReadable,       // Path, SystemError, System: the open's errno (ENOENT: no such file); a failed
+                            // read sets only System, Qt's text
   PictureFileTooLarge,      // Path
 
   // Decoding a picture. Format names the decoder; Path is set when the

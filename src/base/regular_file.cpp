@@ -5,7 +5,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,16 +18,6 @@
 #endif
 
 namespace jz {
-
-QString TOpenOutcome::Reason() const {
-  switch (Failure) {
-    case TOpenFailure::None: return QString();
-    case TOpenFailure::NotFound: return QStringLiteral("file not found");
-    case TOpenFailure::NotRegular: return QStringLiteral("not a regular file");
-    case TOpenFailure::Failed: break;
-  }
-  return QString::fromLocal8Bit(std::strerror(Errno));
-}
 
 TCoreError TOpenOutcome::Error(const QString& path) const {
   switch (Failure) {

@@ -23,9 +23,6 @@ struct TOpenOutcome {
   TOpenFailure Failure = TOpenFailure::None;
   int Errno = 0;  // the failing call's errno
   bool Ok() const { return Failure == TOpenFailure::None; }
-  // A short English reason: "not a regular file", "file not found", or the
-  // system's text for Errno; for the picture reader's System text.
-  QString Reason() const;
   // The failure as an error kind (FileNotFound, FileNotRegular,
   // FileNotOpened) on path; no error when the open succeeded.
   TCoreError Error(const QString& path) const;

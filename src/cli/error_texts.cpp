@@ -136,7 +136,9 @@ QString Worded(const TCoreError& e) {
 
     case TErrorKind::PictureExtensionUnknown: return Text("Unknown picture file extension (%1)").arg(e.System);
     case TErrorKind::PictureNotRegular: return Text("\"%1\" is not a picture file.").arg(e.Path);
-    case TErrorKind::PictureNotReadable: return Text("The picture file \"%1\" cannot be read (%2).").arg(e.Path, e.System);
+    case TErrorKind::PictureNotReadable:
+      return Text("The picture file \"%1\" cannot be read (%2).")
+          .arg(e.Path, e.SystemError == ENOENT ? Text("file not found") : e.System.isEmpty() ? SystemText(e) : e.System);
     case TErrorKind::PictureFileTooLarge: return Text("The picture file \"%1\" is too large.").arg(e.Path);
 
     case TErrorKind::EncodeNothing: return Text("%1: no picture to save").arg(e.Format);

@@ -72,8 +72,7 @@ TCoreResult<QByteArray> ReadPictureBytes(const QString& path) {
   QFile file;
   const TOpenOutcome opened = OpenRegularFile(file, path, QIODevice::ReadOnly);
   if (opened.Failure == TOpenFailure::NotRegular) return TOut::Failure(TCoreError(TErrorKind::PictureNotRegular, path));
-  if (!opened.Ok())
-    return TOut::Failure(TCoreError(TErrorKind::PictureNotReadable, path).WithSystem(opened.Reason()));
+  if (!opened.Ok()) return TOut::Failure(TCoreError(TErrorKind::PictureNotReadable, path).WithErrno(opened.Errno));
   if (file.size() > kMaxPictureFileBytes) return TOut::Failure(TCoreError(TErrorKind::PictureFileTooLarge, path));
   // Bounded even if the file grows while it is read. The first request is
   // the file's size plus one byte (which notices growth), not the cap: a

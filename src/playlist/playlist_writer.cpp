@@ -130,6 +130,7 @@ TCoreResult<TPlaylistReport> WritePlaylist(const TAudioFileList& files, const QS
   const auto failure = [&](TErrorKind kind) {
     TCoreError error = TCoreError(kind, shown).WithSystem(file.ErrorString());
     error.SystemError = file.ErrorNumber();
+    error.Number = static_cast<int>(file.FailedStage());
     return TOut::Failure(std::move(error));
   };
   if (!file.Open()) return failure(TErrorKind::PlaylistNotCreated);

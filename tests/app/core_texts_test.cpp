@@ -1,5 +1,6 @@
 #include "app/core_texts.h"
 
+#include "base/safe_file.h"
 #include "folder/file_job.h"
 #include "support/audio_fixture.h"
 #include "support/id3_builder.h"
@@ -109,6 +110,29 @@ INSTANTIATE_TEST_SUITE_P(
         TGermanCase{"PlaylistNotWritten",
                     E(TErrorKind::PlaylistNotWritten, "/m/list.m3u").WithSystem(QStringLiteral("Kein Platz")),
                     "/m/list.m3u kann nicht geschrieben werden: Kein Platz"},
+        TGermanCase{"AKnownSystemErrorNeedsNoStage",
+                    E(TErrorKind::PlaylistNotCreated, "/m/list.m3u")
+                        .WithErrno(EACCES)
+                        .WithNumber(static_cast<int>(TSafeFile::TStage::Create))
+                        .WithSystem(QStringLiteral("creating the temporary file: Permission denied")),
+                    "/m/list.m3u kann nicht angelegt werden: Zugriff verweigert"},
+        TGermanCase{"UnknownSystemErrorWithAStepLeavesTheEnglishOut",
+                    E(TErrorKind::PlaylistNotWritten, "/m/list.m3u")
+                        .WithErrno(EXDEV)
+                        .WithNumber(static_cast<int>(TSafeFile::TStage::Rename))
+                        .WithSystem(QStringLiteral("renaming the temporary file over the original: Invalid cross-device link")),
+                    "/m/list.m3u kann nicht geschrieben werden: Systemfehler 18 (beim Ersetzen der Datei)"},
+        TGermanCase{"PlaylistFolderNotSyncedForNoNamedReason",
+                    E(TErrorKind::PlaylistNotWritten, "/m/list.m3u")
+                        .WithNumber(static_cast<int>(TSafeFile::TStage::SyncFolder))
+                        .WithSystem(QStringLiteral("syncing the folder: Success")),
+                    "/m/list.m3u kann nicht geschrieben werden: unbekannte Ursache (beim Übertragen des Ordners auf den "
+                    "Datenträger)"},
+        TGermanCase{"TheTargetChangedMeanwhile",
+                    E(TErrorKind::PlaylistNotWritten, "/m/list.m3u")
+                        .WithNumber(static_cast<int>(TSafeFile::TStage::Changed))
+                        .WithSystem(QStringLiteral("the file changed while it was rewritten")),
+                    "/m/list.m3u kann nicht geschrieben werden: die Datei wurde währenddessen verändert"},
         TGermanCase{"PlaylistTargetIsAFolder",
                     E(TErrorKind::PlaylistTargetNotRegular, "/m/list.m3u").WithNumber(static_cast<int>(TEntryType::Folder)),
                     "/m/list.m3u kann nicht geschrieben werden: es ist ein Ordner, keine gewöhnliche Datei; "
@@ -152,6 +176,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "Bildgröße 70000x2 wird nicht unterstützt"},
         TGermanCase{"ScaleToNothing", E(TErrorKind::ScaleToNothing).WithNumber(1000, 1, 300, 300),
                     "Das Bild (1000x1) lässt sich nicht auf 300x300 verkleinern: eine Seite wäre 0 Pixel lang."},
+        TGermanCase{"PictureNotFound", E(TErrorKind::PictureNotReadable, "/m/front.jpg").WithErrno(ENOENT),
+                    "Die Bilddatei \"/m/front.jpg\" kann nicht gelesen werden (Datei nicht gefunden)."},
+        TGermanCase{"PictureNotPermitted", E(TErrorKind::PictureNotReadable, "/m/front.jpg").WithErrno(EACCES),
+                    "Die Bilddatei \"/m/front.jpg\" kann nicht gelesen werden (Zugriff verweigert)."},
+        TGermanCase{"PictureReadFailedWithQtsEnglish",
+                    E(TErrorKind::PictureNotReadable, "/m/front.jpg").WithSystem(QStringLiteral("Read error")),
+                    "Die Bilddatei \"/m/front.jpg\" kann nicht gelesen werden (Lesefehler)."},
         TGermanCase{"VerbatimText", E(TErrorKind::NoCoverUrl), "Keine Cover-URL gefunden."},
         TGermanCase{"PercentInAnArgumentStays", E(TErrorKind::PlaylistNotCreated, "/m/100%2.m3u").WithSystem(QStringLiteral("x")),
                     "/m/100%2.m3u kann nicht angelegt werden: x"}),

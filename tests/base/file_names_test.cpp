@@ -125,7 +125,6 @@ TEST(RegularFileTest, OnlyRegularFilesOpenAndNothingBlocks) {
   QFile f;
   ASSERT_TRUE(OpenRegularFile(f, raw, QIODevice::ReadOnly).Ok());
   EXPECT_EQ(f.readAll(), QByteArray("raw"));
-  EXPECT_EQ(TOpenOutcome{TOpenFailure::NotRegular}.Reason(), QStringLiteral("not a regular file"));
   EXPECT_EQ(TOpenOutcome{TOpenFailure::NotRegular}.Error(raw), TCoreError(TErrorKind::FileNotRegular, raw));
   EXPECT_EQ(TOpenOutcome{TOpenFailure::NotFound}.Error(raw), TCoreError(TErrorKind::FileNotFound, raw));
   EXPECT_EQ(TOpenOutcome({TOpenFailure::Failed, EACCES}).Error(raw),

@@ -1,6 +1,8 @@
 // The CLI's English for every error kind of core.
 #include "cli/error_texts.h"
 
+#include "base/safe_file.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -106,6 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "Cannot write /m/list.m3u: it is a symbolic link that points at no file; left as it is"},
         TEnglishCase{"PlaylistNotCreated", E(TErrorKind::PlaylistNotCreated, "/m/list.m3u").WithSystem(QStringLiteral("No such file or directory")),
                      "Cannot create /m/list.m3u: No such file or directory"},
+        TEnglishCase{"PlaylistNotWrittenKeepsTheStepsText",
+                     E(TErrorKind::PlaylistNotWritten, "/m/list.m3u")
+                         .WithErrno(EXDEV)
+                         .WithNumber(static_cast<int>(TSafeFile::TStage::Rename))
+                         .WithSystem(QStringLiteral("renaming the temporary file over the original: Invalid cross-device link")),
+                     "Cannot write /m/list.m3u: renaming the temporary file over the original: Invalid cross-device link"},
         TEnglishCase{"EntryLineBreak", E(TErrorKind::PlaylistEntryLineBreak, "/m/a b.mp3"),
                      "/m/a b.mp3: the path holds a line break and cannot be one playlist line; left out"},
         TEnglishCase{"DownloadIsLink", E(TErrorKind::DownloadTargetIsLink, "/m/front.jpg"),
@@ -136,6 +144,13 @@ INSTANTIATE_TEST_SUITE_P(
                      E(TErrorKind::JpegLibrary, "/m/a.jpg").WithFormat(QStringLiteral("JPEG")).WithSystem(
                          QStringLiteral("Premature end of JPEG file")),
                      "The file \"/m/a.jpg\" is not a valid JPEG picture: Premature end of JPEG file"},
+        TEnglishCase{"PictureNotFound", E(TErrorKind::PictureNotReadable, "/m/front.jpg").WithErrno(ENOENT),
+                     "The picture file \"/m/front.jpg\" cannot be read (file not found)."},
+        TEnglishCase{"PictureNotPermitted", E(TErrorKind::PictureNotReadable, "/m/front.jpg").WithErrno(EACCES),
+                     "The picture file \"/m/front.jpg\" cannot be read (Permission denied)."},
+        TEnglishCase{"PictureReadFailed",
+                     E(TErrorKind::PictureNotReadable, "/m/front.jpg").WithSystem(QStringLiteral("Read error")),
+                     "The picture file \"/m/front.jpg\" cannot be read (Read error)."},
         TEnglishCase{"VerbatimGerman", E(TErrorKind::NoCoverUrl), "Keine Cover-URL gefunden."}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.Name); });
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace jz {
 namespace {
 
@@ -184,6 +186,7 @@ TEST(LoadPictureFile, PictureNamesDecodedByContent) {
   ASSERT_FALSE(missing.Ok());
   EXPECT_EQ(missing.Error().Kind, TErrorKind::PictureNotReadable) << missing.Error().DebugString();
   EXPECT_EQ(missing.Error().Path, dir.File("missing.jpg"));
+  EXPECT_EQ(missing.Error().SystemError, ENOENT);
 }
 
 TEST(PictureFormatOfContent, Signatures) {

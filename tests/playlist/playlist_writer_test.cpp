@@ -3,6 +3,7 @@
 #include "cli/error_texts.h"
 
 #include "base/file_names.h"
+#include "base/safe_file.h"
 #include "support/unusual_files.h"
 #include "support/temp_dir.h"
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
 namespace jz {
@@ -88,6 +90,8 @@ TEST_F(PlaylistFileTest, WriteFailureGivesTheSystemText) {
   const auto status = WritePlaylist(files_, dir_.File("missing/list.m3u"));
   ASSERT_FALSE(status.Ok());
   EXPECT_EQ(status.Error().Kind, TErrorKind::PlaylistNotCreated) << status.Error().DebugString();
+  EXPECT_EQ(status.Error().Number, static_cast<int>(TSafeFile::TStage::Create));
+  EXPECT_EQ(status.Error().SystemError, ENOENT);
   EXPECT_FALSE(status.Error().System.isEmpty());
   EXPECT_TRUE(cli::EnglishError(status.Error()).contains("missing/list.m3u")) << status.Error().DebugString();
   EXPECT_TRUE(dir_.Entries().isEmpty());
