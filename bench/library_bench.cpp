@@ -494,7 +494,7 @@ int main(int argc, char** argv) {
   g_work = work;
   QDir().mkpath(work);
   // Errors of single files are counted, not printed.
-  SetErrorReporter([](const QString&) {});
+  SetErrorReporter([](const TCoreError&) {});
 
   if (!EnsureAlbum("master-mixed", TAlbumLayout::Mixed) || !EnsureAlbum("master-roomy", TAlbumLayout::Roomy) ||
       !EnsureAlbum("master-nopadding", TAlbumLayout::NoPadding) || !EnsureScanFile("zeros100.bin", false) ||

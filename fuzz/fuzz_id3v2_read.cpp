@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool quiet = (jz::SetErrorReporter([](const QString&) {}), true);
+  static const bool quiet = (jz::SetErrorReporter([](const jz::TCoreError&) {}), true);
   (void)quiet;
   QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   QBuffer buffer(&bytes);

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool quiet = (jz::SetErrorReporter([](const QString&) {}), true);
+  static const bool quiet = (jz::SetErrorReporter([](const jz::TCoreError&) {}), true);
   (void)quiet;
   if (size < 1) return 0;
   const qint64 chunk = 1 + data[0] % 7;

@@ -15,27 +15,6 @@
 namespace jz {
 namespace {
 
-// English sentence (a whole-text pattern) and its German form; %1, %2 are
-// the pattern's groups, in order. The detail group, when there is one, is a
-// decoder's own text, put into German with the table below.
-struct TSentence {
-  const char* Pattern;
-  const char* German;
-  int DetailGroup;  // 0: none
-};
-
-constexpr std::array kSentences = {
-    // The tag library's error box.
-    TSentence{R"re(The frame (\S+) holds (\d+) bytes, more than the (\d+) bytes that the size field of a version 2\.(\d) frame can hold\. The tag was not written\.)re",
-              "Der Frame %1 enthält %2 Bytes, mehr als die %3 Bytes, die das Größenfeld eines Frames der Version 2.%4 fassen kann. Der Tag wurde nicht geschrieben.", 0},
-    TSentence{R"re(The tag would be (\d+) bytes large, more than the (\d+) bytes that the size field of an ID3v2 tag can hold\. The tag was not written\.)re",
-              "Der Tag wäre %1 Bytes groß, mehr als die %2 Bytes, die das Größenfeld eines ID3v2-Tags fassen kann. Der Tag wurde nicht geschrieben.", 0},
-    TSentence{R"re(The ID3v2 tag holds more than (\d+) frames; the rest is not read)re",
-              "Der ID3v2-Tag enthält mehr als %1 Frames; der Rest wird nicht gelesen.", 0},
-    TSentence{R"re(Out of memory while reading the ID3v2 (tag|frames))re", "Nicht genug Arbeitsspeicher beim Lesen des ID3v2-Tags.", 0},
-    TSentence{R"re(Unknown error while (?:reading|writing) the (?:ID3v1 |ID3v2 )?tag.*)re", "Unbekannter Fehler beim Lesen oder Schreiben des Tags.", 0},
-};
-
 // The picture libraries' own messages (libjpeg, libpng), which come in
 // English from outside; an unknown one is named generally.
 struct TDetail {
@@ -52,33 +31,14 @@ constexpr std::array kDetails = {
     TDetail{R"re(.*(?:[Cc]orrupt|[Bb]ogus|[Ii]nvalid|CRC error).*)re", "die Bilddaten sind beschädigt"},
 };
 
-QString Fill(const QString& german, const QRegularExpressionMatch& match, int detailGroup);
-
 QString GermanDetail(const QString& detail) {
   for (const TDetail& d : kDetails) {
     const QRegularExpression pattern(QRegularExpression::anchoredPattern(QString::fromUtf8(d.Pattern)));
-    const QRegularExpressionMatch match = pattern.match(detail);
-    if (match.hasMatch()) return Fill(Text(d.German), match, 0);
+    if (pattern.match(detail).hasMatch()) return Text(d.German);
   }
   // A detail not known here is English: named generally instead.
   return Text("die Bilddaten sind beschädigt oder unvollständig");
 }
-
-QString Fill(const QString& german, const QRegularExpressionMatch& match, int detailGroup) {
-  // One pass, so that a %n inside an argument stays as it is.
-  QString out;
-  for (qsizetype i = 0; i < german.size(); ++i) {
-    const int group = i + 1 < german.size() && german[i] == u'%' ? german[i + 1].digitValue() : -1;
-    if (group < 1 || group > match.lastCapturedIndex()) {
-      out += german[i];
-      continue;
-    }
-    out += group == detailGroup ? GermanDetail(match.captured(group)) : match.captured(group);
-    ++i;
-  }
-  return out;
-}
-
 
 const char* GermanEntryType(qint64 type) {
   switch (static_cast<TEntryType>(type)) {
@@ -319,6 +279,31 @@ QString GermanWords(const TCoreError& e) {
     case TErrorKind::FileNotRegular: return Text("keine gewöhnliche Datei");
     case TErrorKind::FileNotOpened:
       return Text("die Datei lässt sich nicht öffnen: %1").arg(GermanSystemError(e.SystemError, e.System));
+    // The tag library's error box.
+    case TErrorKind::FrameTooLarge:
+      return Text("Der Frame %1 enthält %2 Bytes, mehr als die %3 Bytes, die das Größenfeld eines Frames der "
+                  "Version 2.%4 fassen kann. Der Tag wurde nicht geschrieben.")
+          .arg(e.System)
+          .arg(e.Number)
+          .arg(e.Number2)
+          .arg(e.Number3);
+    case TErrorKind::TagTooLarge:
+      return Text("Der Tag wäre %1 Bytes groß, mehr als die %2 Bytes, die das Größenfeld eines ID3v2-Tags fassen "
+                  "kann. Der Tag wurde nicht geschrieben.")
+          .arg(e.Number)
+          .arg(e.Number2);
+    case TErrorKind::DeviceNotSeekable:
+      return Text("Ein Tag kann nur auf ein Gerät geschrieben werden, auf dem sich die Position setzen lässt.");
+    case TErrorKind::TooManyFrames:
+      return Text("Der ID3v2-Tag enthält mehr als %1 Frames; der Rest wird nicht gelesen.").arg(e.Number);
+    case TErrorKind::FrameSizeTooSmall:
+      return Text("Frame %1: seine Größe (%2) ist kleiner als seine Gruppen- und Datenlängen-Bytes.")
+          .arg(e.System)
+          .arg(e.Number);
+    case TErrorKind::TagOutOfMemory: return Text("Nicht genug Arbeitsspeicher beim Lesen des ID3v2-Tags.");
+    case TErrorKind::TagUnknownError: return Text("Unbekannter Fehler beim Lesen oder Schreiben des Tags.");
+    // Text from outside (a library, the C++ runtime): shown as it is.
+    case TErrorKind::UnexpectedError: return e.System.isEmpty() ? Text("Unbekannter Fehler.") : e.System;
     default: break;
   }
   const QString detail = GermanDecoderDetail(e);
@@ -379,16 +364,6 @@ QString GermanSafeFileFailure(const TSafeFile& file) {
 QString GermanError(const TCoreError& error) {
   const QString text = GermanWords(error);
   return error.Source.isEmpty() || text.isEmpty() ? text : error.Source + QStringLiteral(": ") + text;
-}
-
-QString GermanCoreMessage(const QString& text) {
-  for (const TSentence& s : kSentences) {
-    const QRegularExpression pattern(QRegularExpression::anchoredPattern(QString::fromUtf8(s.Pattern)),
-                                     QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (match.hasMatch()) return Fill(Text(s.German), match, s.DetailGroup);
-  }
-  return text;
 }
 
 std::optional<TJobWarning> JobWarning(const TFileJobReport& report) {

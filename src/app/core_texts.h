@@ -36,10 +36,6 @@ QString GermanSafeFileFailure(const TSafeFile& file);
 // value that is no kind. A source's request names the source first.
 QString GermanError(const TCoreError& error);
 
-// A message of the tag library's error box in German: its known English sentences are
-// translated with their arguments kept; any other text is returned as it is.
-QString GermanCoreMessage(const QString& text);
-
 // The warning at the end of the embed or remove command: one short sentence
 // ("N Dateien konnten nicht geändert werden.", and for a stopped job the
 // files not reached) and one line per file with its name and reason.

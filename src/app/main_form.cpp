@@ -311,13 +311,13 @@ void TMainForm::FormCreate() {
   // The tag library may report from a job's worker: the box is the window's.
   // From a job's worker the reports are gathered and shown in one box when
   // the job ends, so that a job over 101 damaged files raises one box, not 101.
-  previousReporter_ = SetErrorReporter([this](const QString& message) {
+  previousReporter_ = SetErrorReporter([this](const TCoreError& error) {
     if (QThread::currentThread() != thread()) {
       const std::lock_guard<std::mutex> guard(libraryErrorsLock_);
-      libraryErrors_.append(message);
+      libraryErrors_.append(GermanError(error));
       return;
     }
-    dialogs_.LibraryError(GermanCoreMessage(message));
+    dialogs_.LibraryError(GermanError(error));
   });
   connect(jobs_, &TJobRunner::Finished, this, [this] { Guarded([this] { ShowLibraryErrors(); }); });
   About_ = new TAbout(this, dialogs_);
@@ -331,10 +331,9 @@ void TMainForm::ShowLibraryErrors() {
   }
   if (messages.isEmpty()) return;
   if (messages.size() == 1) {
-    dialogs_.LibraryError(GermanCoreMessage(messages.first()));
+    dialogs_.LibraryError(messages.first());
     return;
   }
-  for (QString& message : messages) message = GermanCoreMessage(message);
   dialogs_.Report(TMessageKind::Error, Text(texts::kLibraryErrors).arg(messages.size()), messages.join(u'\n'));
 }
 

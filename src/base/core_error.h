@@ -120,6 +120,16 @@ enum class TErrorKind : int {
   FileNotRegular,  // Path: a FIFO, socket, device or folder
   FileNotOpened,   // Path, SystemError, System
 
+  // Unexpected errors of the tag library, shown in its error box.
+  FrameTooLarge,       // System: the frame's identifier, Number: its bytes, Number2: the most, Number3: the version's minor number
+  TagTooLarge,         // Number: the tag's bytes, Number2: the most
+  DeviceNotSeekable,   // a tag can only be written to a device that can seek
+  TooManyFrames,       // Number: the most frames read
+  FrameSizeTooSmall,   // System: the frame's identifier, Number: its size
+  TagOutOfMemory,      // Number: 0 while reading the tag, 1 while reading its frames
+  TagUnknownError,     // Number: 0 reading the ID3v2 tag, 1 its header, 2 writing it, 3 reading the ID3v1 tag, 4 its frames
+  UnexpectedError,     // System: the error's own text (from outside: a library or the C++ runtime)
+
   // Not a kind: how many there are. New kinds go above it, so that the
   // tables of both front ends' texts, which run up to it, must cover them.
   Count

@@ -7,7 +7,11 @@
 namespace jz {
 namespace {
 
-void PrintToStderr(const QString& message) { std::fprintf(stderr, "Error: %s\n", message.toLocal8Bit().constData()); }
+void PrintToStderr(const TCoreError& error) {
+  const std::string text =
+      error.Kind == TErrorKind::UnexpectedError ? error.System.toLocal8Bit().toStdString() : error.DebugString();
+  std::fprintf(stderr, "Error: %s\n", text.c_str());
+}
 
 // The reporter is shared by every thread that uses the tag library (the CLI
 // works on several folders at once), so it is swapped and read under a lock.
@@ -29,7 +33,7 @@ TErrorReporter SetErrorReporter(TErrorReporter reporter) {
   return std::exchange(CurrentReporter(), std::move(reporter));
 }
 
-void ReportError(const QString& message) {
+void ReportError(const TCoreError& error) {
   // A copy is called outside the lock, so that a reporter may take its time
   // (or report again) without holding up the other threads.
   TErrorReporter reporter;
@@ -37,7 +41,11 @@ void ReportError(const QString& message) {
     const std::lock_guard<std::mutex> guard(ReporterLock());
     reporter = CurrentReporter();
   }
-  reporter(message);
+  reporter(error);
+}
+
+void ReportError(const QString& outsideText) {
+  ReportError(TCoreError(TErrorKind::UnexpectedError).WithSystem(outsideText));
 }
 
 }  // namespace jz

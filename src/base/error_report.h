@@ -1,22 +1,26 @@
 #pragma once
 
+#include "base/core_error.h"
+
 #include <QString>
 
 #include <functional>
 
 namespace jz {
 
-// Receives the text of an unexpected error that the tag library caught and
-// turned into its "other error" result code. The window shows it in a box
-// captioned "Error", the CLI prints it, tests record it.
-using TErrorReporter = std::function<void(const QString& message)>;
+// Receives an unexpected error that the tag library caught and turned into
+// its "other error" result code. The window shows it in a box captioned
+// "Error", the CLI prints it, tests record it.
+using TErrorReporter = std::function<void(const TCoreError& error)>;
 
 // Installs a reporter and returns the previous one. An empty reporter restores
-// the default, which prints "Error: <message>" to stderr.
+// the default, which prints "Error: <kind and arguments>" to stderr.
 TErrorReporter SetErrorReporter(TErrorReporter reporter);
 
-// Passes a message to the installed reporter. Both functions may be called
+// Passes an error to the installed reporter. Both functions may be called
 // from several threads at once; the reporter is then called concurrently.
-void ReportError(const QString& message);
+void ReportError(const TCoreError& error);
+// An error's own text from outside (an exception's message) as UnexpectedError.
+void ReportError(const QString& outsideText);
 
 }  // namespace jz

@@ -5,6 +5,7 @@
 #include "cli/cli_output.h"
 #include "cli/command.h"
 #include "cli/commands.h"
+#include "cli/error_texts.h"
 #include "cli/json_writer.h"
 
 #include <memory>
@@ -98,7 +99,8 @@ int RunCommandLine(const QStringList& commandLine) {
 }
 
 void ReportCoreErrorsOnStderr() {
-  SetErrorReporter([](const QString& message) {
+  SetErrorReporter([](const TCoreError& error) {
+    const QString message = EnglishError(error);
     const QString folder = CaptureLabel();
     WriteErr("jacketizer-cli: " + (folder.isEmpty() ? QByteArray() : DisplayFileName(folder).toUtf8() + "/: ") +
              "error: " + message.toUtf8() + '\n');

@@ -181,6 +181,35 @@ QString Worded(const TCoreError& e) {
       return Text("not done: the job was stopped by %1").arg(QLatin1String(SignalName(static_cast<int>(e.Number))));
     case TErrorKind::FileNotFound: return Text("file not found");
     case TErrorKind::FileNotRegular: return Text("not a regular file");
+    case TErrorKind::FrameTooLarge:
+      return Text("The frame %1 holds %2 bytes, more than the %3 bytes that the size field of a version 2.%4 frame "
+                  "can hold. The tag was not written.")
+          .arg(e.System)
+          .arg(e.Number)
+          .arg(e.Number2)
+          .arg(e.Number3);
+    case TErrorKind::TagTooLarge:
+      return Text("The tag would be %1 bytes large, more than the %2 bytes that the size field of an ID3v2 tag can "
+                  "hold. The tag was not written.")
+          .arg(e.Number)
+          .arg(e.Number2);
+    case TErrorKind::DeviceNotSeekable: return Text("A tag can only be written to a device that can seek.");
+    case TErrorKind::TooManyFrames:
+      return Text("The ID3v2 tag holds more than %1 frames; the rest is not read").arg(e.Number);
+    case TErrorKind::FrameSizeTooSmall:
+      return Text("Frame %1: its size (%2) is smaller than its group and data length bytes").arg(e.System).arg(e.Number);
+    case TErrorKind::TagOutOfMemory:
+      return e.Number == 1 ? Text("Out of memory while reading the ID3v2 frames")
+                           : Text("Out of memory while reading the ID3v2 tag");
+    case TErrorKind::TagUnknownError:
+      switch (e.Number) {
+        case 1: return Text("Unknown error while reading the ID3v2 tag header");
+        case 2: return Text("Unknown error while writing the tag.");
+        case 3: return Text("Unknown error while reading the ID3v1 tag");
+        case 4: return Text("Unknown error while reading the ID3v2 frames");
+        default: return Text("Unknown error while reading the ID3v2 tag");
+      }
+    case TErrorKind::UnexpectedError: return e.System.isEmpty() ? Text("unknown error") : e.System;
     default: break;
   }
   // The decoders' kinds: the detail, and the file when there is one.

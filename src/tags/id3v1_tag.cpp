@@ -60,7 +60,7 @@ TResultCode TID3v1Tag::ReadFromStream(QIODevice& stream, qint64 streamSize) {
   } catch (const std::exception& e) {
     ReportError(QString::fromLocal8Bit(e.what()));
   } catch (...) {
-    ReportError(QStringLiteral("Unknown error while reading the ID3v1 tag"));
+    ReportError(TCoreError(TErrorKind::TagUnknownError).WithNumber(3));
   }
   return rc::OtherError;
 }

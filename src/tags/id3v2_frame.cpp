@@ -101,10 +101,8 @@ void SetSizeIn(QByteArray& header, quint8 version, qint64 n) {
   std::copy(bytes.begin(), bytes.end(), header.begin() + 4);
 }
 
-QString SizeTooSmallMessage(const QByteArray& frameID, qint64 size) {
-  return QStringLiteral("Frame %1: its size (%2) is smaller than its group and data length bytes")
-      .arg(QString::fromLatin1(frameID))
-      .arg(size);
+TCoreError SizeTooSmall(const QByteArray& frameID, qint64 size) {
+  return TCoreError(TErrorKind::FrameSizeTooSmall).WithSystem(QString::fromLatin1(frameID)).WithNumber(size);
 }
 
 }  // namespace
@@ -120,7 +118,7 @@ TID3v2Frame::TID3v2Frame(QByteArrayView frameID, quint8 version) : version_(vers
   std::copy(frameID_.cbegin(), frameID_.cend(), header_.begin());
 }
 
-TFrameReadStatus TID3v2Frame::ReadFromStream(QIODevice& stream, qint64 frameAreaEnd, QString* message) {
+TFrameReadStatus TID3v2Frame::ReadFromStream(QIODevice& stream, qint64 frameAreaEnd, TCoreError* message) {
   const int idLength = version_ == 2 ? 3 : 4;
   const int headerLength = version_ == 2 ? 6 : 10;
   char head[10] = {};
@@ -130,7 +128,7 @@ TFrameReadStatus TID3v2Frame::ReadFromStream(QIODevice& stream, qint64 frameArea
 }
 
 TFrameReadStatus TID3v2Frame::ReadAfterHeader(QByteArrayView header, QIODevice& stream, qint64 frameAreaEnd,
-                                              QString* message, TReadMode mode) {
+                                              TCoreError* message, TReadMode mode) {
   ContentChanged();
   readable_ = true;
   skippedPictureBytes_ = 0;
@@ -179,7 +177,7 @@ TFrameReadStatus TID3v2Frame::ReadAfterHeader(QByteArrayView header, QIODevice& 
     RemoveUnsynchronisationInPlace(stored);
     if (readable_) {
       if (stored.size() < prefix) {
-        if (message) *message = SizeTooSmallMessage(frameID_, stored.size());
+        if (message) *message = SizeTooSmall(frameID_, stored.size());
         return TFrameReadStatus::Malformed;
       }
       qsizetype at = 0;
@@ -196,7 +194,7 @@ TFrameReadStatus TID3v2Frame::ReadAfterHeader(QByteArrayView header, QIODevice& 
   if (readable_) {
     const qint64 n = size - prefix;
     if (n < 0) {
-      if (message) *message = SizeTooSmallMessage(frameID_, size);
+      if (message) *message = SizeTooSmall(frameID_, size);
       return TFrameReadStatus::Malformed;
     }
     if (HasGroupID()) {

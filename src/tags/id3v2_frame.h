@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/core_error.h"
 #include "tags/code_page.h"
 
 #include <QByteArray>
@@ -96,14 +97,14 @@ class TID3v2Frame {
   // the content. frameAreaEnd is the end of the tag's frame area in the
   // stream's coordinates; version 2.4 frames use it to decide between a
   // syncsafe and a plain 32-bit size. message receives the text of a Malformed read.
-  TFrameReadStatus ReadFromStream(QIODevice& stream, qint64 frameAreaEnd, QString* message = nullptr);
+  TFrameReadStatus ReadFromStream(QIODevice& stream, qint64 frameAreaEnd, TCoreError* message = nullptr);
   // The same when the caller has already read the whole header (6 or 10
   // bytes, shorter ones filled with zeros).
   // In SkipPictureBodies mode a picture frame (APIC, PIC) that is neither
   // unsynchronised nor compressed or encrypted keeps only the bytes up to its
   // picture in Data; SkippedPictureBytes() counts the rest.
   TFrameReadStatus ReadAfterHeader(QByteArrayView header, QIODevice& stream, qint64 frameAreaEnd,
-                                   QString* message = nullptr, TReadMode mode = TReadMode::Full);
+                                   TCoreError* message = nullptr, TReadMode mode = TReadMode::Full);
   // Writes header and content without unsynchronisation. False when the
   // device refused bytes.
   bool WriteToStream(QIODevice& stream) const;

@@ -194,15 +194,19 @@ TID3v2Tag::TID3v2Tag(quint8 version) : version_(version), codePage_(DefaultCodeP
 
 TID3v2Tag::~TID3v2Tag() = default;
 
-TResultCode TID3v2Tag::ReportCurrentException(const QString& outOfMemory, const QString& unknown) {
+TResultCode TID3v2Tag::ReportCurrentException(int outOfMemory, int unknown) {
   try {
     throw;
   } catch (const std::bad_alloc& e) {
-    ReportError(outOfMemory.isEmpty() ? QString::fromLocal8Bit(e.what()) : outOfMemory);
+    if (outOfMemory < 0) {
+      ReportError(QString::fromLocal8Bit(e.what()));
+    } else {
+      ReportError(TCoreError(TErrorKind::TagOutOfMemory).WithNumber(outOfMemory));
+    }
   } catch (const std::exception& e) {
     ReportError(QString::fromLocal8Bit(e.what()));
   } catch (...) {
-    ReportError(unknown);
+    ReportError(TCoreError(TErrorKind::TagUnknownError).WithNumber(unknown));
   }
   return rc::OtherError;
 }
@@ -289,7 +293,7 @@ TResultCode TID3v2Tag::ReadFromFile(const QString& fileName, TReadMode mode) {
     lastRead_.Identity = identity;
     return result;
   } catch (...) {
-    ReportCurrentException(QString(), QStringLiteral("Unknown error while reading the ID3v2 tag"));
+    ReportCurrentException(-1, 0);
   }
   lastRead_.Result = rc::OtherError;
   return rc::OtherError;
@@ -331,8 +335,7 @@ TResultCode TID3v2Tag::ReadStream(QIODevice& stream, qint64 streamSize, TReadMod
       }
     }
   } catch (...) {
-    result = ReportCurrentException(QStringLiteral("Out of memory while reading the ID3v2 tag"),
-                                    QStringLiteral("Unknown error while reading the ID3v2 tag"));
+    result = ReportCurrentException(0, 0);
   }
   lastRead_.Result = result;
   return result;
@@ -403,7 +406,7 @@ TResultCode TID3v2Tag::ReadHeaderSized(QIODevice& stream, qint64 streamSize) {
     }
     return compressed_ ? rc::CompressedTag : rc::Success;
   } catch (...) {
-    return ReportCurrentException(QString(), QStringLiteral("Unknown error while reading the ID3v2 tag header"));
+    return ReportCurrentException(-1, 1);
   }
 }
 
@@ -426,8 +429,7 @@ TResultCode TID3v2Tag::ReadFramesSized(qint64 start, QIODevice& stream, qint64 s
     area.Mode = mode;
     return ParseFrames(area);
   } catch (...) {
-    return ReportCurrentException(QStringLiteral("Out of memory while reading the ID3v2 frames"),
-                                  QStringLiteral("Unknown error while reading the ID3v2 frames"));
+    return ReportCurrentException(1, 4);
   }
 }
 
@@ -465,12 +467,11 @@ TResultCode TID3v2Tag::ParseFrames(const TFrameArea& area) {
 
     if (got == headerLength && isFrame) {
       if (frames_.size() >= size_t(kMaxFrameCount)) {
-        ReportError(
-            QStringLiteral("The ID3v2 tag holds more than %1 frames; the rest is not read").arg(kMaxFrameCount));
+        ReportError(TCoreError(TErrorKind::TooManyFrames).WithNumber(kMaxFrameCount));
         return rc::OtherError;
       }
       auto frame = MakeFrame(QByteArrayView(head, idLength));
-      QString message;
+      TCoreError message;
       const TFrameReadStatus status =
           frame->ReadAfterHeader(QByteArrayView(head, headerLength), body, area.FrameAreaEnd, &message, area.Mode);
       if (status == TFrameReadStatus::ShortContent || body.Failed()) return rc::ReadError;

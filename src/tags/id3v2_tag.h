@@ -277,10 +277,11 @@ class TID3v2Tag {
   // others (but refused sizes and writes of nothing) require a new read.
   void NoteWriteResult(const QString& fileName, TResultCode result, bool deferred);
   TResultCode ParseFrames(const TFrameArea& area);
-  // Inside a catch block: reports the exception being handled (a failed
-  // allocation as outOfMemory when given, an unknown one as unknown) and
-  // gives code 12.
-  static TResultCode ReportCurrentException(const QString& outOfMemory, const QString& unknown);
+  // Inside a catch block: reports the exception being handled and gives
+  // code 12. A failed allocation is TagOutOfMemory with outOfMemory as its
+  // number (or, below 0, the exception's own text), an exception that is no
+  // std::exception TagUnknownError with unknown as its number.
+  static TResultCode ReportCurrentException(int outOfMemory, int unknown);
   // A frame of this tag's version with its text settings.
   std::unique_ptr<TID3v2Frame> MakeFrame(QByteArrayView frameID) const;
   // ReadFromStream, ReadHeader and ReadFrames with the stream's size taken

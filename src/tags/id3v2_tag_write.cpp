@@ -92,20 +92,14 @@ qint64 PlainStoredSize(const TID3v2Frame& frame) {
 }
 
 [[noreturn]] void RefuseFrameSize(const TID3v2Frame& frame, qint64 size) {
-  ReportError(QStringLiteral("The frame %1 holds %2 bytes, more than the %3 bytes that the size field of a "
-                             "version 2.%4 frame can hold. The tag was not written.")
-                  .arg(QString::fromLatin1(frame.FrameID()))
-                  .arg(size)
-                  .arg(MaxFrameSize(frame.Version()))
-                  .arg(frame.Version()));
+  ReportError(TCoreError(TErrorKind::FrameTooLarge)
+                  .WithSystem(QString::fromLatin1(frame.FrameID()))
+                  .WithNumber(size, MaxFrameSize(frame.Version()), frame.Version()));
   throw TWriteFailure{rc::SizeOverflow};
 }
 
 [[noreturn]] void RefuseTagSize(qint64 size) {
-  ReportError(QStringLiteral("The tag would be %1 bytes large, more than the %2 bytes that the size field of "
-                             "an ID3v2 tag can hold. The tag was not written.")
-                  .arg(size)
-                  .arg(kMaxSyncsafe + kTagHeaderSize));
+  ReportError(TCoreError(TErrorKind::TagTooLarge).WithNumber(size, kMaxSyncsafe + kTagHeaderSize));
   throw TWriteFailure{rc::SizeOverflow};
 }
 
@@ -283,7 +277,7 @@ TResultCode TID3v2Tag::WriteToStream(QIODevice& stream) {
   try {
     if (!stream.isOpen() || !stream.isWritable() || !stream.isReadable()) return rc::CannotOpenForWrite;
     if (stream.isSequential()) {
-      ReportError(QStringLiteral("A tag can only be written to a device that can seek."));
+      ReportError(TCoreError(TErrorKind::DeviceNotSeekable));
       return rc::OtherError;
     }
     if (lastRead_.Mode == TReadMode::SkipPictureBodies) {
@@ -297,7 +291,7 @@ TResultCode TID3v2Tag::WriteToStream(QIODevice& stream) {
   } catch (const TWriteFailure& failure) {
     return failure.Code;
   } catch (...) {
-    return ReportCurrentException(QString(), QStringLiteral("Unknown error while writing the tag."));
+    return ReportCurrentException(-1, 2);
   }
 }
 
@@ -519,7 +513,7 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
   } catch (const TWriteFailure& failure) {
     result = failure.Code;
   } catch (...) {
-    result = ReportCurrentException(QString(), QStringLiteral("Unknown error while writing the tag."));
+    result = ReportCurrentException(-1, 2);
   }
   file.close();
   // Queued into the job's batch: the job files its result once it commits.

@@ -184,37 +184,17 @@ INSTANTIATE_TEST_SUITE_P(
                     E(TErrorKind::PictureNotReadable, "/m/front.jpg").WithSystem(QStringLiteral("Read error")),
                     "Die Bilddatei \"/m/front.jpg\" kann nicht gelesen werden (Lesefehler)."},
         TGermanCase{"VerbatimText", E(TErrorKind::NoCoverUrl), "Keine Cover-URL gefunden."},
+        TGermanCase{"TagTooLarge", E(TErrorKind::TagTooLarge).WithNumber(300000000, 268435465),
+                    "Der Tag wäre 300000000 Bytes groß, mehr als die 268435465 Bytes, die das Größenfeld eines "
+                    "ID3v2-Tags fassen kann. Der Tag wurde nicht geschrieben."},
+        TGermanCase{"FrameTooLarge", E(TErrorKind::FrameTooLarge).WithSystem(QStringLiteral("PIC")).WithNumber(17000000, 16777215, 2),
+                    "Der Frame PIC enthält 17000000 Bytes, mehr als die 16777215 Bytes, die das Größenfeld eines "
+                    "Frames der Version 2.2 fassen kann. Der Tag wurde nicht geschrieben."},
+        TGermanCase{"AnErrorsOwnTextStaysAsItIs",
+                    E(TErrorKind::UnexpectedError).WithSystem(QStringLiteral("Ups, die Datei ist nicht mehr da...")),
+                    "Ups, die Datei ist nicht mehr da..."},
         TGermanCase{"PercentInAnArgumentStays", E(TErrorKind::PlaylistNotCreated, "/m/100%2.m3u").WithSystem(QStringLiteral("x")),
                     "/m/100%2.m3u kann nicht angelegt werden: x"}),
-    [](const auto& paramInfo) { return std::string(paramInfo.param.Name); });
-
-struct TMessageCase {
-  const char* Name;
-  const char* Core;
-  const char* German;
-};
-
-// The tag library's sentences, still put into German by pattern.
-class CoreMessageTest : public ::testing::TestWithParam<TMessageCase> {};
-
-TEST_P(CoreMessageTest, KnownEnglishMessagesBecomeGermanWithTheirArguments) {
-  EXPECT_EQ(GermanCoreMessage(QString::fromUtf8(GetParam().Core)), QString::fromUtf8(GetParam().German));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Messages, CoreMessageTest,
-    ::testing::Values(
-        TMessageCase{"TagTooLarge",
-                     "The tag would be 300000000 bytes large, more than the 268435465 bytes that the size field of an "
-                     "ID3v2 tag can hold. The tag was not written.",
-                     "Der Tag wäre 300000000 Bytes groß, mehr als die 268435465 Bytes, die das Größenfeld eines "
-                     "ID3v2-Tags fassen kann. Der Tag wurde nicht geschrieben."},
-        TMessageCase{"FrameTooLarge",
-                     "The frame PIC holds 17000000 bytes, more than the 16777215 bytes that the size field of a version "
-                     "2.2 frame can hold. The tag was not written.",
-                     "Der Frame PIC enthält 17000000 Bytes, mehr als die 16777215 Bytes, die das Größenfeld eines "
-                     "Frames der Version 2.2 fassen kann. Der Tag wurde nicht geschrieben."},
-        TMessageCase{"GermanStaysAsItIs", "Ups, die Datei ist nicht mehr da...", "Ups, die Datei ist nicht mehr da..."}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.Name); });
 
 TEST(CoreTextsTest, TheJobWarningCountsFailuresAndFilesNotReached) {

@@ -15,8 +15,8 @@ namespace {
 TEST(ErrorReport, ReportsFromSeveralThreadsWhileReportersChange) {
   std::atomic<int> first{0};
   std::atomic<int> second{0};
-  const TErrorReporter countFirst = [&first](const QString&) { ++first; };
-  const TErrorReporter countSecond = [&second](const QString&) { ++second; };
+  const TErrorReporter countFirst = [&first](const TCoreError&) { ++first; };
+  const TErrorReporter countSecond = [&second](const TCoreError&) { ++second; };
   const TErrorReporter previous = SetErrorReporter(countFirst);
   constexpr int kThreads = 8;
   constexpr int kReports = 2000;

@@ -77,6 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
         TEnglishCase{"TagPaddingOneByte", E(TErrorKind::TagPaddingNotZero, "/m/a.mp3").WithNumber(37, 1),
                      "the tag's padding holds 1 non-zero byte at offset 37 (data this program does not read); not "
                      "written over"},
+        TEnglishCase{"FrameTooLarge", E(TErrorKind::FrameTooLarge).WithSystem(QStringLiteral("PIC")).WithNumber(17000000, 16777215, 2),
+                     "The frame PIC holds 17000000 bytes, more than the 16777215 bytes that the size field of a version "
+                     "2.2 frame can hold. The tag was not written."},
+        TEnglishCase{"TooManyFrames", E(TErrorKind::TooManyFrames).WithNumber(65536),
+                     "The ID3v2 tag holds more than 65536 frames; the rest is not read"},
+        TEnglishCase{"AnErrorsOwnText", E(TErrorKind::UnexpectedError).WithSystem(QStringLiteral("std::bad_alloc")),
+                     "std::bad_alloc"},
         TEnglishCase{"TagEndBeyondFile", E(TErrorKind::TagEndBeyondFile, "/m/a.mp3").WithNumber(5010, 26),
                      "the tag's declared end (byte 5010) lies beyond the end of the file (26 bytes)"},
         TEnglishCase{"TagReadFailed", E(TErrorKind::TagReadFailed, "/m/a.mp3").WithNumber(26, 6),

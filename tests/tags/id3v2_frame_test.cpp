@@ -264,9 +264,10 @@ TEST(ID3v2FrameTest, MalformedGivesMessage) {
   buffer.open(QIODevice::ReadOnly);
   buffer.seek(4);
   TID3v2Frame f("TIT2", 3);
-  QString message;
+  TCoreError message;
   EXPECT_EQ(f.ReadFromStream(buffer, bytes.size(), &message), TFrameReadStatus::Malformed);
-  EXPECT_TRUE(message.contains("TIT2"));
+  EXPECT_EQ(message.Kind, TErrorKind::FrameSizeTooSmall);
+  EXPECT_EQ(message.System, QStringLiteral("TIT2"));
 }
 
 struct TNonSyncsafeCase {

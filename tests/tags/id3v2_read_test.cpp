@@ -343,7 +343,8 @@ TEST(ID3v2ReadTest, FrameFloodIsCapped) {
   EXPECT_EQ(s.Result, rc::OtherError);
   EXPECT_EQ(tag.Frames().size(), size_t(TID3v2Tag::kMaxFrameCount));
   ASSERT_EQ(errors.messages.size(), 1);
-  EXPECT_TRUE(errors.messages[0].contains("65536"));
+  EXPECT_EQ(errors.errors[0].Kind, TErrorKind::TooManyFrames) << errors.messages[0].toStdString();
+  EXPECT_EQ(errors.errors[0].Number, 65536);
 
   // Exactly the cap is still a clean read.
   QByteArray exact = frames.left(qsizetype(TID3v2Tag::kMaxFrameCount) * tiny.size());

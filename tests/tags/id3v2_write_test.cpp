@@ -485,8 +485,10 @@ TEST(SizeLimits, Version22FrameOf16MiBIsRefusedAndTheLargestFittingOneWritten) {
     test::TErrorCapture errors;
     EXPECT_EQ(tag.WriteToFile(path), rc::SizeOverflow);
     ASSERT_EQ(errors.messages.size(), 1);
-    EXPECT_TRUE(errors.messages[0].contains("PIC")) << errors.messages[0].toStdString();
-    EXPECT_TRUE(errors.messages[0].contains("16777215")) << errors.messages[0].toStdString();
+    EXPECT_EQ(errors.errors[0].Kind, TErrorKind::FrameTooLarge) << errors.messages[0].toStdString();
+    EXPECT_EQ(errors.errors[0].System, QStringLiteral("PIC"));
+    EXPECT_EQ(errors.errors[0].Number, 0xFFFFFF + 1);
+    EXPECT_EQ(errors.errors[0].Number2, 16777215);
   }
   EXPECT_EQ(TTempDir::Read(path), original);
   EXPECT_EQ(dir.Entries(), QStringList{"a.mp3"});
@@ -524,7 +526,7 @@ TEST(SizeLimits, TagAbove256MiBIsRefused) {
   test::TErrorCapture errors;
   EXPECT_EQ(tag.WriteToFile(path), rc::SizeOverflow);
   ASSERT_EQ(errors.messages.size(), 1);
-  EXPECT_TRUE(errors.messages[0].contains("tag")) << errors.messages[0].toStdString();
+  EXPECT_EQ(errors.errors[0].Kind, TErrorKind::TagTooLarge) << errors.messages[0].toStdString();
   EXPECT_EQ(TTempDir::Read(path), original);
   EXPECT_EQ(dir.Entries(), QStringList{"a.mp3"});
 }
