@@ -13,9 +13,9 @@ class TSafeFile;
 struct TFileJobReport;
 
 // The window's German for what core reports: a file's outcome by its result
-// code, every other failure by its error kind and arguments. Only the tag
-// library's error messages and the picture libraries' own messages are
-// still put into German by pattern.
+// code, every other failure by its error kind and arguments. Only the
+// picture libraries' own messages, which come in English from outside, are
+// put into German by pattern.
 
 // The German reason for a result code, or nothing for a code without one.
 std::optional<QString> GermanResultText(TResultCode code);
