@@ -35,30 +35,6 @@ class TRandom {
   quint32 state_;
 };
 
-void Append32(QByteArray& out, quint32 v) {
-  out.append(static_cast<char>(v >> 24));
-  out.append(static_cast<char>(v >> 16));
-  out.append(static_cast<char>(v >> 8));
-  out.append(static_cast<char>(v));
-}
-
-void AppendSyncsafe(QByteArray& out, quint32 v) {
-  out.append(static_cast<char>((v >> 21) & 0x7F));
-  out.append(static_cast<char>((v >> 14) & 0x7F));
-  out.append(static_cast<char>((v >> 7) & 0x7F));
-  out.append(static_cast<char>(v & 0x7F));
-}
-
-void AppendFrame(QByteArray& tag, int version, const char* id, const QByteArray& content) {
-  tag.append(id, 4);
-  if (version == 4) {
-    AppendSyncsafe(tag, static_cast<quint32>(content.size()));
-  } else {
-    Append32(tag, static_cast<quint32>(content.size()));
-  }
-  tag.append(2, '\0');
-  tag += content;
-}
 
 // 2.3 texts as UTF-16 with byte order mark, 2.4 texts as UTF-8.
 QByteArray TextContent(int version, const QString& text) {
@@ -131,6 +107,31 @@ QByteArray Id3v2Tag(int index, int version, qint32 padding, bool frontCover) {
 }
 
 }  // namespace
+
+void Append32(QByteArray& out, quint32 v) {
+  out.append(static_cast<char>(v >> 24));
+  out.append(static_cast<char>(v >> 16));
+  out.append(static_cast<char>(v >> 8));
+  out.append(static_cast<char>(v));
+}
+
+void AppendSyncsafe(QByteArray& out, quint32 v) {
+  out.append(static_cast<char>((v >> 21) & 0x7F));
+  out.append(static_cast<char>((v >> 14) & 0x7F));
+  out.append(static_cast<char>((v >> 7) & 0x7F));
+  out.append(static_cast<char>(v & 0x7F));
+}
+
+void AppendFrame(QByteArray& tag, int version, const char* id, const QByteArray& content) {
+  tag.append(id, 4);
+  if (version == 4) {
+    AppendSyncsafe(tag, static_cast<quint32>(content.size()));
+  } else {
+    Append32(tag, static_cast<quint32>(content.size()));
+  }
+  tag.append(2, '\0');
+  tag += content;
+}
 
 // MPEG-1 Layer III, 128 kbit/s, 44.1 kHz, joint stereo: 417 or 418 bytes per
 // frame, padded like an encoder does to keep the exact bitrate.
