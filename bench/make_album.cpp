@@ -18,9 +18,12 @@ int main(int argc, char** argv) {
     std::printf("%d\n", kAlbumGeneratorVersion);
     return 0;
   }
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: make_album FOLDER [--layout mixed|roomy|nopadding] [--files N] [--bytes N] [--no-covers]\n");
-    return 2;
+  // The folder comes first: an option there (--help) is never taken for a
+  // folder to fill with hundreds of megabytes.
+  if (argc < 2 || argv[1][0] == '-') {
+    const bool help = argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"));
+    std::fprintf(help ? stdout : stderr, "usage: make_album FOLDER [--layout mixed|roomy|nopadding] [--files N] [--bytes N] [--no-covers]\n");
+    return help ? 0 : 2;
   }
   TAlbumOptions options;
   bool covers = true;

@@ -199,9 +199,12 @@ int main(int argc, char** argv) {
     std::printf("%d.%d\n", kAlbumGeneratorVersion, kLibraryGeneratorVersion);
     return 0;
   }
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: make_library FOLDER [--albums N] [--bytes N]\n");
-    return 2;
+  // The folder comes first: an option there (--help) is never taken for a
+  // folder to fill with hundreds of megabytes.
+  if (argc < 2 || argv[1][0] == '-') {
+    const bool help = argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"));
+    std::fprintf(help ? stdout : stderr, "usage: make_library FOLDER [--albums N] [--bytes N]\n");
+    return help ? 0 : 2;
   }
   int albums = 200;
   qint64 audioBytes = 200'000;  // mean audio per file
