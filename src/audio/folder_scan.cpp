@@ -36,7 +36,7 @@ std::optional<QStringList> ListFolderNames(const QString& folder) {
   return names;
 }
 
-TAudioFileList ScanAudioFiles(const QString& folder, int limit, const TScanStep& beforeFile) {
+TAudioFileList ScanAudioFiles(const QString& folder, int limit, const TScanStep& beforeFile, bool holdTagRegions) {
   TAudioFileList files;
   const std::optional<QStringList> listed = ListFolderNames(folder);
   if (!listed) return files;
@@ -53,7 +53,7 @@ TAudioFileList ScanAudioFiles(const QString& folder, int limit, const TScanStep&
     const QString path = folder + name;
     if (beforeFile && !beforeFile(static_cast<int>(files.size()), static_cast<int>(names.size()), path)) break;
     auto record = std::make_unique<TAudioFile>();
-    record->LoadFile(path);
+    record->LoadFile(path, holdTagRegions);
     files.push_back(std::move(record));
   }
   return files;

@@ -38,7 +38,10 @@ bool FolderOrderLess(const QString& a, const QString& b);
 // number of entries taken and the path; false stops the scan there, keeping
 // the records loaded so far.
 using TScanStep = std::function<bool(int index, int total, const QString& path)>;
-TAudioFileList ScanAudioFiles(const QString& folder, int limit = kMaxListedFiles, const TScanStep& beforeFile = {});
+// holdTagRegions: each record holds its tag region for a write that follows
+// (TAudioFile::LoadFile).
+TAudioFileList ScanAudioFiles(const QString& folder, int limit = kMaxListedFiles, const TScanStep& beforeFile = {},
+                              bool holdTagRegions = false);
 
 // The playing time as "%d:%.2d": whole minutes, then the seconds left.
 QString DurationText(qint32 seconds);

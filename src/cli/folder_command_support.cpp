@@ -37,10 +37,11 @@ TOption AllFilesOption() {
           QStringLiteral("every MP3 file of a folder, not only the first 101 that the window lists")};
 }
 
-void LoadAlbumFolder(const char* command, const QString& folder, bool allFiles, const char* verb, TFolderState& state) {
+void LoadAlbumFolder(const char* command, const QString& folder, bool allFiles, const char* verb, TFolderState& state,
+                     bool holdTagRegions) {
   // One scan without the limit tells how many files there are; the records
   // beyond the window's 101 are dropped again unless all are wanted.
-  state.LoadFolder(folder, -1);
+  state.LoadFolder(folder, -1, nullptr, holdTagRegions);
   const int count = state.AudioFileCount();
   if (allFiles || count <= kMaxListedFiles) {
     CountFiles(count);
@@ -133,7 +134,9 @@ bool LoadFolderToWrite(const char* command, const QString& folder, bool allFiles
   if (!dryRun) {
     for (const QString& line : DescribeRecovery(RecoverInterruptedJobs(folder))) Complain(command, line);
   }
-  LoadAlbumFolder(command, folder, allFiles, "handled", state);
+  // The records hold their tag regions: the job's writes start from them
+  // instead of reading every file a second time.
+  LoadAlbumFolder(command, folder, allFiles, "handled", state, true);
   QString error;
   if (only.Choose(state.AudioFiles(), choice, error)) return true;
   Complain(command, error);

@@ -11,14 +11,16 @@ void TFolderState::LoadFolder(const QString& folder, const TJobProgress* progres
   LoadFolder(folder, kMaxListedFiles, progress);
 }
 
-void TFolderState::LoadFolder(const QString& folder, int fileLimit, const TJobProgress* progress) {
+void TFolderState::LoadFolder(const QString& folder, int fileLimit, const TJobProgress* progress,
+                              bool holdTagRegions) {
   CurrentFolder_ = folder;
   if (!CurrentFolder_.endsWith(PathDelimiter())) CurrentFolder_ += PathDelimiter();
   // A killed writer's temporary files go before the folder is listed.
   RemoveStaleTempFiles(CurrentFolder_);
-  AudioFiles_ = ScanAudioFiles(CurrentFolder_, fileLimit, [progress](int done, int total, const QString& path) {
-    return ContinueJob(progress, done, total, path);
-  });
+  AudioFiles_ = ScanAudioFiles(
+      CurrentFolder_, fileLimit,
+      [progress](int done, int total, const QString& path) { return ContinueJob(progress, done, total, path); },
+      holdTagRegions);
   Candidates_ = FindCoverCandidates(CurrentFolder_);
   ChosenCandidate_ = PreferredCoverIndex(Candidates_, CoverPreferenceWordsSetting());
 }
