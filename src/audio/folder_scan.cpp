@@ -37,15 +37,20 @@ std::optional<QStringList> ListFolderNames(const QString& folder) {
 }
 
 TAudioFileList ScanAudioFiles(const QString& folder, int limit, const TScanStep& beforeFile, bool holdTagRegions) {
-  TAudioFileList files;
   const std::optional<QStringList> listed = ListFolderNames(folder);
-  if (!listed) return files;
+  if (!listed) return {};
+  return ScanListedAudioFiles(folder, *listed, limit, beforeFile, holdTagRegions);
+}
+
+TAudioFileList ScanListedAudioFiles(const QString& folder, const QStringList& listed, int limit,
+                                    const TScanStep& beforeFile, bool holdTagRegions) {
+  TAudioFileList files;
   // Every kind of entry counts (hidden, system, broken links, sub-folders,
   // FIFOs), matched without regard to letter case; the record load tells
   // the ones that cannot be read. The names are taken first, so that the
   // step knows how many records follow.
   QStringList names;
-  for (const QString& name : *listed) {
+  for (const QString& name : listed) {
     if (limit >= 0 && names.size() >= limit) break;
     if (name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) names.append(name);
   }

@@ -42,6 +42,10 @@ using TScanStep = std::function<bool(int index, int total, const QString& path)>
 // (TAudioFile::LoadFile).
 TAudioFileList ScanAudioFiles(const QString& folder, int limit = kMaxListedFiles, const TScanStep& beforeFile = {},
                               bool holdTagRegions = false);
+// The same over the folder's names as the caller listed them already
+// (ListFolderNames).
+TAudioFileList ScanListedAudioFiles(const QString& folder, const QStringList& listed, int limit,
+                                    const TScanStep& beforeFile = {}, bool holdTagRegions = false);
 
 // The playing time as "%d:%.2d": whole minutes, then the seconds left.
 QString DurationText(qint32 seconds);
