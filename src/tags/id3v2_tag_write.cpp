@@ -516,18 +516,27 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
       if (Batch) Batch->SetLastProblem(Problem);
     }
   } note{batch, writeProblem_};
-  struct stat st {};
-  if (::lstat(EncodeFileName(fileName).constData(), &st) != 0) return rc::FileNotFound;
+  // A tag read from this file with its region held: when it renders to
+  // exactly that region, nothing is written and nothing is even looked up
+  // (the read was made moments ago, or from a region whose file
+  // ReadFromRegion found unchanged).
+  const bool held = lastRead_.Region && SamePath(lastRead_.Region->Path, fileName);
+  const auto exists = [&fileName] {
+    struct stat st {};
+    return ::lstat(EncodeFileName(fileName).constData(), &st) == 0;
+  };
+  if (!held && !exists()) return rc::FileNotFound;
   fileName_ = fileName;
   if (const TResultCode refused = RefuseUncleanWrite(fileName); refused != rc::Success) return refused;
-  // Exactly the tag region that was read, and the file unchanged since the
-  // read (ReadFromRegion checks that): nothing to write, nothing to open.
-  try {
-    if (RendersToHeldRegion()) return rc::NothingToDo;
-  } catch (const TWriteFailure& failure) {
-    return failure.Code;
-  } catch (...) {
-    return ReportCurrentException(-1, 2);
+  if (held) {
+    try {
+      if (RendersToHeldRegion()) return rc::NothingToDo;
+    } catch (const TWriteFailure& failure) {
+      return failure.Code;
+    } catch (...) {
+      return ReportCurrentException(-1, 2);
+    }
+    if (!exists()) return rc::FileNotFound;
   }
 
   // ExistingOnly: a file that vanished meanwhile is not created anew.
