@@ -37,13 +37,13 @@ TEST_P(Sha256Test, GivesTheKnownAnswers) {
     const char* Digest;
   } cases[] = {
       {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-      {"abcdbcdecdefdefgefghfghighijhijkijkljklmjklmnklmnolmnomnopnopq",
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
        "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
       {QByteArray(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Message.left(16).constData());
-    EXPECT_EQ(Hash(GetParam(), c.Message).toHex(), QByteArray(c.Digest));
+    EXPECT_EQ(Hash(GetParam(), c.Message).toHex().toStdString(), c.Digest);
   }
 }
 
@@ -70,16 +70,17 @@ TEST_P(Sha256Test, MatchesQtAtTheBlockBoundariesWhateverThePieces) {
     TSha256 hash(GetParam());
     for (qsizetype at = 0; at < size; at += 37) {
       hash.Add(QByteArrayView(bytes).sliced(at, qMin<qsizetype>(37, size - at)));
-      if (at <= size / 2 && size / 2 < at + 37)
+      if (at <= size / 2 && size / 2 < at + 37) {
         EXPECT_EQ(hash.Result(), Expected(QByteArrayView(bytes).first(qMin<qsizetype>(at + 37, size))));
+      }
     }
     EXPECT_EQ(hash.Result(), expected);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Sha256Test, testing::Values(TSha256Path::Fastest, TSha256Path::Portable),
-                         [](const testing::TestParamInfo<TSha256Path>& info) {
-                           return info.param == TSha256Path::Fastest
+                         [](const testing::TestParamInfo<TSha256Path>& path) {
+                           return path.param == TSha256Path::Fastest
                                       ? std::string(TSha256::UsesShaInstructions() ? "ShaInstructions" : "Fastest")
                                       : std::string("Portable");
                          });
