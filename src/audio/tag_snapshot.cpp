@@ -26,18 +26,23 @@ TOpenOutcome ReadTagSnapshot(const QString& path, TMpegInfo& mpegInfo, TID3v2Tag
     TFileView file(fd, static_cast<qint64>(info.st_size));
     id3v1.ReadFromStream(file);
     if (file.seek(0)) {
-      if (holdRegion) {
-        // The whole region in one read, kept for a write that follows; the
-        // record still needs the texts only.
-        id3v2.ReadFromDescriptor(fd, info, path, TReadMode::SkipPictureBodies, true);
-      } else {
-        // The record needs the texts only: the pictures' bytes are skipped.
-        id3v2.ReadFromStream(file, TReadMode::SkipPictureBodies);
-      }
-      // The stream scan starts at the first byte behind the tag, so that tag
-      // bytes that look like frame headers are never taken for audio.
-      const qint64 audioStart = id3v2.Exists() ? qMax<qint64>(0, id3v2.TagSize()) : 0;
-      if (file.seek(audioStart)) mpegInfo.LoadFromStream(file);
+      const qint64 audioStart = [&] {
+        if (holdRegion) {
+          // The whole region in one read, kept for a write that follows; the
+          // record still needs the texts only.
+          id3v2.ReadFromDescriptor(fd, info, path, TReadMode::SkipPictureBodies, true);
+        } else {
+          // The record needs the texts only: the pictures' bytes are skipped.
+          id3v2.ReadFromStream(file, TReadMode::SkipPictureBodies);
+        }
+        // The stream scan starts at the first byte behind the tag, so that
+        // tag bytes that look like frame headers are never taken for audio.
+        return id3v2.Exists() ? qMax<qint64>(0, id3v2.TagSize()) : qint64(0);
+      }();
+      // A held region holds the scan's first bytes too.
+      const TTagRegion* region = id3v2.LastRead().Region.get();
+      TFileView scanned(fd, static_cast<qint64>(info.st_size), region != nullptr ? region->Bytes : QByteArray());
+      if (scanned.seek(audioStart)) mpegInfo.LoadFromStream(scanned);
     }
   } catch (...) {
     // The snapshot never fails; the objects keep what they got so far.

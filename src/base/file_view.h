@@ -26,6 +26,12 @@ class TFileView final : public QIODevice {
   bool isSequential() const override { return false; }
   qint64 size() const override { return size_; }
 
+  // The buffer's bytes from offset on, when it holds length of them there;
+  // else nullptr. Valid while the view lives.
+  const char* HeadAt(qint64 offset, qint64 length) const {
+    return offset >= 0 && length >= 0 && offset + length <= head_.size() ? head_.constData() + offset : nullptr;
+  }
+
   // A read wanted bytes beyond the buffer that no descriptor could give.
   bool Overran() const { return overran_; }
   // Whether a pread failed (other than being interrupted).

@@ -33,6 +33,11 @@ class TTagBodyDevice final : public QIODevice {
       : stream_(stream), start_(start), end_(std::max(start, end)), unsync_(unsynchronised), raw_(start) {
     QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     if (!unsync_) QIODevice::seek(start_);
+    // A view that holds the whole window in memory already is read in
+    // place: no read-ahead copy.
+    if (const auto* view = dynamic_cast<const TFileView*>(&stream); view != nullptr && !unsync_) {
+      memory_ = view->HeadAt(0, end_);
+    }
   }
 
   bool isSequential() const override { return false; }
@@ -83,6 +88,21 @@ class TTagBodyDevice final : public QIODevice {
       }
       return rest;
     }
+    if (memory_ != nullptr) {
+      const qint64 at = pos();
+      const char* p = memory_ + at;
+      const qint64 length = std::max<qint64>(0, end_ - at);
+      rest.Length = length;
+      char any = 0;
+      for (qint64 i = 0; i < length; ++i) any |= p[i];
+      if (any != 0) {
+        for (qint64 i = 0; i < length; ++i) {
+          if (p[i] != '\0' && rest.NonZero++ == 0) rest.FirstNonZero = at + i;
+        }
+      }
+      QIODevice::seek(at + length);
+      return rest;
+    }
     char buffer[1 << 16];
     for (;;) {
       const qint64 at = pos();
@@ -108,6 +128,10 @@ class TTagBodyDevice final : public QIODevice {
       const qint64 at = pos();
       const qint64 n = std::min(maxSize, end_ - at);
       if (n <= 0) return 0;
+      if (memory_ != nullptr) {
+        std::memcpy(data, memory_ + at, size_t(n));
+        return n;
+      }
       // Small reads (frame headers, short frames) come from a chunk read
       // ahead, so that an unbuffered stream is not asked for a few bytes at a
       // time; large ones go straight into place.
@@ -173,6 +197,7 @@ class TTagBodyDevice final : public QIODevice {
   const qint64 end_;
   const bool unsync_;
   bool failed_ = false;
+  const char* memory_ = nullptr;  // the stream's bytes from offset 0 to end, when it holds them in memory
   QByteArray chunk_;  // stream bytes read ahead
   qsizetype at_ = 0;  // unsynchronised form: the next of them
   qint64 raw_;        // stream offset of chunk_[0]
@@ -273,11 +298,16 @@ void TID3v2Tag::SetUseCodePage(bool on) {
 
 namespace {
 
+// What a region read takes behind the tag too: the first block that the
+// stream scan reads next (TMpegInfo), so that it costs no read of its own.
+constexpr qint64 kRegionLookAhead = 8192;
+
 // The tag region of the file behind fd as one block, when it begins with an
 // ID3v2 header and ends (by its declared size, a 2.4 footer's 10 bytes
-// included) within kMaxHeldRegion bytes: from offset 0 to that end or the
-// file's. Else just the bytes of the header place (at most 10; none when
-// the read fails), which the read then takes from memory too.
+// included) within kMaxHeldRegion bytes: from offset 0 to that end (or the
+// file's), and up to kRegionLookAhead bytes behind it. Else just the bytes
+// of the header place (at most 10; none when the read fails), which the read
+// then takes from memory too.
 QByteArray ReadRegionBytes(int fd, qint64 size) {
   char header[10];
   const qint64 got = PreadFully(fd, header, qMin<qint64>(10, size), 0);
@@ -288,9 +318,10 @@ QByteArray ReadRegionBytes(int fd, qint64 size) {
   if (quint8(header[3]) == 4 && (quint8(header[5]) & 0x10) != 0) end += 10;
   end = std::min(end, size);
   if (end < 10 || end > TID3v2Tag::kMaxHeldRegion) return head;
-  QByteArray region(qsizetype(end), Qt::Uninitialized);
+  const qint64 want = std::min(end + kRegionLookAhead, size);
+  QByteArray region(qsizetype(want), Qt::Uninitialized);
   std::memcpy(region.data(), header, 10);
-  if (PreadFully(fd, region.data() + 10, end - 10, 10) != end - 10) return head;
+  if (PreadFully(fd, region.data() + 10, want - 10, 10) != want - 10) return head;
   return region;
 }
 
