@@ -93,9 +93,7 @@ class TTagBodyDevice final : public QIODevice {
       const char* p = memory_ + at;
       const qint64 length = std::max<qint64>(0, end_ - at);
       rest.Length = length;
-      char any = 0;
-      for (qint64 i = 0; i < length; ++i) any |= p[i];
-      if (any != 0) {
+      if (!AllZeroBytes(p, length)) {
         for (qint64 i = 0; i < length; ++i) {
           if (p[i] != '\0' && rest.NonZero++ == 0) rest.FirstNonZero = at + i;
         }

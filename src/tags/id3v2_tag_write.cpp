@@ -474,10 +474,7 @@ bool TID3v2Tag::RendersToHeldRegion() {
   PutHeaderSize(tag, written + padding);
   const QByteArrayView old(region->Bytes.constData(), qsizetype(oldSize));
   if (old.first(qsizetype(written)) != QByteArrayView(tag)) return false;
-  // The padding all zeros: ORed together in one pass the compiler vectorises.
-  char any = 0;
-  for (qsizetype i = qsizetype(written); i < old.size(); ++i) any |= old[i];
-  if (any != 0) return false;
+  if (!AllZeroBytes(old.data() + written, old.size() - written)) return false;
   writtenSize_ = static_cast<qint32>(written);
   padding_ = static_cast<qint32>(padding);
   tagSize_ = static_cast<qint32>(written + padding);
