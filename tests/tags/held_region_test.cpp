@@ -19,15 +19,10 @@ namespace jz {
 namespace {
 
 using test::FakeAudio;
+using test::PatternBytes;
 using test::PictureContent;
 using test::TID3Builder;
 using test::TTempDir;
-
-QByteArray Picture(int size, char seed) {
-  QByteArray bytes(size, '\0');
-  for (int i = 0; i < size; ++i) bytes[i] = char(seed + i * 7);
-  return bytes;
-}
 
 // The read without a held region: frame by frame from the descriptor.
 TResultCode ReadPlain(const QString& path, TID3v2Tag& tag) {
@@ -66,7 +61,7 @@ TEST(HeldRegion, ReadsFromTheRegionAreTheFilesReads) {
     const char* name;
     QByteArray file;
   };
-  const QByteArray cover = Picture(30000, 3);
+  const QByteArray cover = PatternBytes(30000, 3);
   const Case cases[] = {
       {"2.3 with padding",
        TID3Builder(3).Text("TIT2", "Song").Frame("APIC", PictureContent(3, "image/jpeg", 3, "d", cover)).Padding(4000)
@@ -77,7 +72,7 @@ TEST(HeldRegion, ReadsFromTheRegionAreTheFilesReads) {
       {"2.4 footer flag without a footer",
        TID3Builder(4).Text("TIT2", "Song").HeaderFlags(0x10).Build() + FakeAudio()},
       {"unsynchronised as a whole",
-       TID3Builder(3).Frame("APIC", PictureContent(3, "image/jpeg", 3, "u", Picture(3000, char(0xFF))))
+       TID3Builder(3).Frame("APIC", PictureContent(3, "image/jpeg", 3, "u", PatternBytes(3000, char(0xFF))))
                .Unsynchronise()
                .Build() +
            FakeAudio()},
@@ -146,7 +141,7 @@ TEST(HeldRegion, AWriteOfTheSameBytesOpensNothingAndOneOfOthersWrites) {
   for (const int padding : {0, 2000}) {
     SCOPED_TRACE(padding);
     const QByteArray file =
-        TID3Builder(3).Text("TIT2", "Song").Frame("APIC", PictureContent(3, "image/jpeg", 3, "", Picture(5000, 1)))
+        TID3Builder(3).Text("TIT2", "Song").Frame("APIC", PictureContent(3, "image/jpeg", 3, "", PatternBytes(5000, 1)))
             .Padding(padding)
             .Build() +
         FakeAudio();
