@@ -84,14 +84,14 @@ const TUsableCores& UsableCores() {
 // left there shared the core and saved nothing. So a helper is moved to the
 // other usable cores at once and, when it runs, allows itself all of them
 // again (AllowAllUsableCores), so that a busy core does not hold it.
-void MoveOffThisCore(std::thread& helper) {
+void MoveOffThisCore(std::thread::native_handle_type helper) {
 #ifdef __linux__
   const TUsableCores& cores = UsableCores();
   const int here = ::sched_getcpu();
   if (!cores.Known || here < 0 || !CPU_ISSET(here, &cores.Set)) return;
   cpu_set_t others = cores.Set;
   CPU_CLR(here, &others);
-  if (CPU_COUNT(&others) > 0) ::pthread_setaffinity_np(helper.native_handle(), sizeof others, &others);
+  if (CPU_COUNT(&others) > 0) ::pthread_setaffinity_np(helper, sizeof others, &others);
 #else
   (void)helper;
 #endif
@@ -109,28 +109,117 @@ void AllowAllUsableCores() {
 // runs many folders at once).
 std::atomic<int> gLoadingThreads{0};
 
+// A job that helper threads work on together with the thread that posts it.
+class THelperJob {
+ public:
+  virtual void RunHelper() = 0;
+
+ protected:
+  ~THelperJob() = default;
+};
+
+// The helper threads of the folder scans, kept for the life of the process:
+// started when a scan first needs them, then waiting for the next scan. An
+// idle helper costs nothing, while ending a thread costs about what starting
+// one does. The pool is never destroyed, so that a helper waiting at the
+// process's exit holds nothing that exit takes down.
+class THelperPool {
+ public:
+  static THelperPool& Instance() {
+    static THelperPool* const pool = new THelperPool;
+    return *pool;
+  }
+
+  // Puts job to up to n helpers, idle ones first, new ones while the pool
+  // has fewer than limit; returns how many took it. Each calls
+  // job.RunHelper() once, then Done(job) counts it.
+  int Post(THelperJob& job, int n, int limit, std::atomic<int>& done) {
+    int posted = 0;
+    const std::lock_guard<std::mutex> guard(lock_);
+    for (auto& helper : helpers_) {
+      if (posted == n) break;
+      if (helper->Job != nullptr) continue;
+      Assign(*helper, job, done);
+      ++posted;
+    }
+    while (posted < n && static_cast<int>(helpers_.size()) < limit) {
+      auto helper = std::make_unique<THelper>();
+      try {
+        helper->Thread = std::thread([this, h = helper.get()] { Serve(*h); });
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: the ones there do the work
+      }
+      helper->Handle = helper->Thread.native_handle();
+      helper->Thread.detach();
+      Assign(*helper, job, done);
+      helpers_.push_back(std::move(helper));
+      ++posted;
+    }
+    return posted;
+  }
+
+  // Waits until done reaches count (each helper that took the job counts it
+  // as its last touch of the job).
+  void Wait(const std::atomic<int>& done, int count) {
+    // A helper's last record usually ends within microseconds of this
+    // thread's: a short spin spares the sleep and the wake-up.
+    for (int i = 0; i < 2000 && done.load() < count; ++i) std::this_thread::yield();
+    if (done.load() >= count) return;
+    std::unique_lock<std::mutex> guard(lock_);
+    finished_.wait(guard, [&] { return done.load() >= count; });
+  }
+
+ private:
+  struct THelper {
+    std::thread Thread;
+    std::thread::native_handle_type Handle{};
+    std::condition_variable Wake;
+    THelperJob* Job = nullptr;  // null: idle
+    std::atomic<int>* Done = nullptr;
+  };
+
+  void Assign(THelper& helper, THelperJob& job, std::atomic<int>& done) {
+    helper.Job = &job;
+    helper.Done = &done;
+    MoveOffThisCore(helper.Handle);
+    helper.Wake.notify_one();
+  }
+
+  void Serve(THelper& helper) {
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+      helper.Wake.wait(guard, [&] { return helper.Job != nullptr; });
+      THelperJob* const job = helper.Job;
+      std::atomic<int>* const done = helper.Done;
+      guard.unlock();
+      AllowAllUsableCores();
+      job->RunHelper();
+      guard.lock();
+      helper.Job = nullptr;
+      helper.Done = nullptr;
+      // The job may end as soon as it sees this count: nothing of it is
+      // touched afterwards.
+      done->fetch_add(1);
+      finished_.notify_all();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable finished_;
+  std::vector<std::unique_ptr<THelper>> helpers_;
+};
+
 // The records of one folder loaded on the calling thread and helpers. The
 // calling thread runs the steps in index order, a few ahead of the loads;
 // every thread takes the next index whose step has passed. A step that
 // returns false (or throws) closes the scan at its index: no record from
 // there on is loaded, the ones before it all are.
-class TParallelLoad {
+class TParallelLoad final : public THelperJob {
  public:
   TParallelLoad(const QStringList& paths, const TScanStep& beforeFile, int helpers)
       : paths_(paths), step_(beforeFile), slots_(static_cast<size_t>(paths.size())), lookahead_(4 * (helpers + 1)) {
     if (!step_) Close(Count());
-    helpers_.reserve(static_cast<size_t>(helpers));
-    try {
-      for (int i = 0; i < helpers; ++i) {
-        helpers_.emplace_back([this] {
-          AllowAllUsableCores();
-          RunHelper();
-        });
-        MoveOffThisCore(helpers_.back());
-      }
-    } catch (const std::system_error&) {
-      // No more threads to be had: the ones started (or this one) load all.
-    }
+    posted_ = THelperPool::Instance().Post(*this, helpers, std::max(helpers, UsableCores().Count - 1), done_);
   }
   ~TParallelLoad() { Finish(); }
   TParallelLoad(const TParallelLoad&) = delete;
@@ -139,21 +228,16 @@ class TParallelLoad {
   // Loads until every record is loaded or a step stopped the scan; then the
   // records before the stop, their reports passed on in order.
   TAudioFileList Run() {
-    try {
-      for (;;) {
-        StepUpTo(std::min(Count(), next_.load() + lookahead_));
-        const int index = next_.fetch_add(1);
-        if (index >= Count()) {
-          // Every index is taken; helpers may still wait for their steps.
-          StepUpTo(Count());
-          break;
-        }
-        if (!StepUpTo(index + 1)) break;
-        Load(index);
+    for (;;) {
+      StepUpTo(std::min(Count(), next_.load() + lookahead_));
+      const int index = next_.fetch_add(1);
+      if (index >= Count()) {
+        // Every index is taken; helpers may still wait for their steps.
+        StepUpTo(Count());
+        break;
       }
-    } catch (...) {
-      Close(stepped_);
-      throw;
+      if (!StepUpTo(index + 1)) break;
+      Load(index);
     }
     Finish();
     TAudioFileList files;
@@ -168,6 +252,21 @@ class TParallelLoad {
     return files;
   }
 
+  void RunHelper() override {
+    for (;;) {
+      const int index = next_.fetch_add(1);
+      if (index >= Count()) return;
+      if (index >= allowed_.load()) {
+        std::unique_lock<std::mutex> guard(lock_);
+        ++waiting_;
+        wake_.wait(guard, [&] { return index < allowed_.load() || closed_.load(); });
+        --waiting_;
+        if (index >= allowed_.load()) return;
+      }
+      Load(index);
+    }
+  }
+
  private:
   struct TSlot {
     std::unique_ptr<TAudioFile> Record;
@@ -178,8 +277,10 @@ class TParallelLoad {
   int Count() const { return static_cast<int>(paths_.size()); }
 
   // Runs the steps up to index end (exclusive) that have not run; false when
-  // the scan is closed before end.
+  // the scan is closed before end. A step that throws closes the scan at its
+  // index; its exception is thrown once the records before it are passed on.
   bool StepUpTo(int end) {
+    const int before = stepped_;
     while (!closed_ && stepped_ < end) {
       bool go = false;
       try {
@@ -194,8 +295,8 @@ class TParallelLoad {
       ++stepped_;
       allowed_.store(stepped_);
       if (stepped_ == Count()) Close(stepped_);
-      Wake();
     }
+    if (stepped_ != before) Wake();
     return stepped_ >= end;
   }
 
@@ -224,42 +325,29 @@ class TParallelLoad {
     SetThreadErrorSink(before);
   }
 
-  void RunHelper() {
-    for (;;) {
-      const int index = next_.fetch_add(1);
-      if (index >= Count()) return;
-      if (index >= allowed_.load()) {
-        std::unique_lock<std::mutex> guard(lock_);
-        ++waiting_;
-        wake_.wait(guard, [&] { return index < allowed_.load() || closed_.load(); });
-        --waiting_;
-        if (index >= allowed_.load()) return;
-      }
-      Load(index);
-    }
-  }
-
+  // Closes the scan and waits for the helpers' last records.
   void Finish() {
-    if (helpers_.empty()) return;
+    if (finished_) return;
+    finished_ = true;
     if (!closed_) Close(stepped_);
-    for (std::thread& helper : helpers_) helper.join();
-
-    helpers_.clear();
+    if (posted_ > 0) THelperPool::Instance().Wait(done_, posted_);
   }
 
   const QStringList& paths_;
   const TScanStep& step_;
   std::vector<TSlot> slots_;
   const int lookahead_;
-  int stepped_ = 0;                // steps that returned true (the calling thread's)
-  std::atomic<int> allowed_{0};    // indexes below it may be loaded
+  int stepped_ = 0;                  // steps that returned true (the calling thread's)
+  std::atomic<int> allowed_{0};      // indexes below it may be loaded
   std::atomic<bool> closed_{false};  // allowed_ is final
-  std::atomic<int> next_{0};       // the next index to take
-  std::atomic<int> waiting_{0};    // helpers waiting for a step
+  std::atomic<int> next_{0};         // the next index to take
+  std::atomic<int> waiting_{0};      // helpers waiting for a step
+  std::atomic<int> done_{0};         // helpers finished with this job
+  int posted_ = 0;                   // helpers that took it
+  bool finished_ = false;
   std::exception_ptr stepFailure_;
   std::mutex lock_;
   std::condition_variable wake_;
-  std::vector<std::thread> helpers_;
 };
 
 // The entries' paths, the first `limit` names ending in ".mp3".
