@@ -37,6 +37,12 @@ bool FolderOrderLess(const QString& a, const QString& b);
 // beforeFile, when set, runs before each record is loaded with its index, the
 // number of entries taken and the path; false stops the scan there, keeping
 // the records loaded so far.
+// With enough entries the records are loaded on several threads (at most
+// the cores this process may use, fewer while other scans are loading);
+// beforeFile still runs on the calling thread, in index order, and a record
+// is loaded only after its step returned true, so the outcome is the same.
+// What the tag library reports while loading is passed on from the calling
+// thread in the records' order.
 using TScanStep = std::function<bool(int index, int total, const QString& path)>;
 // holdTagRegions: each record holds its tag region for a write that follows
 // (TAudioFile::LoadFile).
@@ -46,6 +52,9 @@ TAudioFileList ScanAudioFiles(const QString& folder, int limit = kMaxListedFiles
 // (ListFolderNames).
 TAudioFileList ScanListedAudioFiles(const QString& folder, const QStringList& listed, int limit,
                                     const TScanStep& beforeFile = {}, bool holdTagRegions = false);
+// The same on at most `threads` threads (the calling one included), however
+// many entries or cores there are; 1 loads every record on this thread.
+TAudioFileList ScanAudioFilesOnThreads(const QString& folder, int limit, const TScanStep& beforeFile, int threads);
 
 // The playing time as "%d:%.2d": whole minutes, then the seconds left.
 QString DurationText(qint32 seconds);

@@ -25,7 +25,11 @@ TErrorReporter& CurrentReporter() {
   return reporter;
 }
 
+thread_local std::vector<TCoreError>* tSink = nullptr;
+
 }  // namespace
+
+std::vector<TCoreError>* SetThreadErrorSink(std::vector<TCoreError>* sink) { return std::exchange(tSink, sink); }
 
 TErrorReporter SetErrorReporter(TErrorReporter reporter) {
   if (!reporter) reporter = PrintToStderr;
@@ -34,6 +38,10 @@ TErrorReporter SetErrorReporter(TErrorReporter reporter) {
 }
 
 void ReportError(const TCoreError& error) {
+  if (tSink != nullptr) {
+    tSink->push_back(error);
+    return;
+  }
   // A copy is called outside the lock, so that a reporter may take its time
   // (or report again) without holding up the other threads.
   TErrorReporter reporter;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace jz {
 
@@ -22,5 +23,11 @@ TErrorReporter SetErrorReporter(TErrorReporter reporter);
 void ReportError(const TCoreError& error);
 // An error's own text from outside (an exception's message) as UnexpectedError.
 void ReportError(const QString& outsideText);
+
+// While a sink is set on a thread, what that thread reports is appended to it
+// instead of reaching the reporter; returns the sink set before (nullptr:
+// none). A folder scan that loads records on helper threads gathers their
+// reports so and passes them on in the records' order on its own thread.
+std::vector<TCoreError>* SetThreadErrorSink(std::vector<TCoreError>* sink);
 
 }  // namespace jz

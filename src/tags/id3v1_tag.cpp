@@ -8,6 +8,7 @@
 
 #include <QIODevice>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -66,6 +67,9 @@ TResultCode TID3v1Tag::ReadFromStream(QIODevice& stream, qint64 streamSize) {
 }
 
 QString TID3v1Tag::DecodeField(const std::array<char, 30>& field) const {
+  // A field of zeros (every field of a file without the tag) decodes to
+  // zeros in every code page, which trimming leaves empty: no decoding.
+  if (std::all_of(field.begin(), field.end(), [](char c) { return c == '\0'; })) return QStringLiteral("");
   const QByteArrayView bytes(field.data(), qsizetype(field.size()));
   if (UseCodePage) {
     const QString text = DecodeCodePage(CodePage.Number, bytes);

@@ -10,9 +10,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <memory>
 #include <exception>
 #include <new>
 
@@ -21,16 +24,88 @@
 
 namespace jz {
 
+namespace {
+
+// Counts the bytes of p[0..n) that are not 0x00 into count, and sets first
+// (when count was 0) to offset plus the index of the first of them. Padding
+// is nearly always all zeros: 64 bytes are tested at a time, eight bytes at a
+// time where one is not zero.
+void CountNonZero(const char* p, qint64 n, qint64 offset, qint64& count, qint64& first) {
+  constexpr quint64 kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  const auto word = [p](qint64 at) { return qFromLittleEndian<quint64>(p + at); };
+  const auto add = [&](qint64 at, quint64 w) {
+    // Bit 7 of each byte of the mask is set exactly where the byte is not 0.
+    const quint64 mask = (((w & kLow7) + kLow7) | w) & ~kLow7;
+    if (mask == 0) return;
+    if (count == 0) first = offset + at + std::countr_zero(mask) / 8;
+    count += std::popcount(mask);
+  };
+  qint64 i = 0;
+  for (; i + 64 <= n; i += 64) {
+    quint64 any = 0;
+    for (int k = 0; k < 64; k += 8) any |= word(i + k);
+    if (any == 0) continue;
+    for (int k = 0; k < 64; k += 8) add(i + k, word(i + k));
+  }
+  for (; i + 8 <= n; i += 8) add(i, word(i));
+  for (; i < n; ++i) {
+    if (p[i] != '\0' && count++ == 0) first = offset + i;
+  }
+}
+
+// The read-ahead block of a tag body: the thread's own when it is free, so
+// that reading a tag allocates nothing for it, else one of its own.
+class TChunkStore {
+ public:
+  static constexpr qint64 kSize = 1 << 16;
+  TChunkStore() {
+    if (!tFree) {
+      own_ = std::make_unique_for_overwrite<char[]>(size_t(kSize));
+      data_ = own_.get();
+      return;
+    }
+    tFree = false;
+    if (!tBlock) tBlock = std::make_unique_for_overwrite<char[]>(size_t(kSize));
+    data_ = tBlock.get();
+  }
+  ~TChunkStore() {
+    if (!own_) tFree = true;
+  }
+  TChunkStore(const TChunkStore&) = delete;
+  TChunkStore& operator=(const TChunkStore&) = delete;
+  char* Data() const { return data_; }
+
+ private:
+  static thread_local std::unique_ptr<char[]> tBlock;
+  static thread_local bool tFree;
+  std::unique_ptr<char[]> own_;
+  char* data_ = nullptr;
+};
+
+thread_local std::unique_ptr<char[]> TChunkStore::tBlock;
+thread_local bool TChunkStore::tFree = true;
+
+}  // namespace
+
 // The frame area of a tag as a device, read straight from the stream so that
 // no copy of the tag region is held: a window from start to end of the
 // stream, or, for a tag unsynchronised as a whole, its bytes with the
 // unsynchronisation undone as they are read (positions then count
 // de-unsynchronised bytes from 0, and only forward reads are possible). A
 // stream that delivers less than it holds up to end has failed: Failed().
+// Skipping (a read that leaves picture bodies out, which the frames seek
+// over): a region too large to be only text frames and padding is read
+// ahead in small blocks, so that the bytes of a picture are not read only
+// to be passed over.
 class TTagBodyDevice final : public QIODevice {
  public:
-  TTagBodyDevice(QIODevice& stream, qint64 start, qint64 end, bool unsynchronised)
-      : stream_(stream), start_(start), end_(std::max(start, end)), unsync_(unsynchronised), raw_(start) {
+  TTagBodyDevice(QIODevice& stream, qint64 start, qint64 end, bool unsynchronised, bool skipping = false)
+      : stream_(stream),
+        start_(start),
+        end_(std::max(start, end)),
+        unsync_(unsynchronised),
+        skipping_(skipping && !unsynchronised),
+        raw_(start) {
     QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     if (!unsync_) QIODevice::seek(start_);
     // A view that holds the whole window in memory already is read in
@@ -50,15 +125,15 @@ class TTagBodyDevice final : public QIODevice {
 
   bool Failed() const { return failed_; }
   // Every byte up to end has been taken.
-  bool Exhausted() const { return unsync_ ? at_ == chunk_.size() && raw_ + chunk_.size() >= end_ : pos() >= end_; }
+  bool Exhausted() const { return unsync_ ? at_ == held_ && raw_ + held_ >= end_ : pos() >= end_; }
   // The last raw byte taken was 0xFF (its 0x00 would be dropped).
   bool AfterFF() const { return afterFF_; }
 
   // The stream offset of the next byte that a read delivers.
   qint64 StreamOffset() {
     if (!unsync_) return pos();
-    if (at_ == chunk_.size()) Fill();
-    if (at_ < chunk_.size() && afterFF_ && chunk_[at_] == '\0') return raw_ + at_ + 1;
+    if (at_ == held_) Fill();
+    if (at_ < held_ && afterFF_ && chunk_.Data()[at_] == '\0') return raw_ + at_ + 1;
     return raw_ + at_;
   }
 
@@ -73,49 +148,52 @@ class TTagBodyDevice final : public QIODevice {
     if (unsync_) {
       // A byte is 0x00 after de-unsynchronisation exactly when it was before
       // (only zeros are dropped), so offsets come straight from the stream.
-      while (at_ < chunk_.size() || Fill()) {
-        const char* p = chunk_.constData();
-        for (; at_ < chunk_.size(); ++at_) {
-          const char c = p[at_];
-          if (afterFF_ && c == '\0') {
+      // Runs up to the next 0xFF are counted whole; only the byte behind a
+      // 0xFF may be dropped.
+      while (at_ < held_ || Fill()) {
+        const char* p = chunk_.Data();
+        while (at_ < held_) {
+          if (afterFF_) {
             afterFF_ = false;
-            continue;
+            if (p[at_] == '\0') {
+              ++at_;
+              continue;
+            }
           }
-          ++rest.Length;
-          if (c != '\0' && rest.NonZero++ == 0) rest.FirstNonZero = raw_ + at_;
-          afterFF_ = quint8(c) == 0xFF;
+          const void* ff = std::memchr(p + at_, 0xFF, size_t(held_ - at_));
+          const qsizetype stop = ff ? qsizetype(static_cast<const char*>(ff) - p) + 1 : held_;
+          CountNonZero(p + at_, stop - at_, raw_ + at_, rest.NonZero, rest.FirstNonZero);
+          rest.Length += stop - at_;
+          afterFF_ = ff != nullptr;
+          at_ = stop;
         }
       }
       return rest;
     }
     if (memory_ != nullptr) {
-      const qint64 at = pos();
-      const char* p = memory_ + at;
-      const qint64 length = std::max<qint64>(0, end_ - at);
+      const qint64 from = pos();
+      const qint64 length = std::max<qint64>(0, end_ - from);
+      CountNonZero(memory_ + from, length, from, rest.NonZero, rest.FirstNonZero);
       rest.Length = length;
-      if (!AllZeroBytes(p, length)) {
-        for (qint64 i = 0; i < length; ++i) {
-          if (p[i] != '\0' && rest.NonZero++ == 0) rest.FirstNonZero = at + i;
-        }
-      }
-      QIODevice::seek(at + length);
+      QIODevice::seek(from + length);
       return rest;
     }
-    char buffer[1 << 16];
-    for (;;) {
-      const qint64 at = pos();
-      const qint64 got = read(buffer, sizeof buffer);
-      if (got <= 0) break;
-      rest.Length += got;
-      // Padding is nearly always all zeros: test that in one pass the
-      // compiler vectorises, and count byte by byte only where it is not.
-      char any = 0;
-      for (qint64 i = 0; i < got; ++i) any |= buffer[i];
-      if (any == 0) continue;
-      for (qint64 i = 0; i < got; ++i) {
-        if (buffer[i] != '\0' && rest.NonZero++ == 0) rest.FirstNonZero = at + i;
-      }
+    // The bytes at hand are counted where they are, the rest block by block.
+    qint64 at = pos();
+    if (at >= raw_ && at < raw_ + held_) {
+      const qint64 n = raw_ + held_ - at;
+      CountNonZero(chunk_.Data() + (at - raw_), n, at, rest.NonZero, rest.FirstNonZero);
+      rest.Length += n;
+      at += n;
     }
+    while (at < end_ && !failed_) {
+      const qint64 got = ReadAhead(at, std::min(TChunkStore::kSize, end_ - at));
+      if (got <= 0) break;
+      CountNonZero(chunk_.Data(), got, at, rest.NonZero, rest.FirstNonZero);
+      rest.Length += got;
+      at += got;
+    }
+    QIODevice::seek(at);
     return rest;
   }
 
@@ -130,21 +208,13 @@ class TTagBodyDevice final : public QIODevice {
         std::memcpy(data, memory_ + at, size_t(n));
         return n;
       }
-      // Small reads (frame headers, short frames) come from a chunk read
+      // Small reads (frame headers, short frames) come from a block read
       // ahead, so that an unbuffered stream is not asked for a few bytes at a
       // time; large ones go straight into place.
-      if (n < kChunk && !(at >= raw_ && at < raw_ + chunk_.size())) {
-        const qint64 ahead = std::min(kChunk, end_ - at);
-        if (stream_.pos() != at && !stream_.seek(at)) return Fail();
-        chunk_.resize(qsizetype(ahead));
-        const qint64 got = ReadFully(stream_, chunk_.data(), ahead);
-        if (got < ahead) failed_ = true;  // less than the stream holds
-        chunk_.resize(qsizetype(std::max<qint64>(got, 0)));
-        raw_ = at;
-      }
-      if (at >= raw_ && at < raw_ + chunk_.size()) {
-        const qint64 k = std::min(n, raw_ + chunk_.size() - at);
-        std::memcpy(data, chunk_.constData() + (at - raw_), size_t(k));
+      if (n < TChunkStore::kSize && !(at >= raw_ && at < raw_ + held_)) ReadAhead(at, AheadFor(at, n));
+      if (at >= raw_ && at < raw_ + held_) {
+        const qint64 k = std::min(n, raw_ + held_ - at);
+        std::memcpy(data, chunk_.Data() + (at - raw_), size_t(k));
         return k;
       }
       if (failed_) return -1;
@@ -154,10 +224,9 @@ class TTagBodyDevice final : public QIODevice {
       return got > 0 ? got : -1;
     }
     qint64 n = 0;
-    while (n < maxSize && (at_ < chunk_.size() || Fill())) {
+    while (n < maxSize && (at_ < held_ || Fill())) {
       qsizetype consumed = 0;
-      n += RemoveUnsynchronisationRun(chunk_.constData() + at_, chunk_.size() - at_, data + n, maxSize - n, afterFF_,
-                                      consumed);
+      n += RemoveUnsynchronisationRun(chunk_.Data() + at_, held_ - at_, data + n, maxSize - n, afterFF_, consumed);
       at_ += consumed;
     }
     return (n == 0 && failed_) ? -1 : n;
@@ -165,40 +234,65 @@ class TTagBodyDevice final : public QIODevice {
   qint64 writeData(const char*, qint64) override { return -1; }
 
  private:
+  // Up to this much of what is left is read ahead at once even when
+  // skipping: text frames and a little padding, most tags without a picture.
+  static constexpr qint64 kWholeWhenSkipping = 16 * 1024;
+  // Else a block this large: the text frames in front of a picture and the
+  // leading fields of the picture itself.
+  static constexpr qint64 kSkippingBlock = 4 * 1024;
+
   qint64 Fail() {
     failed_ = true;
     return -1;
   }
 
-  // Unsynchronised form: the next raw bytes into chunk_; false at the end or
-  // on a failure.
+  // How much to read ahead from at for a read of n bytes.
+  qint64 AheadFor(qint64 at, qint64 n) const {
+    const qint64 left = end_ - at;
+    if (!skipping_ || left <= kWholeWhenSkipping) return std::min(TChunkStore::kSize, left);
+    return std::min(left, std::max(n, kSkippingBlock));
+  }
+
+  // Plain form: the n stream bytes from at into the block; how many came.
+  qint64 ReadAhead(qint64 at, qint64 n) {
+    held_ = 0;
+    raw_ = at;
+    if (stream_.pos() != at && !stream_.seek(at)) return Fail();
+    const qint64 got = ReadFully(stream_, chunk_.Data(), n);
+    if (got < n) failed_ = true;  // less than the stream holds
+    held_ = std::max<qint64>(got, 0);
+    return held_;
+  }
+
+  // Unsynchronised form: the next raw bytes into the block; false at the end
+  // or on a failure.
   bool Fill() {
-    const qint64 next = raw_ + chunk_.size();
+    const qint64 next = raw_ + held_;
     if (failed_ || next >= end_) return false;
-    const qint64 n = std::min<qint64>(kChunk, end_ - next);
+    const qint64 n = std::min<qint64>(TChunkStore::kSize, end_ - next);
     if (stream_.pos() != next && !stream_.seek(next)) {
       failed_ = true;
       return false;
     }
-    chunk_.resize(qsizetype(n));
-    const qint64 got = ReadFully(stream_, chunk_.data(), n);
+    const qint64 got = ReadFully(stream_, chunk_.Data(), n);
     if (got < n) failed_ = true;
-    chunk_.resize(qsizetype(std::max<qint64>(got, 0)));
+    held_ = qsizetype(std::max<qint64>(got, 0));
     raw_ = next;
     at_ = 0;
-    return !chunk_.isEmpty();
+    return held_ > 0;
   }
 
-  static constexpr qint64 kChunk = 1 << 16;
   QIODevice& stream_;
   const qint64 start_;
   const qint64 end_;
   const bool unsync_;
+  const bool skipping_;
   bool failed_ = false;
   const char* memory_ = nullptr;  // the stream's bytes from offset 0 to end, when it holds them in memory
-  QByteArray chunk_;  // stream bytes read ahead
-  qsizetype at_ = 0;  // unsynchronised form: the next of them
-  qint64 raw_;        // stream offset of chunk_[0]
+  TChunkStore chunk_;  // stream bytes read ahead
+  qsizetype held_ = 0;  // how many
+  qsizetype at_ = 0;    // unsynchronised form: the next of them
+  qint64 raw_;          // stream offset of the first of them
   bool afterFF_ = false;
 };
 
@@ -298,7 +392,7 @@ namespace {
 
 // What a region read takes behind the tag too: the first block that the
 // stream scan reads next (TMpegInfo), so that it costs no read of its own.
-constexpr qint64 kRegionLookAhead = 8192;
+constexpr qint64 kRegionLookAhead = 4096;
 
 // The tag region of the file behind fd as one block, when it begins with an
 // ID3v2 header and ends (by its declared size, a 2.4 footer's 10 bytes
@@ -534,7 +628,7 @@ TResultCode TID3v2Tag::ReadFramesSized(qint64 start, QIODevice& stream, qint64 s
     // stream): a frame running past it is cut short, a read error.
     const qint64 areaEnd = qint64(tagSize_) - (footer_ ? 10 : 0);
     const qint64 end = std::max(start, std::min(areaEnd, streamSize));
-    TTagBodyDevice body(stream, start, end, false);
+    TTagBodyDevice body(stream, start, end, false, mode == TReadMode::SkipPictureBodies);
     TFrameArea area;
     area.Body = &body;
     area.FrameAreaEnd = areaEnd;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace jz {
 namespace {
@@ -28,23 +29,21 @@ constexpr qint32 kSampleRates[3][3] = {
     {11025, 12000, 8000},   // MPEG-2.5
 };
 
-// The largest frame of any valid header is 2881 bytes (Layer 2, 160 kbit/s,
-// 8000 Hz, padded). Confirming a candidate looks at two frames and the two
-// sync bytes behind them, so this span from the candidate always suffices.
-constexpr qint64 kConfirmSpan = 2 * 2881 + 4;
 // The scan reads blocks that start at the candidate that needed them, so
 // every byte is read about once. The first block is small, since the first
-// frame is usually found right at the start and confirming it needs at most
-// kConfirmSpan bytes; later blocks grow, so that a long run of bytes without
-// a frame costs few reads.
-constexpr qint64 kFirstBlockSize = 8 * 1024;
+// frame is usually found right at the start, and confirming it needs its own
+// bytes and the header of the frame behind it (two frames of 320 kbit/s at
+// 32 kHz fit); later blocks grow, so that a long run of bytes without a frame
+// costs few reads.
+constexpr qint64 kFirstBlockSize = 4 * 1024;
 constexpr qint64 kMaxBlockSize = 1024 * 1024;
 
 TByteReader ReaderOf(const quint8* bytes, qsizetype size) {
   return TByteReader(reinterpret_cast<const char*>(bytes), size);
 }
 
-// A window of stream bytes that moves forward with the scan.
+// A window of stream bytes that moves forward with the scan. The first block
+// lives in the window itself; larger ones on the heap.
 class TScanWindow {
  public:
   TScanWindow(QIODevice& stream, qint64 size) : stream_(stream), size_(size), streamPos_(stream.pos()) {}
@@ -53,51 +52,64 @@ class TScanWindow {
   // readable, or nullptr when the stream delivers fewer bytes than its size.
   const quint8* At(qint64 pos, qint64 need) {
     const qint64 want = std::min(need, size_ - pos);
-    if (pos >= start_ && pos + want <= start_ + buffer_.size()) {
-      return reinterpret_cast<const quint8*>(buffer_.constData()) + (pos - start_);
-    }
+    if (pos >= start_ && pos + want <= start_ + held_) return Bytes() + (pos - start_);
     const qint64 length = std::min(std::max(block_, need), size_ - pos);
     block_ = std::min(block_ * 4, kMaxBlockSize);
+    char* target = data_;
+    std::unique_ptr<char[]> grown;
+    if (length > capacity_) {
+      grown = std::make_unique_for_overwrite<char[]>(size_t(length));
+      target = grown.get();
+    }
     // The new block starts at pos. Bytes from pos on that are at hand move to
     // its front, and the stream goes on from where the last read ended: a
     // candidate near the end of a block costs neither a seek back nor a
     // second read of those bytes. Otherwise the stream seeks, unless it
     // already stands at pos (the first block, or one right behind the last).
-    const qint64 end = start_ + buffer_.size();
+    const qint64 end = start_ + held_;
     qint64 kept = 0;
     if (pos >= start_ && pos < end && end == streamPos_) {
       kept = end - pos;
-      std::memmove(buffer_.data(), buffer_.constData() + (pos - start_), size_t(kept));
+      std::memmove(target, data_ + (pos - start_), size_t(kept));
     } else if (pos != streamPos_ && !stream_.seek(pos)) {
-      buffer_.clear();
+      held_ = 0;
       streamPos_ = -1;
       return nullptr;
     }
-    buffer_.resize(length);
+    if (grown) {
+      heap_ = std::move(grown);
+      data_ = heap_.get();
+      capacity_ = length;
+    }
     start_ = pos;
-    const qint64 got = ReadFully(stream_, buffer_.data() + kept, length - kept);
-    buffer_.resize(kept + std::max<qint64>(got, 0));
-    streamPos_ = start_ + buffer_.size();
-    if (buffer_.size() < want) return nullptr;
-    return reinterpret_cast<const quint8*>(buffer_.constData());
+    const qint64 got = ReadFully(stream_, data_ + kept, length - kept);
+    held_ = kept + std::max<qint64>(got, 0);
+    streamPos_ = start_ + held_;
+    if (held_ < want) return nullptr;
+    return Bytes();
   }
 
   // The first position from pos on, below limit and within the bytes at
   // hand, that holds 0xFF; the end of those bytes (or limit) when none does.
   qint64 NextSyncByte(qint64 pos, qint64 limit) const {
-    const qint64 end = std::min(limit, start_ + qint64(buffer_.size()));
+    const qint64 end = std::min(limit, start_ + held_);
     if (pos < start_ || pos >= end) return pos + 1;
-    const char* base = buffer_.constData();
-    const void* hit = std::memchr(base + (pos - start_), 0xFF, size_t(end - pos));
-    return hit == nullptr ? end : start_ + (static_cast<const char*>(hit) - base);
+    const void* hit = std::memchr(data_ + (pos - start_), 0xFF, size_t(end - pos));
+    return hit == nullptr ? end : start_ + (static_cast<const char*>(hit) - data_);
   }
 
  private:
+  const quint8* Bytes() const { return reinterpret_cast<const quint8*>(data_); }
+
   QIODevice& stream_;
   qint64 size_;
   qint64 streamPos_;  // where the stream stands, so that no seek is made to where it is
   qint64 block_ = kFirstBlockSize;
-  QByteArray buffer_;
+  char first_[kFirstBlockSize];
+  std::unique_ptr<char[]> heap_;
+  char* data_ = first_;
+  qint64 capacity_ = kFirstBlockSize;
+  qint64 held_ = 0;  // bytes at data_
   qint64 start_ = 0;
 };
 
@@ -226,9 +238,11 @@ TResultCode TMpegInfo::LoadFromStream(QIODevice& stream, qint64 streamSize) {
     const qint64 l1 = h.FrameLength;
     if (p + l1 + 3 >= n) continue;
 
-    const quint8* frame = window.At(p, kConfirmSpan);
+    // The frame and the header behind it (p + l1 + 3 < n: all in the stream).
+    // The info headers lie within the frame.
+    const qint64 avail = l1 + 4;
+    const quint8* frame = window.At(p, avail);
     if (frame == nullptr) return rc::NoMpegFrame;
-    const qint64 avail = std::min(kConfirmSpan, n - p);
     VbrInfo vbr = FindXingHeader(h, frame, avail);
     bool vbri = false;
     if (!vbr.Found) {
@@ -240,6 +254,9 @@ TResultCode TMpegInfo::LoadFromStream(QIODevice& stream, qint64 streamSize) {
       if (!second.Valid) continue;
       const qint64 q = p + l1 + second.FrameLength;
       if (q + 3 >= n) continue;
+      // The two sync bytes of the third frame (q - p + 2 <= 2 * 2881 + 2).
+      frame = window.At(p, q - p + 2);
+      if (frame == nullptr) return rc::NoMpegFrame;
       if (frame[q - p] != 0xFF || frame[q - p + 1] < 0xE0) continue;
     }
 

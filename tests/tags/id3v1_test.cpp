@@ -196,6 +196,28 @@ TEST(Id3v1, TextDecodingAndTrimming) {
   EXPECT_EQ(r.tag->Album(), QString::fromUtf8("€ café œ"));
 }
 
+// A field of zeros is empty in every code page; one whose first byte is
+// zero but not the rest still decodes what follows.
+TEST(Id3v1, ZeroFieldsAreEmptyInEveryCodePage) {
+  TRecord rec = SongRecord();
+  rec.title = {};
+  rec.artist = QByteArray("\0\0late", 7);
+  rec.artistPad = '\0';
+  for (quint32 codePage : {0u, 1251u, 437u, 4242u}) {
+    SCOPED_TRACE(codePage);
+    TRead r = Read(rec.Bytes());
+    r.tag->UseCodePage = codePage != 0;
+    r.tag->CodePage.Number = codePage;
+    EXPECT_TRUE(r.tag->Title().isEmpty());
+    EXPECT_FALSE(r.tag->Title().isNull());
+    EXPECT_EQ(r.tag->Artist(), "late");
+    EXPECT_EQ(r.tag->Album(), QString());
+  }
+  TID3v1Tag none;  // no tag read: every field is zeros
+  EXPECT_TRUE(none.Title().isEmpty());
+  EXPECT_TRUE(none.Comment().isEmpty());
+}
+
 TEST(Id3v1, CodePageSettingWithFallback) {
   TRecord rec = SongRecord();
   rec.title = "\xCF\xF0\xE8\xE2\xE5\xF2";  // "Привет" in Windows-1251

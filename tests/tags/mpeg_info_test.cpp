@@ -487,7 +487,7 @@ TEST(MpegScan, ByteCountsIncludeAnId3v1TagAtTheEnd) {
 TEST(MpegScan, FramesAcrossReadBlockEdges) {
   const auto frameFormat = MpegFrameFormat(1, 3, 128, 44100);
   const QByteArray run = MpegFrames(frameFormat, 4);
-  const qint64 edges[] = {512, 1024, 8192, 40960, 65536, 131072, 172032};
+  const qint64 edges[] = {512, 1024, 4096, 8192, 20480, 40960, 65536, 86016, 131072, 172032};
   for (qint64 edge : edges) {
     for (qint64 delta : {-834, -417, -418, -100, -5, -4, -3, -2, -1, 0, 1}) {
       const qint64 at = edge + delta;
