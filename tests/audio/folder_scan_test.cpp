@@ -102,7 +102,7 @@ void FillMixedFolder(const test::TTempDir& dir, int count) {
                                        test::Id3v1Bytes({.title = QByteArray("v1 ") + QByteArray::number(i)}), 6));
         break;
       case 2: dir.Write(name, test::Mp3Bytes({}, {}, 2 + i)); break;
-      case 3: dir.Write(name, QByteArray("ID3\x03\0\0\0\x7f\x7f broken", 19)); break;
+      case 3: dir.Write(name, QByteArray("ID3\x03\0\0\0\x7f\x7f broken", 16)); break;
       case 4: dir.Write(name, {}); break;
       default: ASSERT_TRUE(QDir(dir.Path()).mkdir(name)); break;
     }
