@@ -7,8 +7,9 @@
 #
 #   bench/library_compare.sh        # BUILD_DIR (default build-bench) must hold the bench targets
 #
-# Timed (hyperfine, $JZ_LIB_RUNS runs each, default 3; the fresh copy is made
-# and synced outside the timed part):
+# Timed (hyperfine, $JZ_LIB_RUNS runs each, default 3, and $JZ_LIB_RERUNS,
+# default 10, for the re-run and the dry runs, which need no fresh copy; the
+# fresh copy is made and synced outside the timed part):
 # - ours: `jacketizer-cli embed -r COPY` (default -j), and as figures only
 #   `-j 2` and `--size original` (the picture files' bytes as they are, as
 #   the peers embed them; by default ours scales covers above 300 px);
@@ -70,6 +71,10 @@ check snapshot "$lib" "$out/before.json"
 export XDG_CACHE_HOME="$work/xdg-cache"
 fresh="rm -rf '$copy' '$XDG_CACHE_HOME' && cp -a '$lib' '$copy' && sync -f '$copy'"
 hf() { hyperfine --style basic --runs "$runs" "$@" >&2; }
+# The runs that need no fresh copy are cheap: more of them (JZ_LIB_RERUNS,
+# default 10), since a re-run is short and its noise large beside it.
+reruns="${JZ_LIB_RERUNS:-10}"
+hf_more() { hyperfine --style basic --runs "$reruns" "$@" >&2; }
 
 {
   echo "machine: $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')), pinned to $cores"
@@ -83,13 +88,13 @@ hf() { hyperfine --style basic --runs "$runs" "$@" >&2; }
 hf --prepare "$fresh" --export-json "$out/ours.json" -n ours "$pin '$cli' embed -r '$copy'"
 check compare "$out/before.json" "$copy" ours --json "$out/check-ours.json" | tee "$out/check-ours.txt" >&2
 check snapshot "$copy" "$out/embedded.json"
-hf --export-json "$out/rerun.json" -n rerun "$pin '$cli' embed -r '$copy'"
+hf_more --export-json "$out/rerun.json" -n rerun "$pin '$cli' embed -r '$copy'"
 check compare "$out/embedded.json" "$copy" ours-rerun --json "$out/check-rerun.json" | tee "$out/check-rerun.txt" >&2
 # What the re-run costs besides writing: a dry run on the embedded copy
 # (covers prepared, every tag read and compared, nothing written), at the
 # default size and at original size (the cover only decoded), and the
 # recursive listing (tags read, no cover).
-hf --export-json "$out/dry.json" -n dry "$pin '$cli' embed -r -n '$copy'" \
+hf_more --export-json "$out/dry.json" -n dry "$pin '$cli' embed -r -n '$copy'" \
   -n dry-original "$pin '$cli' embed -r -n --size original '$copy'" -n list-r "$pin '$cli' list -r '$copy'"
 hf --prepare "$fresh" --export-json "$out/ours-j2.json" -n ours-j2 "$pin '$cli' embed -r -j 2 '$copy'"
 hf --prepare "$fresh" --export-json "$out/ours-original.json" -n ours-original "$pin '$cli' embed -r --size original '$copy'"

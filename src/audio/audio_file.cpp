@@ -8,6 +8,8 @@
 #include "tags/id3v2_tag.h"
 #include "tags/mpeg_info.h"
 
+#include <atomic>
+
 namespace jz {
 namespace {
 
@@ -15,29 +17,52 @@ QString FirstNonEmpty(const QString& first, const QString& second) {
   return !first.isEmpty() ? first : second;
 }
 
+// What the held tag regions of all records may take together: beyond it a
+// record holds none, and its write reads the file again.
+constexpr qint64 kHeldRegionBudget = qint64(64) << 20;
+std::atomic<qint64> heldRegionBytes{0};
+
+// The region, counted against the budget for as long as a record holds it;
+// none when it would exceed the budget.
+std::shared_ptr<const TTagRegion> HoldWithinBudget(std::shared_ptr<const TTagRegion> region) {
+  if (!region) return nullptr;
+  const qint64 size = region->Bytes.size();
+  qint64 held = heldRegionBytes.load();
+  do {
+    if (held + size > kHeldRegionBudget) return nullptr;
+  } while (!heldRegionBytes.compare_exchange_weak(held, held + size));
+  const TTagRegion* bytes = region.get();
+  return std::shared_ptr<const TTagRegion>(bytes, [kept = std::move(region), size](const TTagRegion*) mutable {
+    kept.reset();
+    heldRegionBytes -= size;
+  });
+}
+
 }  // namespace
 
 QString TAudioFile::FileNamePart() const { return jz::FileNamePart(FileName); }
 
-void TAudioFile::LoadFile(const QString& path) {
+void TAudioFile::LoadFile(const QString& path, bool holdTagRegion) {
   LoadFailure = TCoreError();
+  HeldTagRegion.reset();
   try {
     const QString ext = FileExtension(path).toLower();
-    if (ext == u".mp3" || ext == u".mp2" || ext == u".mp1") ReadFileData(path);
+    if (ext == u".mp3" || ext == u".mp2" || ext == u".mp1") ReadFileData(path, holdTagRegion);
   } catch (...) {
     FileName = path;
     ResetFields();
   }
 }
 
-void TAudioFile::ReadFileData(const QString& path) {
+void TAudioFile::ReadFileData(const QString& path, bool holdTagRegion) {
   FileName = path;
   TMpegInfo mpegInfo;
   TID3v2Tag id3v2;
   TID3v1Tag id3v1;
   // Only a regular file is opened, without blocking: a missing file, a
   // folder or a FIFO named like an MP3 file gets the fallback values.
-  const TOpenOutcome opened = ReadTagSnapshot(path, mpegInfo, id3v2, id3v1);
+  const TOpenOutcome opened = ReadTagSnapshot(path, mpegInfo, id3v2, id3v1, holdTagRegion);
+  if (holdTagRegion) HeldTagRegion = HoldWithinBudget(id3v2.LastRead().Region);
   if (!opened.Ok()) {
     LoadFailure = opened.Error(path);
     ResetFields();

@@ -9,6 +9,8 @@
 
 namespace jz {
 
+struct TTagRegion;
+
 // The record of one listed MP3 file: metadata, full path and playing time.
 class TAudioFile {
  public:
@@ -16,8 +18,11 @@ class TAudioFile {
 
   // Fills the record from the file; never fails (fallback values instead,
   // and LoadFailure says why when the file could not be opened).
-  void LoadFile(const QString& path);
-  void ReadFileData(const QString& path);
+  // holdTagRegion: for a write that follows (a writing job of the CLI), the
+  // ID3v2 tag region is read in one piece and kept in HeldTagRegion, while
+  // all records together hold at most 64 MiB.
+  void LoadFile(const QString& path, bool holdTagRegion = false);
+  void ReadFileData(const QString& path, bool holdTagRegion = false);
   void ResetFields();
 
   // Keeps only the low 8 bits: 300 is stored as 44, -1 as 255.
@@ -41,6 +46,10 @@ class TAudioFile {
   // FileNotFound, or FileNotOpened with the system's error. The record then
   // holds the fallback values.
   TCoreError LoadFailure;
+  // The ID3v2 tag region as the load read it (holdTagRegion), so that a
+  // write starts from it (TID3v2Tag::ReadFromRegion, which reads the file
+  // instead once it has changed) rather than read the file a second time.
+  std::shared_ptr<const TTagRegion> HeldTagRegion;
 };
 
 // The owning, ordered audio file list.

@@ -350,60 +350,70 @@ class TParallelLoad final : public THelperJob {
   std::condition_variable wake_;
 };
 
-// The entries' paths, the first `limit` names ending in ".mp3".
-QStringList ScanPaths(const QString& folder, int limit) {
+// The entries' paths, the first `limit` listed names ending in ".mp3".
+QStringList ScanPaths(const QString& folder, const QStringList& listed, int limit) {
   QStringList paths;
-  const std::optional<QStringList> listed = ListFolderNames(folder);
-  if (!listed) return paths;
   // Every kind of entry counts (hidden, system, broken links, sub-folders,
   // FIFOs), matched without regard to letter case; the record load tells
   // the ones that cannot be read. The names are taken first, so that the
   // step knows how many records follow.
-  for (const QString& name : *listed) {
+  for (const QString& name : listed) {
     if (limit >= 0 && paths.size() >= limit) break;
     if (name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) paths.append(folder + name);
   }
   return paths;
 }
 
-TAudioFileList LoadInOrder(const QStringList& paths, const TScanStep& beforeFile) {
+TAudioFileList LoadInOrder(const QStringList& paths, const TScanStep& beforeFile, bool holdTagRegions) {
   TAudioFileList files;
   const int total = static_cast<int>(paths.size());
   for (const QString& path : paths) {
     if (beforeFile && !beforeFile(static_cast<int>(files.size()), total, path)) break;
     auto record = std::make_unique<TAudioFile>();
-    record->LoadFile(path);
+    record->LoadFile(path, holdTagRegions);
     files.push_back(std::move(record));
   }
   return files;
 }
 
-TAudioFileList LoadRecords(const QStringList& paths, const TScanStep& beforeFile, int threads) {
-  // A write batch is the calling thread's: a helper would read past it.
-  if (threads <= 1 || paths.size() < 2 || TWriteBatch::Current() != nullptr) return LoadInOrder(paths, beforeFile);
+TAudioFileList LoadRecords(const QStringList& paths, const TScanStep& beforeFile, int threads, bool holdTagRegions) {
+  // A write batch is the calling thread's: a helper would read past it. Held
+  // tag regions share a budget that the records take in their order.
+  if (threads <= 1 || paths.size() < 2 || holdTagRegions || TWriteBatch::Current() != nullptr) {
+    return LoadInOrder(paths, beforeFile, holdTagRegions);
+  }
   TParallelLoad load(paths, beforeFile, threads - 1);
   return load.Run();
 }
 
 }  // namespace
 
-TAudioFileList ScanAudioFiles(const QString& folder, int limit, const TScanStep& beforeFile) {
+TAudioFileList ScanAudioFiles(const QString& folder, int limit, const TScanStep& beforeFile, bool holdTagRegions) {
+  const std::optional<QStringList> listed = ListFolderNames(folder);
+  if (!listed) return {};
+  return ScanListedAudioFiles(folder, *listed, limit, beforeFile, holdTagRegions);
+}
+
+TAudioFileList ScanListedAudioFiles(const QString& folder, const QStringList& listed, int limit,
+                                    const TScanStep& beforeFile, bool holdTagRegions) {
   // This scan's thread counts as loading; helpers take the cores left.
   const int others = gLoadingThreads.fetch_add(1);
   struct TRelease {
     int Threads = 1;
     ~TRelease() { gLoadingThreads.fetch_sub(Threads); }
   } release;
-  const QStringList paths = ScanPaths(folder, limit);
+  const QStringList paths = ScanPaths(folder, listed, limit);
   const int wanted = std::min(UsableCores().Count, static_cast<int>(paths.size() / kEntriesPerThread));
   const int threads = std::max(1, std::min(wanted, UsableCores().Count - others));
   gLoadingThreads.fetch_add(threads - 1);
   release.Threads = threads;
-  return LoadRecords(paths, beforeFile, threads);
+  return LoadRecords(paths, beforeFile, threads, holdTagRegions);
 }
 
 TAudioFileList ScanAudioFilesOnThreads(const QString& folder, int limit, const TScanStep& beforeFile, int threads) {
-  return LoadRecords(ScanPaths(folder, limit), beforeFile, threads);
+  const std::optional<QStringList> listed = ListFolderNames(folder);
+  if (!listed) return {};
+  return LoadRecords(ScanPaths(folder, *listed, limit), beforeFile, threads, false);
 }
 
 QString DurationText(qint32 seconds) {

@@ -1,11 +1,10 @@
 #include "audio/tag_snapshot.h"
 
+#include "base/file_view.h"
 #include "base/text_codec.h"
 #include "tags/id3v1_tag.h"
 #include "tags/id3v2_tag.h"
 #include "tags/mpeg_info.h"
-
-#include <QIODevice>
 
 #include <cerrno>
 #include <limits>
@@ -15,64 +14,40 @@
 
 namespace jz {
 
-namespace {
-
-// A read-only view of an open regular file for the snapshot's readers: the
-// size taken once from the open's fstat and every read a pread at the
-// device's position, so that asking for the size and seeking cost no system
-// call (a QFile makes one for each). Unbuffered: the readers ask for what
-// they need, and the device reads exactly that.
-class TSnapshotFile : public QIODevice {
- public:
-  TSnapshotFile(int fd, qint64 size) : fd_(fd), size_(size) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
-  ~TSnapshotFile() override {
-    close();
-    ::close(fd_);
-  }
-  TSnapshotFile(const TSnapshotFile&) = delete;
-  TSnapshotFile& operator=(const TSnapshotFile&) = delete;
-
-  bool isSequential() const override { return false; }
-  qint64 size() const override { return size_; }
-
- protected:
-  qint64 readData(char* data, qint64 maxSize) override {
-    const qint64 at = pos();
-    if (at >= size_ || maxSize <= 0) return 0;
-    for (;;) {
-      const ssize_t n = ::pread(fd_, data, static_cast<size_t>(qMin(maxSize, size_ - at)), at);
-      if (n >= 0) return n;
-      if (errno != EINTR) return -1;
-    }
-  }
-  qint64 writeData(const char*, qint64) override { return -1; }
-
- private:
-  int fd_;
-  qint64 size_;
-};
-
-}  // namespace
-
-TOpenOutcome ReadTagSnapshot(const QString& path, TMpegInfo& mpegInfo, TID3v2Tag& id3v2, TID3v1Tag& id3v1) {
+TOpenOutcome ReadTagSnapshot(const QString& path, TMpegInfo& mpegInfo, TID3v2Tag& id3v2, TID3v1Tag& id3v1,
+                             bool holdRegion) {
   TOpenOutcome opened;
+  struct stat info {};
+  const int fd = OpenRegularDescriptor(path, false, info, opened);
+  if (fd < 0) return opened;
   try {
-    struct stat info {};
-    const int fd = OpenRegularDescriptor(path, false, info, opened);
-    if (fd < 0) return opened;
-    TSnapshotFile file(fd, static_cast<qint64>(info.st_size));
+    // Reads are preads at the view's position; neither size() nor seek()
+    // is a system call.
+    TFileView file(fd, static_cast<qint64>(info.st_size));
     id3v1.ReadFromStream(file);
-    if (!file.seek(0)) return opened;
-    // The record needs the texts only: the pictures' bytes are skipped.
-    id3v2.ReadFromStream(file, TReadMode::SkipPictureBodies);
-    // The stream scan starts at the first byte behind the tag, so that tag
-    // bytes that look like frame headers are never taken for audio.
-    const qint64 audioStart = id3v2.Exists() ? qMax<qint64>(0, id3v2.TagSize()) : 0;
-    if (!file.seek(audioStart)) return opened;
-    mpegInfo.LoadFromStream(file);
+    if (file.seek(0)) {
+      const qint64 audioStart = [&] {
+        if (holdRegion) {
+          // The whole region in one read, kept for a write that follows; the
+          // record still needs the texts only.
+          id3v2.ReadFromDescriptor(fd, info, path, TReadMode::SkipPictureBodies, true);
+        } else {
+          // The record needs the texts only: the pictures' bytes are skipped.
+          id3v2.ReadFromStream(file, TReadMode::SkipPictureBodies);
+        }
+        // The stream scan starts at the first byte behind the tag, so that
+        // tag bytes that look like frame headers are never taken for audio.
+        return id3v2.Exists() ? qMax<qint64>(0, id3v2.TagSize()) : qint64(0);
+      }();
+      // A held region holds the scan's first bytes too.
+      const TTagRegion* region = id3v2.LastRead().Region.get();
+      TFileView scanned(fd, static_cast<qint64>(info.st_size), region != nullptr ? region->Bytes : QByteArray());
+      if (scanned.seek(audioStart)) mpegInfo.LoadFromStream(scanned);
+    }
   } catch (...) {
     // The snapshot never fails; the objects keep what they got so far.
   }
+  ::close(fd);
   return opened;
 }
 

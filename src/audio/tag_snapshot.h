@@ -19,7 +19,12 @@ class TMpegInfo;
 // FIFO, socket, device or folder named like an MP3 file is not read. Never
 // fails otherwise: when the file cannot be opened nothing is read and the
 // outcome says why; the objects keep whatever they held up to an error.
-TOpenOutcome ReadTagSnapshot(const QString& path, TMpegInfo& mpegInfo, TID3v2Tag& id3v2, TID3v1Tag& id3v1);
+//
+// holdRegion: the ID3v2 tag's region is read into memory at once and kept in
+// the tag's read state (TReadState::Region), a read from the file as
+// ReadFromFile makes it, for a write that follows (ReadFromRegion).
+TOpenOutcome ReadTagSnapshot(const QString& path, TMpegInfo& mpegInfo, TID3v2Tag& id3v2, TID3v1Tag& id3v1,
+                             bool holdRegion = false);
 
 // The track number of a track text such as "7" or "7/12": the text before
 // the first "/" (trimmed of characters up to U+0020), or the whole text

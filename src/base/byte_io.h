@@ -5,6 +5,8 @@
 #include <QtGlobal>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace jz {
 
@@ -127,5 +129,20 @@ class TByteWriter {
   }
   QByteArray& out_;
 };
+
+// Whether the n bytes at p are all 0x00, eight at a time (padding is
+// nearly always all zeros, often tens of kilobytes).
+inline bool AllZeroBytes(const char* p, qint64 n) {
+  std::uint64_t any = 0;
+  qint64 i = 0;
+  for (; i + 32 <= n; i += 32) {
+    std::uint64_t w[4];
+    std::memcpy(w, p + i, sizeof w);
+    any |= w[0] | w[1] | w[2] | w[3];
+    if (any != 0) return false;
+  }
+  for (; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
+  return any == 0;
+}
 
 }  // namespace jz

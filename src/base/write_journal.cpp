@@ -644,16 +644,18 @@ void RecoverFolder(const QString& folder, TRecoveryReport& report) {
 
 }  // namespace
 
-TRecoveryReport RecoverInterruptedWrites(const QString& folder) {
+TRecoveryReport RecoverInterruptedWrites(const QString& folder, bool stateFolder) {
   TRecoveryReport report;
   std::set<QString> seen;
-  const QString state = QFileInfo(JournalStateFolder()).absoluteFilePath();
   if (!folder.isEmpty()) {
     const QString f = QFileInfo(folder).absoluteFilePath();
     seen.insert(f);
     RecoverFolder(f, report);
   }
-  if (!seen.count(state)) RecoverFolder(state, report);
+  if (stateFolder) {
+    const QString state = QFileInfo(JournalStateFolder()).absoluteFilePath();
+    if (!seen.count(state)) RecoverFolder(state, report);
+  }
   return report;
 }
 

@@ -122,6 +122,8 @@ bool IsJournalFileName(const QString& fileName);
 // files in folder (when not empty) and those under JournalStateFolder(). A
 // journal that a live job holds is left alone; a torn one (its sync never
 // completed, so no file was overwritten yet) is removed.
-TRecoveryReport RecoverInterruptedWrites(const QString& folder);
+// stateFolder false leaves the state folder out (a caller that went through
+// it once already, at the start of a run over many folders).
+TRecoveryReport RecoverInterruptedWrites(const QString& folder, bool stateFolder = true);
 
 }  // namespace jz

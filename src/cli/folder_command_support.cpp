@@ -2,6 +2,7 @@
 
 #include "audio/folder_scan.h"
 #include "base/file_names.h"
+#include "base/write_journal.h"
 #include "cli/command.h"
 #include "cli/error_texts.h"
 #include "cli/folder_runner.h"
@@ -37,10 +38,11 @@ TOption AllFilesOption() {
           QStringLiteral("every MP3 file of a folder, not only the first 101 that the window lists")};
 }
 
-void LoadAlbumFolder(const char* command, const QString& folder, bool allFiles, const char* verb, TFolderState& state) {
+void LoadAlbumFolder(const char* command, const QString& folder, bool allFiles, const char* verb, TFolderState& state,
+                     bool holdTagRegions, const QStringList* listed) {
   // One scan without the limit tells how many files there are; the records
   // beyond the window's 101 are dropped again unless all are wanted.
-  state.LoadFolder(folder, -1);
+  state.LoadFolder(folder, -1, nullptr, holdTagRegions, listed);
   const int count = state.AudioFileCount();
   if (allFiles || count <= kMaxListedFiles) {
     CountFiles(count);
@@ -130,10 +132,20 @@ std::optional<int> ParseFolderCommandArgs(const TCommand& command, const std::ve
 
 bool LoadFolderToWrite(const char* command, const QString& folder, bool allFiles, bool dryRun, TOnlyNames& only,
                        TFolderState& state, TRecordChoice& choice) {
-  if (!dryRun) {
-    for (const QString& line : DescribeRecovery(RecoverInterruptedJobs(folder))) Complain(command, line);
+  // Unless dryRun the writes of interrupted jobs whose journals lie beside
+  // the files are finished or undone first (those of the state folder were,
+  // at the start of the run); the folder's listing tells whether there are
+  // any, and then serves the load.
+  const QString listedFolder = folder.endsWith(u'/') ? folder : folder + u'/';
+  std::optional<QStringList> names = ListFolderNames(listedFolder);
+  if (!dryRun && names &&
+      std::any_of(names->cbegin(), names->cend(), [](const QString& name) { return IsJournalFileName(name); })) {
+    for (const QString& line : DescribeRecovery(RecoverInterruptedJobs(folder, false))) Complain(command, line);
+    names = ListFolderNames(listedFolder);
   }
-  LoadAlbumFolder(command, folder, allFiles, "handled", state);
+  // The records hold their tag regions: the job's writes start from them
+  // instead of reading every file a second time.
+  LoadAlbumFolder(command, folder, allFiles, "handled", state, true, names ? &*names : nullptr);
   QString error;
   if (only.Choose(state.AudioFiles(), choice, error)) return true;
   Complain(command, error);
@@ -142,6 +154,11 @@ bool LoadFolderToWrite(const char* command, const QString& folder, bool allFiles
 
 int RunWriteCommand(const char* command, const QStringList& positionals, const TFolderRunOptions& run, bool json,
                     bool dryRun, const TOnlyNames& only, const std::function<int(const QString& folder)>& work) {
+  // The journals of interrupted jobs in the state folder, once for the run;
+  // each folder's own ones go before its job.
+  if (!dryRun) {
+    for (const QString& line : DescribeRecovery(RecoverInterruptedJobs(QString()))) Complain(command, line);
+  }
   int status = RunOverFolders(command, positionals, run, json, !dryRun, work);
   if (!only.ReportUnmatched(command)) status = qMax(status, int(kExitFailed));
   return status;

@@ -33,7 +33,9 @@ TOption AllFilesOption();
 // otherwise the window's first 101, and when the folder holds more, the
 // warning "<folder>: N MP3 files, only the first 101 are <verb> (--all takes
 // every one)" on stderr.
-void LoadAlbumFolder(const char* command, const QString& folder, bool allFiles, const char* verb, TFolderState& state);
+// listed: the folder's names, when the caller has just listed it.
+void LoadAlbumFolder(const char* command, const QString& folder, bool allFiles, const char* verb, TFolderState& state,
+                     bool holdTagRegions = false, const QStringList* listed = nullptr);
 
 // The records that "--only" names, by their file name (as the File column
 // shows it) or their full path; every record without "--only". A name that no

@@ -5,6 +5,10 @@
 
 #include <clocale>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 int main(int argc, char** argv) {
   // No QCoreApplication: the commands need neither an event loop nor the
   // application object (they run in-process without one in the tests), and
@@ -13,6 +17,16 @@ int main(int argc, char** argv) {
   // library's locale is taken from the environment as the application
   // object would take it.
   std::setlocale(LC_ALL, "");
+#if defined(__GLIBC__)
+  // A run over a library allocates and frees a tag's worth of memory per
+  // file on several threads. With the C library's defaults every thread's
+  // heap is grown and trimmed again each time, and every such mapping change
+  // stops the other threads (their TLB entries are flushed): a re-run spent
+  // a tenth of its time so. Heaps keep up to 8 MiB of free memory and grow
+  // by at least 1 MiB.
+  mallopt(M_TRIM_THRESHOLD, 8 << 20);
+  mallopt(M_TOP_PAD, 1 << 20);
+#endif
   jz::cli::ReportCoreErrorsOnStderr();
   // The command line by its bytes, so that file names that are not UTF-8
   // reach the commands intact.

@@ -1,9 +1,9 @@
 #include "covers/cover_cache.h"
 
 #include "base/file_names.h"
+#include "base/sha256.h"
 #include "covers/picture_file.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 
 #include <algorithm>
@@ -37,8 +37,6 @@ QByteArray EncoderVersion() {
          QByteArray::number(LIBJPEG_TURBO_VERSION_NUMBER) + "/" + QByteArray::number(JPEG_LIB_VERSION) + " q" +
          QByteArray::number(kCoverJpegQuality) + " png " + QByteArray(PNG_LIBPNG_VER_STRING);
 }
-
-QByteArray Sha256(QByteArrayView bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
 
 void PutU32(QByteArray& out, quint32 value) {
   const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
@@ -112,11 +110,11 @@ QString TCoverCache::DefaultFolder() {
 }
 
 QByteArray TCoverCache::Key(const QByteArray& sourceBytes, int coverSize, const QByteArray& extensionMimeType) {
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  hash.addData(QByteArrayView("jacketizer prepared cover\n"));
-  hash.addData(EncoderVersion() + "\nsize " + QByteArray::number(coverSize) + "\nmime " + extensionMimeType + "\n");
-  hash.addData(sourceBytes);
-  return hash.result();
+  TSha256 hash;
+  hash.Add(QByteArrayView("jacketizer prepared cover\n"));
+  hash.Add(EncoderVersion() + "\nsize " + QByteArray::number(coverSize) + "\nmime " + extensionMimeType + "\n");
+  hash.Add(sourceBytes);
+  return hash.Result();
 }
 
 QString TCoverCache::EntryPath(const QByteArray& key) const {

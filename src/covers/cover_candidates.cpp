@@ -86,7 +86,15 @@ QStringList FindCoverCandidates(const QString& folder) {
   // sorted by name, as the folder's MP3 files are.
   const std::optional<QStringList> names = ListFolderNames(prefix);
   if (!names) return candidates;
-  for (const QString& name : *names) {
+  return CoverCandidatesAmong(prefix, *names);
+}
+
+QStringList CoverCandidatesAmong(const QString& folder, const QStringList& names) {
+  QStringList candidates;
+  if (folder.isEmpty()) return candidates;
+  QString prefix = folder;
+  if (!prefix.endsWith(u'/')) prefix += u'/';
+  for (const QString& name : names) {
     if (IsPictureExtension(FileExtension(name))) candidates.append(prefix + name);
   }
   return candidates;

@@ -15,6 +15,8 @@ bool IsPictureExtension(const QString& extension);
 // that are not UTF-8 are kept by their bytes (file_names.h). A folder that
 // cannot be listed gives no entries.
 QStringList FindCoverCandidates(const QString& folder);
+// The same among names the caller listed already (ListFolderNames).
+QStringList CoverCandidatesAmong(const QString& folder, const QStringList& names);
 
 // True when the picture's file name (never its folders' names) says that it
 // shows something other than the front: "back", "rear", "inlay", "booklet",

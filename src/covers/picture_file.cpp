@@ -1,6 +1,7 @@
 #include "covers/picture_file.h"
 
 #include "base/file_names.h"
+#include "base/file_view.h"
 #include "base/regular_file.h"
 #include "covers/bmp_reader.h"
 #include "covers/jpeg_codec.h"
@@ -12,6 +13,11 @@
 #include <atomic>
 #include <cmath>
 #include <new>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace jz {
 namespace {
@@ -69,20 +75,29 @@ TCoreResult<QByteArray> ReadPictureBytes(const QString& path) {
   using TOut = TCoreResult<QByteArray>;
   // Only regular files, opened without blocking: a folder named like a
   // picture is a candidate too, and a FIFO or device would block or never end.
-  QFile file;
-  const TOpenOutcome opened = OpenRegularFile(file, path, QIODevice::ReadOnly);
+  TOpenOutcome opened;
+  struct stat info {};
+  const int fd = OpenRegularDescriptor(path, false, info, opened);
   if (opened.Failure == TOpenFailure::NotRegular) return TOut::Failure(TCoreError(TErrorKind::PictureNotRegular, path));
-  if (!opened.Ok()) return TOut::Failure(TCoreError(TErrorKind::PictureNotReadable, path).WithErrno(opened.Errno));
-  if (file.size() > kMaxPictureFileBytes) return TOut::Failure(TCoreError(TErrorKind::PictureFileTooLarge, path));
+  if (fd < 0) return TOut::Failure(TCoreError(TErrorKind::PictureNotReadable, path).WithErrno(opened.Errno));
+  const qint64 size = static_cast<qint64>(info.st_size);
+  if (size > kMaxPictureFileBytes) {
+    ::close(fd);
+    return TOut::Failure(TCoreError(TErrorKind::PictureFileTooLarge, path));
+  }
   // Bounded even if the file grows while it is read. The first request is
-  // the file's size plus one byte (which notices growth), not the cap: a
-  // read allocates all the memory it is given as a limit before it reads.
-  const qint64 size = file.size();
-  QByteArray bytes = file.read(qMin(size, kMaxPictureFileBytes) + 1);
-  if (bytes.size() > size && bytes.size() <= kMaxPictureFileBytes)
-    bytes += file.read(kMaxPictureFileBytes + 1 - bytes.size());
-  if (file.error() != QFileDevice::NoError)
-    return TOut::Failure(TCoreError(TErrorKind::PictureNotReadable, path).WithSystem(file.errorString()));
+  // the file's size plus one byte (which notices growth), not the cap.
+  QByteArray bytes(static_cast<qsizetype>(size + 1), Qt::Uninitialized);
+  qint64 got = PreadFully(fd, bytes.data(), size + 1, 0);
+  if (got > size) {
+    bytes.resize(static_cast<qsizetype>(kMaxPictureFileBytes + 1));
+    const qint64 more = PreadFully(fd, bytes.data() + got, kMaxPictureFileBytes + 1 - got, got);
+    got = more < 0 ? -1 : got + more;
+  }
+  const int readError = errno;
+  ::close(fd);
+  if (got < 0) return TOut::Failure(TCoreError(TErrorKind::PictureNotReadable, path).WithErrno(readError));
+  bytes.resize(static_cast<qsizetype>(got));
   if (bytes.size() > kMaxPictureFileBytes) return TOut::Failure(TCoreError(TErrorKind::PictureFileTooLarge, path));
   return bytes;
 }

@@ -157,9 +157,9 @@ TFileJobReport RemovePicturesJob(const TAudioFileList& files, const TRecordChoic
   return RunWriteJob(files, choice, true, progress, [](const TAudioFile& record) { return RemoveAllPictures(record); });
 }
 
-TRecoveryReport RecoverInterruptedJobs(const QString& folder) {
+TRecoveryReport RecoverInterruptedJobs(const QString& folder, bool stateFolder) {
   IgnoreFileSizeSignal();
-  return RecoverInterruptedWrites(folder);
+  return RecoverInterruptedWrites(folder, stateFolder);
 }
 
 QStringList DescribeRecovery(const TRecoveryReport& report) {

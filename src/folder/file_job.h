@@ -66,7 +66,8 @@ TFileJobReport RemovePicturesJob(const TAudioFileList& files, const TRecordChoic
 // What a start that may write does first: ignores SIGXFSZ for the process
 // and finishes or undoes the writes of interrupted jobs, from the journals
 // beside the files of folder (when not empty) and in the state folder.
-TRecoveryReport RecoverInterruptedJobs(const QString& folder);
+// stateFolder false: the folder's journals only (RecoverInterruptedWrites).
+TRecoveryReport RecoverInterruptedJobs(const QString& folder, bool stateFolder = true);
 // One English line per file that recovery restored or completed, then one per
 // entry left alone and per problem; for the CLI's stderr.
 QStringList DescribeRecovery(const TRecoveryReport& report);

@@ -5,21 +5,37 @@
 #include "covers/cover_candidates.h"
 #include "folder/cover_name_setting.h"
 
+#include <algorithm>
+
 namespace jz {
 
 void TFolderState::LoadFolder(const QString& folder, const TJobProgress* progress) {
   LoadFolder(folder, kMaxListedFiles, progress);
 }
 
-void TFolderState::LoadFolder(const QString& folder, int fileLimit, const TJobProgress* progress) {
+void TFolderState::LoadFolder(const QString& folder, int fileLimit, const TJobProgress* progress,
+                              bool holdTagRegions, const QStringList* listed) {
   CurrentFolder_ = folder;
   if (!CurrentFolder_.endsWith(PathDelimiter())) CurrentFolder_ += PathDelimiter();
-  // A killed writer's temporary files go before the folder is listed.
-  RemoveStaleTempFiles(CurrentFolder_);
-  AudioFiles_ = ScanAudioFiles(CurrentFolder_, fileLimit, [progress](int done, int total, const QString& path) {
-    return ContinueJob(progress, done, total, path);
-  });
-  Candidates_ = FindCoverCandidates(CurrentFolder_);
+  // One listing serves the files and the cover candidates. A killed
+  // writer's temporary files go before the folder is listed for them.
+  std::optional<QStringList> names;
+  if (listed != nullptr) {
+    names = *listed;
+  } else {
+    names = ListFolderNames(CurrentFolder_);
+  }
+  if (names && std::any_of(names->cbegin(), names->cend(), [](const QString& name) { return IsTempFileName(name); })) {
+    RemoveStaleTempFiles(CurrentFolder_);
+    names = ListFolderNames(CurrentFolder_);
+  }
+  const QStringList none;
+  const QStringList& entries = names ? *names : none;
+  AudioFiles_ = ScanListedAudioFiles(
+      CurrentFolder_, entries, fileLimit,
+      [progress](int done, int total, const QString& path) { return ContinueJob(progress, done, total, path); },
+      holdTagRegions);
+  Candidates_ = CoverCandidatesAmong(CurrentFolder_, entries);
   ChosenCandidate_ = PreferredCoverIndex(Candidates_, CoverPreferenceWordsSetting());
 }
 

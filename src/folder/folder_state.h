@@ -23,8 +23,12 @@ class TFolderState {
   // there; the files read so far stay listed.
   void LoadFolder(const QString& folder, const TJobProgress* progress = nullptr);
   // The same with another limit than the window's 101 (below 0: every file),
-  // for the CLI.
-  void LoadFolder(const QString& folder, int fileLimit, const TJobProgress* progress = nullptr);
+  // for the CLI. holdTagRegions: the records hold their tag regions for the
+  // writing job that follows (ScanAudioFiles).
+  // listed: the folder's names (ListFolderNames) when the caller has just
+  // listed it, which saves listing it again.
+  void LoadFolder(const QString& folder, int fileLimit, const TJobProgress* progress = nullptr,
+                  bool holdTagRegions = false, const QStringList* listed = nullptr);
 
   // Empty before the first load; afterwards it ends with the path delimiter.
   const QString& CurrentFolder() const { return CurrentFolder_; }

@@ -2,6 +2,7 @@
 
 #include "base/byte_io.h"
 #include "base/error_report.h"
+#include "base/file_view.h"
 #include "base/io_util.h"
 #include "base/regular_file.h"
 #include "base/write_journal.h"
@@ -17,6 +18,9 @@
 #include <memory>
 #include <exception>
 #include <new>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace jz {
 
@@ -104,6 +108,11 @@ class TTagBodyDevice final : public QIODevice {
         raw_(start) {
     QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     if (!unsync_) QIODevice::seek(start_);
+    // A view that holds the whole window in memory already is read in
+    // place: no read-ahead copy.
+    if (const auto* view = dynamic_cast<const TFileView*>(&stream); view != nullptr && !unsync_) {
+      memory_ = view->HeadAt(0, end_);
+    }
   }
 
   bool isSequential() const override { return false; }
@@ -161,8 +170,15 @@ class TTagBodyDevice final : public QIODevice {
       }
       return rest;
     }
-    // The bytes at hand are counted where they are, the rest block by block.
     qint64 at = pos();
+    if (memory_ != nullptr) {
+      const qint64 length = std::max<qint64>(0, end_ - at);
+      CountNonZero(memory_ + at, length, at, rest.NonZero, rest.FirstNonZero);
+      rest.Length = length;
+      QIODevice::seek(at + length);
+      return rest;
+    }
+    // The bytes at hand are counted where they are, the rest block by block.
     if (at >= raw_ && at < raw_ + held_) {
       const qint64 n = raw_ + held_ - at;
       CountNonZero(chunk_.Data() + (at - raw_), n, at, rest.NonZero, rest.FirstNonZero);
@@ -187,6 +203,10 @@ class TTagBodyDevice final : public QIODevice {
       const qint64 at = pos();
       const qint64 n = std::min(maxSize, end_ - at);
       if (n <= 0) return 0;
+      if (memory_ != nullptr) {
+        std::memcpy(data, memory_ + at, size_t(n));
+        return n;
+      }
       // Small reads (frame headers, short frames) come from a block read
       // ahead, so that an unbuffered stream is not asked for a few bytes at a
       // time; large ones go straight into place.
@@ -267,10 +287,11 @@ class TTagBodyDevice final : public QIODevice {
   const bool unsync_;
   const bool skipping_;
   bool failed_ = false;
-  TChunkStore chunk_;  // stream bytes read ahead
-  qsizetype held_ = 0;  // how many
-  qsizetype at_ = 0;    // unsynchronised form: the next of them
-  qint64 raw_;          // stream offset of the first of them
+  const char* memory_ = nullptr;  // the stream's bytes from offset 0 to end, when it holds them in memory
+  TChunkStore chunk_;             // stream bytes read ahead
+  qsizetype held_ = 0;            // how many
+  qsizetype at_ = 0;              // unsynchronised form: the next of them
+  qint64 raw_;                    // stream offset of the first of them
   bool afterFF_ = false;
 };
 
@@ -366,36 +387,121 @@ void TID3v2Tag::SetUseCodePage(bool on) {
   for (auto& frame : frames_) frame->SetUseCodePage(on);
 }
 
+namespace {
+
+// What a region read takes behind the tag too: the first block that the
+// stream scan reads next (TMpegInfo), so that it costs no read of its own.
+constexpr qint64 kRegionLookAhead = 8192;
+
+// The tag region of the file behind fd as one block, when it begins with an
+// ID3v2 header and ends (by its declared size, a 2.4 footer's 10 bytes
+// included) within kMaxHeldRegion bytes: from offset 0 to that end (or the
+// file's), and up to kRegionLookAhead bytes behind it. Else just the bytes
+// of the header place (at most 10; none when the read fails), which the read
+// then takes from memory too.
+QByteArray ReadRegionBytes(int fd, qint64 size) {
+  char header[10];
+  const qint64 got = PreadFully(fd, header, qMin<qint64>(10, size), 0);
+  if (got <= 0) return QByteArray();
+  QByteArray head(header, qsizetype(got));
+  if (got < 10 || !head.startsWith("ID3") || quint8(header[3]) < 2 || quint8(header[3]) > 4) return head;
+  qint64 end = ReadSyncsafeAt(header + 6) + 10;
+  if (quint8(header[3]) == 4 && (quint8(header[5]) & 0x10) != 0) end += 10;
+  end = std::min(end, size);
+  if (end < 10 || end > TID3v2Tag::kMaxHeldRegion) return head;
+  const qint64 want = std::min(end + kRegionLookAhead, size);
+  QByteArray region(qsizetype(want), Qt::Uninitialized);
+  std::memcpy(region.data(), header, 10);
+  if (PreadFully(fd, region.data() + 10, want - 10, 10) != want - 10) return head;
+  return region;
+}
+
+}  // namespace
+
 TResultCode TID3v2Tag::ReadFromFile(const QString& fileName, TReadMode mode) {
+  TOpenOutcome opened;
+  struct stat info {};
+  const int fd = OpenRegularDescriptor(fileName, false, info, opened);
+  if (opened.Failure == TOpenFailure::NotFound) return rc::FileNotFound;
+  fileName_ = fileName;
+  if (opened.Failure == TOpenFailure::NotRegular) return rc::NotRegularFile;
+  if (fd < 0) return rc::CannotOpen;
+  // A full read keeps its region, so that a write of nothing new is told
+  // without opening the file again.
+  const TResultCode result = ReadFromDescriptor(fd, info, fileName, mode, mode == TReadMode::Full);
+  ::close(fd);
+  return result;
+}
+
+TResultCode TID3v2Tag::ReadFromDescriptor(int fd, const struct stat& info, const QString& fileName, TReadMode mode,
+                                          bool holdRegion) {
   try {
-    QFile file;
-    TOpenOutcome opened = OpenRegularFile(file, fileName, QIODevice::ReadOnly);
-    if (opened.Failure == TOpenFailure::NotFound) return rc::FileNotFound;
     fileName_ = fileName;
-    if (opened.Failure == TOpenFailure::NotRegular) return rc::NotRegularFile;
-    if (!opened.Ok()) return rc::CannotOpen;
-    TFileIdentity identity = TFileIdentity::OfDescriptor(file.handle());
+    TFileIdentity identity = TFileIdentity::FromStat(info);
     if (TWriteBatch* batch = TWriteBatch::Current(); batch && batch->HasQueuedFile(identity)) {
       // This job has an overwrite of this very file pending: commit it, so
       // that the read sees what the file will hold.
       batch->Flush();
-      identity = TFileIdentity::OfDescriptor(file.handle());
+      identity = TFileIdentity::OfDescriptor(fd);
     }
     // The size from the identity's fstat: a file's size() is a system call each time.
-    const TResultCode result = ReadStream(file, identity.Valid ? identity.Size : file.size(), mode);
-    lastRead_.FromFile = true;
-    lastRead_.Path = fileName;
-    lastRead_.FileSize = identity.Size;
-    lastRead_.Modified = identity.Valid ? QDateTime::fromMSecsSinceEpoch(identity.MTimeSec * 1000 +
-                                                                        identity.MTimeNsec / 1000000)
-                                       : QDateTime();
-    lastRead_.Identity = identity;
+    const qint64 size = identity.Valid ? identity.Size : qint64(info.st_size);
+    // The whole region in one read, the frames then parsed from memory.
+    const QByteArray head = holdRegion ? ReadRegionBytes(fd, size) : QByteArray();
+    TFileView view(fd, size, head);
+    const TResultCode result = ReadFileView(view, identity, fileName, mode);
+    const qint64 tagEnd = std::clamp<qint64>(tagSize_, 0, size);
+    if (exists_ && head.size() >= 10 && tagEnd <= head.size()) {
+      auto region = std::make_shared<TTagRegion>();
+      region->Path = fileName;
+      region->Identity = identity;
+      region->Bytes = head;
+      region->TagEnd = tagEnd;
+      lastRead_.Region = std::move(region);
+    }
     return result;
   } catch (...) {
     ReportCurrentException(-1, 0);
   }
   lastRead_.Result = rc::OtherError;
   return rc::OtherError;
+}
+
+bool TID3v2Tag::ReadFromRegion(const std::shared_ptr<const TTagRegion>& region, TReadMode mode,
+                               TResultCode& result) {
+  if (!region) return false;
+  // Still the file that was read, unchanged, and no write of it waiting.
+  const TFileIdentity now = TFileIdentity::OfPath(region->Path);
+  if (!now.Unchanged(region->Identity)) return false;
+  if (TWriteBatch* batch = TWriteBatch::Current(); batch && batch->HasQueuedFile(now)) return false;
+  try {
+    fileName_ = region->Path;
+    TFileView view(-1, region->Identity.Size, region->Bytes);
+    result = ReadFileView(view, region->Identity, region->Path, mode);
+    if (!view.Overran()) {
+      lastRead_.Region = region;
+      return true;
+    }
+  } catch (...) {
+  }
+  Clear();
+  lastRead_ = TReadState{};
+  return false;
+}
+
+TResultCode TID3v2Tag::ReadFileView(QIODevice& view, const TFileIdentity& identity, const QString& fileName,
+                                    TReadMode mode) {
+  const TResultCode result = ReadStream(view, identity.Valid ? identity.Size : view.size(), mode);
+  lastRead_.FromFile = true;
+  lastRead_.Path = fileName;
+  lastRead_.FileSize = identity.Size;
+  // In UTC: the instant is what counts, and a local time costs a time zone
+  // look-up for every file.
+  lastRead_.Modified = identity.Valid ? QDateTime::fromMSecsSinceEpoch(
+                                            identity.MTimeSec * 1000 + identity.MTimeNsec / 1000000, Qt::UTC)
+                                      : QDateTime();
+  lastRead_.Identity = identity;
+  return result;
 }
 
 TResultCode TID3v2Tag::ReadFromStream(QIODevice& stream, TReadMode mode) {

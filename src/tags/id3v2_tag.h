@@ -17,10 +17,22 @@
 
 class QFile;
 class QIODevice;
+struct stat;
 
 namespace jz {
 
 class TSafeFile;
+
+// The bytes of a file's tag region as one read of the file found them, from
+// offset 0 up to the tag's end (TagEnd: header, frames, padding, footer; less
+// when the file ends first), with the file's identity then. A read from it
+// (ReadFromRegion) is the read of the file at that moment, made from memory.
+struct TTagRegion {
+  QString Path;
+  TFileIdentity Identity;
+  QByteArray Bytes;  // the read's bytes from offset 0: at least TagEnd of them
+  qint64 TagEnd = 0;
+};
 
 // The frames of a tag in order, as pointers that carry the tag's constness:
 // a const tag hands out const frames. A view: valid while the tag's frame
@@ -112,7 +124,17 @@ class TID3v2Tag {
     qint64 PaddingNonZeroOffset = -1;     // the first of them
     bool FooterFlagWithoutFooter = false; // the header sets the footer flag, but no "3DI" footer is there
     TReadMode Mode = TReadMode::Full;     // SkipPictureBodies: the pictures lack their bytes
+
+    // A read from a file that held its tag region in memory (up to
+    // kMaxHeldRegion bytes): those bytes. A write compares its tag with them
+    // before it opens the file, and a later read may start from them
+    // (ReadFromRegion).
+    std::shared_ptr<const TTagRegion> Region;
   };
+
+  // The largest tag region a read from a file takes into memory at once
+  // (and keeps in TReadState::Region); larger ones are read frame by frame.
+  static constexpr qint64 kMaxHeldRegion = qint64(16) << 20;
 
   // ---- reading ----
   // Declared sizes are never trusted: nothing larger than the stream holds is
@@ -123,6 +145,19 @@ class TID3v2Tag {
   // SkipPictureBodies leaves the picture bytes out (TReadMode); such a read
   // never allows a write.
   TResultCode ReadFromFile(const QString& fileName, TReadMode mode = TReadMode::Full);
+  // ReadFromFile on a regular file opened already, info its fstat, fileName
+  // its name; the descriptor stays open. holdRegion: the tag region is read
+  // into memory at once and kept (TReadState::Region), as ReadFromFile does
+  // for a full read.
+  TResultCode ReadFromDescriptor(int fd, const struct stat& info, const QString& fileName, TReadMode mode,
+                                 bool holdRegion);
+  // The read of the region's file as ReadFromFile made it when the region
+  // was taken, from the region's bytes: true with the read's code in result.
+  // False, and the object cleared, when that would no longer be the file's
+  // read: the file has changed since (its identity), the current job has a
+  // write of it pending, or the read needs bytes beyond the region. The
+  // caller then reads the file.
+  bool ReadFromRegion(const std::shared_ptr<const TTagRegion>& region, TReadMode mode, TResultCode& result);
   // Always reads from offset 0; afterwards the position is inside the tag.
   TResultCode ReadFromStream(QIODevice& stream, TReadMode mode = TReadMode::Full);
   // Reads the tag header and skips an extended header.
@@ -273,6 +308,13 @@ class TID3v2Tag {
   // 14 with the reason in writeProblem_ unless the last read allows writing
   // this file; else 0.
   TResultCode RefuseUncleanWrite(const QString& fileName);
+  // True when the tag renders to exactly the tag region this object read
+  // from the file (TReadState::Region), with the padding the write would
+  // give it: then nothing is to be written, and the file need not be opened.
+  bool RendersToHeldRegion();
+  // The read behind ReadFromDescriptor and ReadFromRegion: from the device
+  // over the file, setting what a read from a file sets.
+  TResultCode ReadFileView(QIODevice& view, const TFileIdentity& identity, const QString& fileName, TReadMode mode);
   // After a write: a successful one counts as a clean read of what it wrote,
   // others (but refused sizes and writes of nothing) require a new read.
   void NoteWriteResult(const QString& fileName, TResultCode result, bool deferred);

@@ -454,19 +454,51 @@ TResultCode TID3v2Tag::RefuseUncleanWrite(const QString& fileName) {
   return rc::Success;
 }
 
+bool TID3v2Tag::RendersToHeldRegion() {
+  const TTagRegion* region = lastRead_.Region.get();
+  if (region == nullptr || !SamePath(region->Path, fileName_)) return false;
+  // The sizes PrepareWrite would see: the old tag region (its header's size,
+  // clamped to the file) and the bytes behind it.
+  const qint64 oldSize = region->TagEnd;
+  const qint64 rest = region->Identity.Size - oldSize;
+  QByteArray tag = RenderTag();
+  const qint64 written = tag.size();
+  qint64 padding = 0;
+  if (FitsInPlace(usePadding_, oldSize, written, rest)) {
+    padding = oldSize - written;
+  } else if (usePadding_ || written != oldSize) {
+    // A rewrite with padding by the cluster rule, or of another size: the
+    // write itself decides.
+    return false;
+  }
+  PutHeaderSize(tag, written + padding);
+  const QByteArrayView old(region->Bytes.constData(), qsizetype(oldSize));
+  if (old.first(qsizetype(written)) != QByteArrayView(tag)) return false;
+  if (!AllZeroBytes(old.data() + written, old.size() - written)) return false;
+  writtenSize_ = static_cast<qint32>(written);
+  padding_ = static_cast<qint32>(padding);
+  tagSize_ = static_cast<qint32>(written + padding);
+  return true;
+}
+
 void TID3v2Tag::NoteWriteResult(const QString& fileName, TResultCode result, bool deferred) {
   if (result == rc::Success && !deferred) {
     // The file now holds exactly this tag: a further write needs no new read.
     lastRead_.Identity = TFileIdentity::OfPath(fileName);
     lastRead_.Result = rc::Success;
     lastRead_.FileSize = lastRead_.Identity.Size;
-    lastRead_.Modified = QFileInfo(fileName).lastModified();
+    lastRead_.Modified = lastRead_.Identity.Valid
+                             ? QDateTime::fromMSecsSinceEpoch(
+                                   lastRead_.Identity.MTimeSec * 1000 + lastRead_.Identity.MTimeNsec / 1000000, Qt::UTC)
+                             : QDateTime();
     lastRead_.EndBeyondStream = false;
     lastRead_.PaddingNotZero = false;
+    lastRead_.Region.reset();
   } else if (result != rc::SizeOverflow && result != rc::NothingToDo) {
     // The file may differ from what was read (or will, once the job's batch
     // commits): read it again before writing.
     lastRead_.FromFile = false;
+    lastRead_.Region.reset();
   }
 }
 
@@ -481,10 +513,28 @@ TResultCode TID3v2Tag::WriteToFile(const QString& fileName) {
       if (Batch) Batch->SetLastProblem(Problem);
     }
   } note{batch, writeProblem_};
-  struct stat st {};
-  if (::lstat(EncodeFileName(fileName).constData(), &st) != 0) return rc::FileNotFound;
+  // A tag read from this file with its region held: when it renders to
+  // exactly that region, nothing is written and nothing is even looked up
+  // (the read was made moments ago, or from a region whose file
+  // ReadFromRegion found unchanged).
+  const bool held = lastRead_.Region && SamePath(lastRead_.Region->Path, fileName);
+  const auto exists = [&fileName] {
+    struct stat st {};
+    return ::lstat(EncodeFileName(fileName).constData(), &st) == 0;
+  };
+  if (!held && !exists()) return rc::FileNotFound;
   fileName_ = fileName;
   if (const TResultCode refused = RefuseUncleanWrite(fileName); refused != rc::Success) return refused;
+  if (held) {
+    try {
+      if (RendersToHeldRegion()) return rc::NothingToDo;
+    } catch (const TWriteFailure& failure) {
+      return failure.Code;
+    } catch (...) {
+      return ReportCurrentException(-1, 2);
+    }
+    if (!exists()) return rc::FileNotFound;
+  }
 
   // ExistingOnly: a file that vanished meanwhile is not created anew.
   QFile file;

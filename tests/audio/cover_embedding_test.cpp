@@ -390,3 +390,42 @@ TEST_F(CoverEmbeddingTest, Version22And24Tags) {
 
 }  // namespace
 }  // namespace jz
+
+namespace jz {
+namespace {
+
+// A record loaded for a writing job holds its tag region; the write starts
+// from it while the file is unchanged, and reads the file again once another
+// writer has changed it, even when the held bytes are what would be written.
+TEST(HeldTagRegionEmbed, WritesFromTheHeldRegionOnlyWhileTheFileIsUnchanged) {
+  test::TTempDir dir;
+  const QString path = dir.Write(
+      "song.mp3", test::Mp3Bytes(TID3Builder(3).Text("TPE1", "Artist").Text("TALB", "Album").Build()));
+  const QByteArray coverA = QByteArray("\xFF\xD8\xFF\xE0" "A", 5).repeated(400);
+  const QByteArray coverB = QByteArray("\xFF\xD8\xFF\xE0" "B", 5).repeated(20000);  // outgrows the padding
+  TAudioFile first;
+  first.LoadFile(path);
+  ASSERT_EQ(EmbedCover(first, "image/jpeg", coverA).Code, rc::Success);
+
+  TAudioFile held;
+  held.LoadFile(path, true);
+  ASSERT_TRUE(held.HeldTagRegion);
+  EXPECT_EQ(held.Artist, QStringLiteral("Artist"));
+  const QDateTime before = QFileInfo(path).lastModified();
+  EXPECT_EQ(EmbedCover(held, "image/jpeg", coverA).Code, rc::NothingToDo);
+  EXPECT_EQ(QFileInfo(path).lastModified(), before);
+
+  // Another writer puts cover B in; the held region still holds cover A.
+  TAudioFile other;
+  other.LoadFile(path);
+  ASSERT_EQ(EmbedCover(other, "image/jpeg", coverB).Code, rc::Success);
+  EXPECT_EQ(EmbedCover(held, "image/jpeg", coverA).Code, rc::Success);
+  const std::vector<test::TTagLibPicture> pictures = test::TagLibPictures(path);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0].Bytes, coverA);
+  EXPECT_EQ(RemoveAllPictures(held).Code, rc::Success);
+  EXPECT_TRUE(test::TagLibPictures(path).empty());
+}
+
+}  // namespace
+}  // namespace jz

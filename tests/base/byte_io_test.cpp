@@ -51,5 +51,19 @@ TEST(ByteWriterTest, WritesWhatTheReaderReads) {
   EXPECT_EQ(r.Bytes(2), QByteArrayView("ID"));
 }
 
+TEST(AllZeroBytesTest, FindsASingleNonZeroByteAtAnyPlace) {
+  // Lengths around the 32-byte steps, a non-zero byte at every place.
+  for (qint64 n : {0, 1, 7, 31, 32, 33, 63, 64, 65, 100}) {
+    QByteArray bytes(n + 1, '\0');
+    bytes[n] = '\x01';  // just behind the range: never looked at
+    EXPECT_TRUE(AllZeroBytes(bytes.constData(), n)) << n;
+    for (qint64 at = 0; at < n; ++at) {
+      QByteArray one(n, '\0');
+      one[at] = char(0x80);
+      EXPECT_FALSE(AllZeroBytes(one.constData(), n)) << n << " " << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace jz

@@ -317,6 +317,15 @@ TEST(EmbedCoverChoiceTest, PreferenceWordsFromTheSettings) {
     EXPECT_EQ(cover["path"].toString(), dir.File(c.Chosen));
     EXPECT_EQ(cover["reason"].toString(), QStringLiteral("its name holds \"%1\"").arg(QString(c.Chosen).chopped(4)));
   }
+  // In one process the words are read again when the file has changed, even
+  // to another text of the same length within the same second.
+  const auto inProcess = [&dir] {
+    const test::TCliRun run = test::RunInProcess({"embed", "--dry-run", "--json", dir.Path()});
+    return run.Json().object()["cover"].toObject()["path"].toString();
+  };
+  EXPECT_EQ(inProcess(), dir.File("scan.jpg"));
+  home.Write("config/jacketizer/jacketizer.ini", "[covers]\nnames=art,  folder\n");
+  EXPECT_EQ(inProcess(), dir.File("art.jpg"));
 }
 
 // With several folders each is an album of its own and a failure names it.

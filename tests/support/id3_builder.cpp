@@ -236,4 +236,10 @@ QByteArray FakeAudio(int frames) {
   return out;
 }
 
+QByteArray PatternBytes(int size, char seed) {
+  QByteArray bytes(size, '\0');
+  for (int i = 0; i < size; ++i) bytes[i] = char(seed + i * 7);
+  return bytes;
+}
+
 }  // namespace jz::test

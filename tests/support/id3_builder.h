@@ -110,4 +110,8 @@ class TID3Builder {
 // by zeros up to the frame length: something audio-like to put behind a tag.
 QByteArray FakeAudio(int frames = 4);
 
+// size bytes of a repeating pattern that starts at seed: picture bytes that
+// differ from picture to picture.
+QByteArray PatternBytes(int size, char seed);
+
 }  // namespace jz::test

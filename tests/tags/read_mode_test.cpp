@@ -17,11 +17,7 @@ using test::PictureContent;
 using test::TID3Builder;
 using test::TTempDir;
 
-QByteArray Picture(int size, char seed) {
-  QByteArray bytes(size, '\0');
-  for (int i = 0; i < size; ++i) bytes[i] = char(seed + i * 7);
-  return bytes;
-}
+QByteArray Picture(int size, char seed) { return test::PatternBytes(size, seed); }
 
 struct TPictureSeen {
   bool Ok = false;
