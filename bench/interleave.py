@@ -6,8 +6,8 @@
 Runs ROUNDS rounds (after three untimed ones) of every command, one after
 the other, so that a machine that gets busier or quieter meanwhile weighs on
 all of them alike, and prints per command the median wall time, its first
-quartile and the median CPU time (user + system of the process and its
-threads). Standard output of the commands goes to /dev/null. Pin it as the
+quartile, the mean and the median CPU time (user + system of the process and
+its threads). Standard output of the commands goes to /dev/null. Pin it as the
 commands should run, e.g. `taskset -c 2,3 bench/interleave.py 300 -- ...`.
 """
 import os
@@ -44,8 +44,8 @@ def main():
                 cpus[i].append((usage.ru_utime + usage.ru_stime) * 1000)
     for i, command in enumerate(commands):
         quartile = statistics.quantiles(walls[i], n=4)[0]
-        print(f"{statistics.median(walls[i]):8.2f} ms wall (first quartile {quartile:6.2f}), "
-              f"{statistics.median(cpus[i]):6.2f} ms CPU  {' '.join(command)}")
+        print(f"{statistics.median(walls[i]):8.2f} ms wall (first quartile {quartile:6.2f}, "
+              f"mean {statistics.mean(walls[i]):6.2f}), {statistics.median(cpus[i]):6.2f} ms CPU  {' '.join(command)}")
 
 
 if __name__ == "__main__":

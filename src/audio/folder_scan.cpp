@@ -163,7 +163,7 @@ class THelperPool {
   void Wait(const std::atomic<int>& done, int count) {
     // A helper's last record usually ends within microseconds of this
     // thread's: a short spin spares the sleep and the wake-up.
-    for (int i = 0; i < 2000 && done.load() < count; ++i) std::this_thread::yield();
+    for (int i = 0; i < 200 && done.load() < count; ++i) std::this_thread::yield();
     if (done.load() >= count) return;
     std::unique_lock<std::mutex> guard(lock_);
     finished_.wait(guard, [&] { return done.load() >= count; });
