@@ -19,6 +19,7 @@
 #include <dirent.h>
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 namespace jz {
 
@@ -134,6 +135,9 @@ class THelperPool {
   // has fewer than limit; returns how many took it. Each calls
   // job.RunHelper() once, then Done(job) counts it.
   int Post(THelperJob& job, int n, int limit, std::atomic<int>& done) {
+    // A forked child has none of the helpers (and the lock may have been
+    // held by one of them): it loads on its own thread.
+    if (::getpid() != owner_) return 0;
     int posted = 0;
     const std::lock_guard<std::mutex> guard(lock_);
     for (auto& helper : helpers_) {
@@ -204,6 +208,7 @@ class THelperPool {
     }
   }
 
+  const pid_t owner_ = ::getpid();  // the process whose threads the helpers are
   std::mutex lock_;
   std::condition_variable finished_;
   std::vector<std::unique_ptr<THelper>> helpers_;
