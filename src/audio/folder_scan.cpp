@@ -12,7 +12,6 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -147,16 +146,17 @@ class THelperPool {
       ++posted;
     }
     while (posted < n && static_cast<int>(helpers_.size()) < limit) {
-      auto helper = std::make_unique<THelper>();
       try {
+        helpers_.reserve(helpers_.size() + 1);
+        auto helper = std::make_unique<THelper>();
         helper->Thread = std::thread([this, h = helper.get()] { Serve(*h); });
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: the ones there do the work
+        helper->Handle = helper->Thread.native_handle();
+        helper->Thread.detach();
+        helpers_.push_back(std::move(helper));
+      } catch (const std::exception&) {
+        break;  // no more threads (or memory) to be had: the ones there do the work
       }
-      helper->Handle = helper->Thread.native_handle();
-      helper->Thread.detach();
-      Assign(*helper, job, done);
-      helpers_.push_back(std::move(helper));
+      Assign(*helpers_.back(), job, done);
       ++posted;
     }
     return posted;
