@@ -49,8 +49,8 @@ std::optional<QStringList> ListFolderNames(const QString& folder) {
 
 namespace {
 
-// Below this many entries a folder is loaded on the calling thread: a
-// helper's start would cost more than it saves.
+// One loading thread for every this many entries: for fewer, a helper's
+// start would cost more than it saves.
 constexpr int kEntriesPerThread = 16;
 
 // The cores this process may run on (taskset, cgroup cpusets), taken once.
@@ -132,7 +132,7 @@ class THelperPool {
 
   // Puts job to up to n helpers, idle ones first, new ones while the pool
   // has fewer than limit; returns how many took it. Each calls
-  // job.RunHelper() once, then Done(job) counts it.
+  // job.RunHelper() once, then adds itself to done.
   int Post(THelperJob& job, int n, int limit, std::atomic<int>& done) {
     // A forked child has none of the helpers (and the lock may have been
     // held by one of them): it loads on its own thread.
@@ -149,9 +149,9 @@ class THelperPool {
       try {
         helpers_.reserve(helpers_.size() + 1);
         auto helper = std::make_unique<THelper>();
-        helper->Thread = std::thread([this, h = helper.get()] { Serve(*h); });
-        helper->Handle = helper->Thread.native_handle();
-        helper->Thread.detach();
+        std::thread thread([this, h = helper.get()] { Serve(*h); });
+        helper->Handle = thread.native_handle();
+        thread.detach();
         helpers_.push_back(std::move(helper));
       } catch (const std::exception&) {
         break;  // no more threads (or memory) to be had: the ones there do the work
@@ -175,7 +175,6 @@ class THelperPool {
 
  private:
   struct THelper {
-    std::thread Thread;
     std::thread::native_handle_type Handle{};
     std::condition_variable Wake;
     THelperJob* Job = nullptr;  // null: idle
