@@ -25,17 +25,6 @@ bool ReadWasClean(const TID3v2Tag& tag, TResultCode readCode) {
          !tag.CleanReadProblem().IsError();
 }
 
-// The file's tag as a write starts from it: from the region the record's
-// load held, while the file is unchanged since, else read from the file.
-TResultCode ReadForWrite(const TAudioFile& record, TID3v2Tag& tag) {
-  TResultCode code = rc::Success;
-  if (record.HeldTagRegion && record.HeldTagRegion->Path == record.FileName &&
-      tag.ReadFromRegion(record.HeldTagRegion, TReadMode::Full, code)) {
-    return code;
-  }
-  return tag.ReadFromFile(record.FileName);
-}
-
 // A refused write after a failed read is named by the read's code; a refusal
 // carries the tag's reason why.
 TFileOutcome WriteBack(TID3v2Tag& tag, const QString& fileName, TResultCode readCode) {
@@ -160,6 +149,15 @@ void AppendPicture(TID3v2Tag& tag, const QByteArray& mimeType, const QByteArray&
 
 }  // namespace
 
+TResultCode ReadTagForWrite(const TAudioFile& record, TID3v2Tag& tag) {
+  TResultCode code = rc::Success;
+  if (record.HeldTagRegion && record.HeldTagRegion->Path == record.FileName &&
+      tag.ReadFromRegion(record.HeldTagRegion, TReadMode::Full, code)) {
+    return code;
+  }
+  return tag.ReadFromFile(record.FileName);
+}
+
 QString CoverDescription(const TAudioFile& record) {
   if (record.Artist.isEmpty() || record.Album.isEmpty()) return QString();
   return record.Artist + QStringLiteral(" : ") + record.Album;
@@ -175,7 +173,7 @@ TFileOutcome EmbedCover(const TAudioFile& record, const QByteArray& mimeType, co
 
 TFileOutcome EmbedCover(const TAudioFile& record, const TCoverSupplier& supply) {
   TID3v2Tag tag;
-  const TResultCode readCode = ReadForWrite(record, tag);
+  const TResultCode readCode = ReadTagForWrite(record, tag);
   if (!tag.Exists()) {
     TID3v1Tag id3v1;
     const TFileOutcome check = CheckForNewTag(record.FileName, id3v1);
@@ -224,7 +222,7 @@ TFileOutcome EmbedCover(const TAudioFile& record, const TCoverSupplier& supply) 
 
 TFileOutcome RemoveAllPictures(const TAudioFile& record) {
   TID3v2Tag tag;
-  const TResultCode readCode = ReadForWrite(record, tag);
+  const TResultCode readCode = ReadTagForWrite(record, tag);
   if (!tag.Exists()) {
     // An empty file is no MP3 file at all, not one without a tag: say so.
     QFile file;

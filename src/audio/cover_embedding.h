@@ -11,6 +11,8 @@
 
 namespace jz {
 
+class TID3v2Tag;
+
 // The picture type of a front cover, the only type these operations write.
 constexpr quint8 kFrontCoverType = 3;
 
@@ -59,6 +61,11 @@ TFileOutcome EmbedCover(const TAudioFile& record, const TCoverSupplier& supply);
 // tag gives the read's code (NoTag, or why the read failed; EmptyFile for
 // 0 bytes), a tag read cleanly without any picture gives NothingToDo.
 TFileOutcome RemoveAllPictures(const TAudioFile& record);
+
+// The file's tag as a write starts from it: read from the region that the
+// record's load held (TAudioFile::HeldTagRegion) while the file is unchanged
+// since, else from the file.
+TResultCode ReadTagForWrite(const TAudioFile& record, TID3v2Tag& tag);
 
 // The description written with the picture: "Artist : Album" when both are
 // set, else empty.

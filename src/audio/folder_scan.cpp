@@ -220,8 +220,8 @@ class THelperPool {
 // there on is loaded, the ones before it all are.
 class TParallelLoad final : public THelperJob {
  public:
-  TParallelLoad(const QStringList& paths, const TScanStep& beforeFile, int helpers)
-      : paths_(paths), step_(beforeFile), slots_(static_cast<size_t>(paths.size())), lookahead_(4 * (helpers + 1)) {
+  TParallelLoad(const QStringList& paths, const TScanStep& beforeFile, int helpers, bool holdTagRegions)
+      : paths_(paths), step_(beforeFile), hold_(holdTagRegions), slots_(static_cast<size_t>(paths.size())), lookahead_(4 * (helpers + 1)) {
     if (!step_) Close(Count());
     posted_ = THelperPool::Instance().Post(*this, helpers, std::max(helpers, UsableCores().Count - 1), done_);
   }
@@ -322,7 +322,7 @@ class TParallelLoad final : public THelperJob {
     std::vector<TCoreError>* const before = SetThreadErrorSink(&slot.Errors);
     try {
       slot.Record = std::make_unique<TAudioFile>();
-      slot.Record->LoadFile(paths_[index]);
+      slot.Record->LoadFile(paths_[index], hold_);
     } catch (...) {
       slot.Failure = std::current_exception();
     }
@@ -339,6 +339,7 @@ class TParallelLoad final : public THelperJob {
 
   const QStringList& paths_;
   const TScanStep& step_;
+  const bool hold_;
   std::vector<TSlot> slots_;
   const int lookahead_;
   int stepped_ = 0;                  // steps that returned true (the calling thread's)
@@ -354,7 +355,7 @@ class TParallelLoad final : public THelperJob {
   std::condition_variable wake_;
 };
 
-// The entries' paths, the first `limit` listed names ending in ".mp3".
+// The entries' paths, the first `limit` names ending in ".mp3".
 QStringList ScanPaths(const QString& folder, const QStringList& listed, int limit) {
   QStringList paths;
   // Every kind of entry counts (hidden, system, broken links, sub-folders,
@@ -381,12 +382,11 @@ TAudioFileList LoadInOrder(const QStringList& paths, const TScanStep& beforeFile
 }
 
 TAudioFileList LoadRecords(const QStringList& paths, const TScanStep& beforeFile, int threads, bool holdTagRegions) {
-  // A write batch is the calling thread's: a helper would read past it. Held
-  // tag regions share a budget that the records take in their order.
-  if (threads <= 1 || paths.size() < 2 || holdTagRegions || TWriteBatch::Current() != nullptr) {
+  // A write batch is the calling thread's: a helper would read past it.
+  if (threads <= 1 || paths.size() < 2 || TWriteBatch::Current() != nullptr) {
     return LoadInOrder(paths, beforeFile, holdTagRegions);
   }
-  TParallelLoad load(paths, beforeFile, threads - 1);
+  TParallelLoad load(paths, beforeFile, threads - 1, holdTagRegions);
   return load.Run();
 }
 

@@ -45,16 +45,15 @@ bool FolderOrderLess(const QString& a, const QString& b);
 // thread in the records' order.
 using TScanStep = std::function<bool(int index, int total, const QString& path)>;
 // holdTagRegions: each record holds its tag region for a write that follows
-// (TAudioFile::LoadFile); such a scan loads on the calling thread only.
+// (TAudioFile::LoadFile).
 TAudioFileList ScanAudioFiles(const QString& folder, int limit = kMaxListedFiles, const TScanStep& beforeFile = {},
                               bool holdTagRegions = false);
 // The same over the folder's names as the caller listed them already
 // (ListFolderNames).
 TAudioFileList ScanListedAudioFiles(const QString& folder, const QStringList& listed, int limit,
                                     const TScanStep& beforeFile = {}, bool holdTagRegions = false);
-// ScanAudioFiles on at most `threads` threads (the calling one included),
-// however many entries or cores there are; 1 loads every record on this
-// thread.
+// The same on at most `threads` threads (the calling one included), however
+// many entries or cores there are; 1 loads every record on this thread.
 TAudioFileList ScanAudioFilesOnThreads(const QString& folder, int limit, const TScanStep& beforeFile, int threads);
 
 // The playing time as "%d:%.2d": whole minutes, then the seconds left.

@@ -60,7 +60,7 @@ std::vector<TFilePlan> PlanFiles(const TFolderState& state, const TRecordChoice&
     const TAudioFile& record = *state.AudioFiles()[i];
     TFilePlan plan{record.FileName, action, {}};
     TID3v2Tag tag;
-    const TResultCode read = tag.ReadFromFile(record.FileName);
+    const TResultCode read = ReadTagForWrite(record, tag);
     if (read == rc::Success) {
       decide(record, tag, plan);
     } else if (read == rc::NoTag) {
@@ -178,7 +178,7 @@ TRecordChoice WithoutFrontCover(const TAudioFileList& files, const TRecordChoice
   for (std::size_t i : ChosenIndices(files, choice)) {
     TID3v2Tag tag;
     bool front = false;
-    if (tag.ReadFromFile(files[i]->FileName) == rc::Success) {
+    if (ReadTagForWrite(*files[i], tag) == rc::Success) {
       for (const TID3v2Frame* frame : tag.GetAllPictureFrames()) {
         if (frame->PictureType() == kFrontCoverType) {
           front = true;

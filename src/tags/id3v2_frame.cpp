@@ -265,14 +265,18 @@ QByteArray TID3v2Frame::HeaderWithSize(qint64 size, bool unsynchronised) const {
 }
 
 QByteArray TID3v2Frame::Render() const {
+  QByteArray out;
+  RenderTo(out);
+  return out;
+}
+
+void TID3v2Frame::RenderTo(QByteArray& out) const {
   const bool group = readable_ && HasGroupID();
   const qint64 stored = data_.size() + (group ? 1 : 0);
-  QByteArray out;
-  out.reserve(header_.size() + stored);
+  out.reserve(out.size() + header_.size() + stored);
   out += HeaderWithSize(stored, false);
   if (group) out += char(groupID_);
   out += data_;
-  return out;
 }
 
 QByteArray TID3v2Frame::RenderUnsynchronised() const {

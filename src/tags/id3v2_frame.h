@@ -113,6 +113,9 @@ class TID3v2Frame {
   // The header and content exactly as WriteToStream would write them: the
   // size field set, unsynchronisation and data length indicator cleared.
   QByteArray Render() const;
+  // Render appended to out (a tag renders its frames one after another
+  // into one buffer).
+  void RenderTo(QByteArray& out) const;
   QByteArray RenderUnsynchronised() const;
 
   // n = -1 means the length of Data.

@@ -170,15 +170,16 @@ class TTagBodyDevice final : public QIODevice {
       }
       return rest;
     }
-    qint64 at = pos();
     if (memory_ != nullptr) {
-      const qint64 length = std::max<qint64>(0, end_ - at);
-      CountNonZero(memory_ + at, length, at, rest.NonZero, rest.FirstNonZero);
+      const qint64 from = pos();
+      const qint64 length = std::max<qint64>(0, end_ - from);
+      CountNonZero(memory_ + from, length, from, rest.NonZero, rest.FirstNonZero);
       rest.Length = length;
-      QIODevice::seek(at + length);
+      QIODevice::seek(from + length);
       return rest;
     }
     // The bytes at hand are counted where they are, the rest block by block.
+    qint64 at = pos();
     if (at >= raw_ && at < raw_ + held_) {
       const qint64 n = raw_ + held_ - at;
       CountNonZero(chunk_.Data() + (at - raw_), n, at, rest.NonZero, rest.FirstNonZero);
@@ -288,10 +289,10 @@ class TTagBodyDevice final : public QIODevice {
   const bool skipping_;
   bool failed_ = false;
   const char* memory_ = nullptr;  // the stream's bytes from offset 0 to end, when it holds them in memory
-  TChunkStore chunk_;             // stream bytes read ahead
-  qsizetype held_ = 0;            // how many
-  qsizetype at_ = 0;              // unsynchronised form: the next of them
-  qint64 raw_;                    // stream offset of the first of them
+  TChunkStore chunk_;  // stream bytes read ahead
+  qsizetype held_ = 0;  // how many
+  qsizetype at_ = 0;    // unsynchronised form: the next of them
+  qint64 raw_;          // stream offset of the first of them
   bool afterFF_ = false;
 };
 
@@ -391,7 +392,7 @@ namespace {
 
 // What a region read takes behind the tag too: the first block that the
 // stream scan reads next (TMpegInfo), so that it costs no read of its own.
-constexpr qint64 kRegionLookAhead = 8192;
+constexpr qint64 kRegionLookAhead = 4096;
 
 // The tag region of the file behind fd as one block, when it begins with an
 // ID3v2 header and ends (by its declared size, a 2.4 footer's 10 bytes

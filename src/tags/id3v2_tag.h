@@ -256,7 +256,9 @@ class TID3v2Tag {
   // since (device, inode, size, mtime, ctime; code 14 otherwise). A tag that
   // fits is written in place under the write-ahead journal (TWriteBatch: the
   // current job's batch when there is one, which commits it later, else a
-  // batch of its own); identical bytes are not written (code 16). A tag that
+  // batch of its own); identical bytes are not written (code 16: compared
+  // with the tag region the read held, when it held one, without opening the
+  // file again; else with the file's bytes once it is open). A tag that
   // does not fit rewrites the file: through a temporary file renamed over it
   // when owner, group, mode, links and extended attributes can all be kept,
   // else in place under the journal with the complete new content. Every tag

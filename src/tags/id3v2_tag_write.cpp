@@ -227,7 +227,7 @@ QByteArray TID3v2Tag::RenderTag() {
   tag.append(static_cast<char>(revision_));
   tag.append('\0');
   tag.append(4, '\0');
-  for (const auto& frame : frames_) tag += frame->Render();
+  for (const auto& frame : frames_) frame->RenderTo(tag);
   if (tag.size() - kTagHeaderSize > kMaxSyncsafe) RefuseTagSize(tag.size());
   return tag;
 }
