@@ -12,13 +12,13 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include <dirent.h>
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 namespace jz {
 
@@ -49,8 +49,8 @@ std::optional<QStringList> ListFolderNames(const QString& folder) {
 
 namespace {
 
-// Below this many entries a folder is loaded on the calling thread: a
-// helper's start would cost more than it saves.
+// One loading thread for every this many entries: for fewer, a helper's
+// start would cost more than it saves.
 constexpr int kEntriesPerThread = 16;
 
 // The cores this process may run on (taskset, cgroup cpusets), taken once.
@@ -132,8 +132,11 @@ class THelperPool {
 
   // Puts job to up to n helpers, idle ones first, new ones while the pool
   // has fewer than limit; returns how many took it. Each calls
-  // job.RunHelper() once, then Done(job) counts it.
+  // job.RunHelper() once, then adds itself to done.
   int Post(THelperJob& job, int n, int limit, std::atomic<int>& done) {
+    // A forked child has none of the helpers (and the lock may have been
+    // held by one of them): it loads on its own thread.
+    if (::getpid() != owner_) return 0;
     int posted = 0;
     const std::lock_guard<std::mutex> guard(lock_);
     for (auto& helper : helpers_) {
@@ -143,16 +146,17 @@ class THelperPool {
       ++posted;
     }
     while (posted < n && static_cast<int>(helpers_.size()) < limit) {
-      auto helper = std::make_unique<THelper>();
       try {
-        helper->Thread = std::thread([this, h = helper.get()] { Serve(*h); });
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: the ones there do the work
+        helpers_.reserve(helpers_.size() + 1);
+        auto helper = std::make_unique<THelper>();
+        std::thread thread([this, h = helper.get()] { Serve(*h); });
+        helper->Handle = thread.native_handle();
+        thread.detach();
+        helpers_.push_back(std::move(helper));
+      } catch (const std::exception&) {
+        break;  // no more threads (or memory) to be had: the ones there do the work
       }
-      helper->Handle = helper->Thread.native_handle();
-      helper->Thread.detach();
-      Assign(*helper, job, done);
-      helpers_.push_back(std::move(helper));
+      Assign(*helpers_.back(), job, done);
       ++posted;
     }
     return posted;
@@ -163,7 +167,7 @@ class THelperPool {
   void Wait(const std::atomic<int>& done, int count) {
     // A helper's last record usually ends within microseconds of this
     // thread's: a short spin spares the sleep and the wake-up.
-    for (int i = 0; i < 2000 && done.load() < count; ++i) std::this_thread::yield();
+    for (int i = 0; i < 200 && done.load() < count; ++i) std::this_thread::yield();
     if (done.load() >= count) return;
     std::unique_lock<std::mutex> guard(lock_);
     finished_.wait(guard, [&] { return done.load() >= count; });
@@ -171,7 +175,6 @@ class THelperPool {
 
  private:
   struct THelper {
-    std::thread Thread;
     std::thread::native_handle_type Handle{};
     std::condition_variable Wake;
     THelperJob* Job = nullptr;  // null: idle
@@ -204,6 +207,7 @@ class THelperPool {
     }
   }
 
+  const pid_t owner_ = ::getpid();  // the process whose threads the helpers are
   std::mutex lock_;
   std::condition_variable finished_;
   std::vector<std::unique_ptr<THelper>> helpers_;

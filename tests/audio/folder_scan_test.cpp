@@ -1,6 +1,7 @@
 #include "audio/folder_scan.h"
 
 #include "support/audio_fixture.h"
+#include "support/child_process.h"
 #include "support/error_capture.h"
 #include "support/id3_builder.h"
 #include "support/temp_dir.h"
@@ -12,6 +13,8 @@
 
 #include <stdexcept>
 #include <thread>
+
+#include <unistd.h>
 
 namespace jz {
 namespace {
@@ -217,6 +220,20 @@ TEST(ScanAudioFilesOnThreads, ReportsOfTheLoadsArriveInTheRecordsOrderFromTheCal
   const std::vector<std::string> expected = reports(1);
   ASSERT_GE(expected.size(), 40u);
   for (int threads : {2, 5}) EXPECT_EQ(reports(threads), expected) << threads;
+}
+
+// A child forked after the helpers started has none of them: its scans load
+// on its own thread and still finish.
+TEST(ScanAudioFilesOnThreads, AForkedChildScansWithoutTheParentsHelpers) {
+  test::TTempDir dir;
+  for (int i = 0; i < 40; ++i) dir.Write(QString("%1.mp3").arg(i, 2, 10, QChar('0')), test::Mp3Bytes({}, {}, 4));
+  const QString folder = dir.Path() + PathDelimiter();
+  ASSERT_EQ(ScanAudioFilesOnThreads(folder, -1, {}, 3).size(), 40u);  // the helpers are there now
+  const int status = test::RunInChild([&] {
+    ::alarm(20);  // a scan waiting for helpers that are not there ends the child
+    return ScanAudioFilesOnThreads(folder, -1, {}, 3).size() == 40u && ScanAudioFiles(folder, -1).size() == 40u ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 TEST(DurationText, MinutesAndTwoDigitSeconds) {
