@@ -39,6 +39,10 @@ fi
 mkdir -p "$work/results"
 # Ours keeps the covers it prepared in its cache folder: one in the work
 # folder, emptied with every fresh copy, never the user's.
+# A home of the run's own: nothing of the run lands in the user's.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
+  XDG_STATE_HOME="$work/home/.local/state"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
 export XDG_CACHE_HOME="$work/xdg-cache"
 fresh="rm -rf '$copy' '$XDG_CACHE_HOME' && cp -r '$album' '$copy' && sync -f '$copy'"
 

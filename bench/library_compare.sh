@@ -51,6 +51,11 @@ done
 "$py" -c 'import mutagen, requests, pylast, PIL' 2>/dev/null ||
   { echo "library_compare.sh: needs python3-mutagen, python3-requests, python3-pylast, python3-pil" >&2; exit 1; }
 
+# Every tool runs with a home of the run's own: beets keeps its library
+# database and kid3-cli and eyeD3 their settings there, never in the user's.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
+  XDG_STATE_HOME="$work/home/.local/state" BEETSDIR="$work/beets"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$BEETSDIR"
 pin="taskset -c $cores"
 lib="$work/library"
 out="$work/library-results"
@@ -125,7 +130,6 @@ embedart:
   compare_threshold: 0
   remove_art_file: no
 EOF
-export BEETSDIR="$beets"
 beet_import="rm -f '$beets/library.db' && beet -c '$beets/config.yaml' import -A -C -q --noincremental '$copy' >/dev/null 2>&1"
 hf --prepare "$fresh && $beet_import" --export-json "$out/beets.json" -n beets \
   "$pin beet -c '$beets/config.yaml' embedart -y"
