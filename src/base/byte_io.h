@@ -4,9 +4,10 @@
 #include <QByteArrayView>
 #include <QtGlobal>
 
+#include <QtEndian>
+
 #include <array>
-#include <cstdint>
-#include <cstring>
+#include <bit>
 
 namespace jz {
 
@@ -130,19 +131,40 @@ class TByteWriter {
   QByteArray& out_;
 };
 
-// Whether the n bytes at p are all 0x00, eight at a time (padding is
-// nearly always all zeros, often tens of kilobytes).
-inline bool AllZeroBytes(const char* p, qint64 n) {
-  std::uint64_t any = 0;
+// Counts the bytes of p[0..n) that are not 0x00 into count, and sets first
+// (when count was 0) to offset plus the index of the first of them. Padding
+// is nearly always all zeros: 64 bytes are tested at a time, eight bytes at a
+// time where one is not zero.
+inline void CountNonZeroBytes(const char* p, qint64 n, qint64 offset, qint64& count, qint64& first) {
+  constexpr quint64 kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  const auto word = [p](qint64 at) { return qFromLittleEndian<quint64>(p + at); };
+  const auto add = [&](qint64 at, quint64 w) {
+    // Bit 7 of each byte of the mask is set exactly where the byte is not 0.
+    const quint64 mask = (((w & kLow7) + kLow7) | w) & ~kLow7;
+    if (mask == 0) return;
+    if (count == 0) first = offset + at + std::countr_zero(mask) / 8;
+    count += std::popcount(mask);
+  };
   qint64 i = 0;
-  for (; i + 32 <= n; i += 32) {
-    std::uint64_t w[4];
-    std::memcpy(w, p + i, sizeof w);
-    any |= w[0] | w[1] | w[2] | w[3];
-    if (any != 0) return false;
+  for (; i + 64 <= n; i += 64) {
+    quint64 any = 0;
+    for (int k = 0; k < 64; k += 8) any |= word(i + k);
+    if (any == 0) continue;
+    for (int k = 0; k < 64; k += 8) add(i + k, word(i + k));
   }
-  for (; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
-  return any == 0;
+  for (; i + 8 <= n; i += 8) add(i, word(i));
+  for (; i < n; ++i) {
+    if (p[i] != '\0' && count++ == 0) first = offset + i;
+  }
 }
+
+// Whether the n bytes at p are all 0x00.
+inline bool AllZeroBytes(const char* p, qint64 n) {
+  qint64 count = 0;
+  qint64 first = -1;
+  CountNonZeroBytes(p, n, 0, count, first);
+  return count == 0;
+}
+
 
 }  // namespace jz

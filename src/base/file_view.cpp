@@ -29,10 +29,7 @@ qint64 TFileView::readData(char* data, qint64 maxSize) {
     return done;
   }
   const qint64 got = PreadFully(fd_, data + done, want - done, at + done);
-  if (got < 0) {
-    failed_ = true;
-    return done > 0 ? done : -1;
-  }
+  if (got < 0) return done > 0 ? done : -1;
   return done + got;
 }
 

@@ -34,8 +34,6 @@ class TFileView final : public QIODevice {
 
   // A read wanted bytes beyond the buffer that no descriptor could give.
   bool Overran() const { return overran_; }
-  // Whether a pread failed (other than being interrupted).
-  bool Failed() const { return failed_; }
 
  protected:
   qint64 readData(char* data, qint64 maxSize) override;
@@ -46,7 +44,6 @@ class TFileView final : public QIODevice {
   qint64 size_;
   QByteArray head_;
   bool overran_ = false;
-  bool failed_ = false;
 };
 
 // Reads up to n bytes at offset into data with pread, again after an

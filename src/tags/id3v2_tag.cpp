@@ -26,33 +26,6 @@ namespace jz {
 
 namespace {
 
-// Counts the bytes of p[0..n) that are not 0x00 into count, and sets first
-// (when count was 0) to offset plus the index of the first of them. Padding
-// is nearly always all zeros: 64 bytes are tested at a time, eight bytes at a
-// time where one is not zero.
-void CountNonZero(const char* p, qint64 n, qint64 offset, qint64& count, qint64& first) {
-  constexpr quint64 kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  const auto word = [p](qint64 at) { return qFromLittleEndian<quint64>(p + at); };
-  const auto add = [&](qint64 at, quint64 w) {
-    // Bit 7 of each byte of the mask is set exactly where the byte is not 0.
-    const quint64 mask = (((w & kLow7) + kLow7) | w) & ~kLow7;
-    if (mask == 0) return;
-    if (count == 0) first = offset + at + std::countr_zero(mask) / 8;
-    count += std::popcount(mask);
-  };
-  qint64 i = 0;
-  for (; i + 64 <= n; i += 64) {
-    quint64 any = 0;
-    for (int k = 0; k < 64; k += 8) any |= word(i + k);
-    if (any == 0) continue;
-    for (int k = 0; k < 64; k += 8) add(i + k, word(i + k));
-  }
-  for (; i + 8 <= n; i += 8) add(i, word(i));
-  for (; i < n; ++i) {
-    if (p[i] != '\0' && count++ == 0) first = offset + i;
-  }
-}
-
 // The read-ahead block of a tag body: the thread's own when it is free, so
 // that reading a tag allocates nothing for it, else one of its own.
 class TChunkStore {
@@ -162,7 +135,7 @@ class TTagBodyDevice final : public QIODevice {
           }
           const void* ff = std::memchr(p + at_, 0xFF, size_t(held_ - at_));
           const qsizetype stop = ff ? qsizetype(static_cast<const char*>(ff) - p) + 1 : held_;
-          CountNonZero(p + at_, stop - at_, raw_ + at_, rest.NonZero, rest.FirstNonZero);
+          CountNonZeroBytes(p + at_, stop - at_, raw_ + at_, rest.NonZero, rest.FirstNonZero);
           rest.Length += stop - at_;
           afterFF_ = ff != nullptr;
           at_ = stop;
@@ -173,7 +146,7 @@ class TTagBodyDevice final : public QIODevice {
     if (memory_ != nullptr) {
       const qint64 from = pos();
       const qint64 length = std::max<qint64>(0, end_ - from);
-      CountNonZero(memory_ + from, length, from, rest.NonZero, rest.FirstNonZero);
+      CountNonZeroBytes(memory_ + from, length, from, rest.NonZero, rest.FirstNonZero);
       rest.Length = length;
       QIODevice::seek(from + length);
       return rest;
@@ -182,14 +155,14 @@ class TTagBodyDevice final : public QIODevice {
     qint64 at = pos();
     if (at >= raw_ && at < raw_ + held_) {
       const qint64 n = raw_ + held_ - at;
-      CountNonZero(chunk_.Data() + (at - raw_), n, at, rest.NonZero, rest.FirstNonZero);
+      CountNonZeroBytes(chunk_.Data() + (at - raw_), n, at, rest.NonZero, rest.FirstNonZero);
       rest.Length += n;
       at += n;
     }
     while (at < end_ && !failed_) {
       const qint64 got = ReadAhead(at, std::min(TChunkStore::kSize, end_ - at));
       if (got <= 0) break;
-      CountNonZero(chunk_.Data(), got, at, rest.NonZero, rest.FirstNonZero);
+      CountNonZeroBytes(chunk_.Data(), got, at, rest.NonZero, rest.FirstNonZero);
       rest.Length += got;
       at += got;
     }

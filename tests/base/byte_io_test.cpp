@@ -52,8 +52,8 @@ TEST(ByteWriterTest, WritesWhatTheReaderReads) {
 }
 
 TEST(AllZeroBytesTest, FindsASingleNonZeroByteAtAnyPlace) {
-  // Lengths around the 32-byte steps, a non-zero byte at every place.
-  for (qint64 n : {0, 1, 7, 31, 32, 33, 63, 64, 65, 100}) {
+  // Lengths around the 8- and 64-byte steps, a non-zero byte at every place.
+  for (qint64 n : {0, 1, 7, 8, 9, 63, 64, 65, 100, 127, 128, 129}) {
     QByteArray bytes(n + 1, '\0');
     bytes[n] = '\x01';  // just behind the range: never looked at
     EXPECT_TRUE(AllZeroBytes(bytes.constData(), n)) << n;
