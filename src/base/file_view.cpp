@@ -1,5 +1,7 @@
 #include "base/file_view.h"
 
+#include "base/io_util.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -31,20 +33,6 @@ qint64 TFileView::readData(char* data, qint64 maxSize) {
   const qint64 got = PreadFully(fd_, data + done, want - done, at + done);
   if (got < 0) return done > 0 ? done : -1;
   return done + got;
-}
-
-qint64 PreadFully(int fd, char* data, qint64 n, qint64 offset) {
-  qint64 done = 0;
-  while (done < n) {
-    const ssize_t got = ::pread(fd, data + done, static_cast<size_t>(n - done), static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
 }
 
 }  // namespace jz

@@ -46,9 +46,4 @@ class TFileView final : public QIODevice {
   bool overran_ = false;
 };
 
-// Reads up to n bytes at offset into data with pread, again after an
-// interruption or a short read: the bytes read (less only at the end of the
-// file), or -1 when a read failed.
-qint64 PreadFully(int fd, char* data, qint64 n, qint64 offset);
-
 }  // namespace jz

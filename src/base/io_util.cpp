@@ -63,6 +63,20 @@ bool WriteLoop(const char* data, qint64 size, TWrite write) {
 
 }  // namespace
 
+qint64 PreadFully(int fd, char* data, qint64 n, qint64 offset) {
+  qint64 done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd, data + done, static_cast<size_t>(n - done), static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
 bool WriteFully(int fd, const char* data, qint64 size) {
   return WriteLoop(data, size, [fd](const char* from, size_t n, qint64) { return ::write(fd, from, n); });
 }

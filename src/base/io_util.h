@@ -16,6 +16,11 @@ qint64 ReadFully(QIODevice& device, char* data, qint64 n);
 // The same into a new array; never reserves more than the device holds.
 QByteArray ReadFully(QIODevice& device, qint64 n);
 
+// Reads up to n bytes at offset into data with pread, again after an
+// interruption or a short read: the bytes read (less only at the end of the
+// file), or -1 with errno set when a read failed.
+qint64 PreadFully(int fd, char* data, qint64 n, qint64 offset);
+
 // Writes size bytes to the descriptor at its file position, again after an
 // interruption or a short write. False with errno set; a write that stores
 // nothing counts as EIO.

@@ -1,6 +1,7 @@
 #include "covers/cover_cache.h"
 
 #include "base/file_names.h"
+#include "base/io_util.h"
 #include "base/sha256.h"
 #include "covers/picture_file.h"
 
@@ -68,29 +69,11 @@ QByteArray ReadEntryFile(const QByteArray& path, time_t& used) {
   used = 0;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMaxEntryBytes) {
     bytes.resize(static_cast<qsizetype>(st.st_size));
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::pread(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done), done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += n;
-    }
-    if (done != bytes.size()) bytes.clear();
+    if (PreadFully(fd, bytes.data(), bytes.size(), 0) != bytes.size()) bytes.clear();
     used = st.st_mtime;
   }
   ::close(fd);
   return bytes;
-}
-
-bool WriteAll(int fd, const QByteArray& bytes) {
-  qsizetype done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += n;
-  }
-  return true;
 }
 
 std::atomic<unsigned> tempCounter{0};
@@ -178,7 +161,7 @@ void TCoverCache::Store(const QByteArray& key, const TPreparedCover& cover) cons
                                                      .arg(tempCounter.fetch_add(1, std::memory_order_relaxed)));
   const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
-  const bool written = WriteAll(fd, entry);
+  const bool written = WriteFully(fd, entry.constData(), entry.size());
   const bool closed = ::close(fd) == 0;
   if (!written || !closed || ::rename(temp.constData(), EncodeFileName(path).constData()) != 0) {
     ::unlink(temp.constData());

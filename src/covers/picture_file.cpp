@@ -1,7 +1,7 @@
 #include "covers/picture_file.h"
 
 #include "base/file_names.h"
-#include "base/file_view.h"
+#include "base/io_util.h"
 #include "base/regular_file.h"
 #include "covers/bmp_reader.h"
 #include "covers/jpeg_codec.h"

@@ -3,7 +3,7 @@
 #include "covers/cover_candidates.h"
 #include "online/online_settings.h"
 
-#include "base/file_view.h"
+#include "base/io_util.h"
 #include "base/regular_file.h"
 
 #include <QSettings>
