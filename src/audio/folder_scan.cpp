@@ -221,7 +221,11 @@ class THelperPool {
 class TParallelLoad final : public THelperJob {
  public:
   TParallelLoad(const QStringList& paths, const TScanStep& beforeFile, int helpers, bool holdTagRegions)
-      : paths_(paths), step_(beforeFile), hold_(holdTagRegions), slots_(static_cast<size_t>(paths.size())), lookahead_(4 * (helpers + 1)) {
+      : paths_(paths),
+        step_(beforeFile),
+        hold_(holdTagRegions),
+        slots_(static_cast<size_t>(paths.size())),
+        lookahead_(4 * (helpers + 1)) {
     if (!step_) Close(Count());
     posted_ = THelperPool::Instance().Post(*this, helpers, std::max(helpers, UsableCores().Count - 1), done_);
   }
