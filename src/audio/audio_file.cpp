@@ -45,6 +45,8 @@ QString TAudioFile::FileNamePart() const { return jz::FileNamePart(FileName); }
 void TAudioFile::LoadFile(const QString& path, bool holdTagRegion) {
   LoadFailure = TCoreError();
   HeldTagRegion.reset();
+  LoadedIdentity = TFileIdentity();
+  VerifiedCoverDigest.clear();
   try {
     const QString ext = FileExtension(path).toLower();
     if (ext == u".mp3" || ext == u".mp2" || ext == u".mp1") ReadFileData(path, holdTagRegion);
@@ -61,7 +63,7 @@ void TAudioFile::ReadFileData(const QString& path, bool holdTagRegion) {
   TID3v1Tag id3v1;
   // Only a regular file is opened, without blocking: a missing file, a
   // folder or a FIFO named like an MP3 file gets the fallback values.
-  const TOpenOutcome opened = ReadTagSnapshot(path, mpegInfo, id3v2, id3v1, holdTagRegion);
+  const TOpenOutcome opened = ReadTagSnapshot(path, mpegInfo, id3v2, id3v1, holdTagRegion, &LoadedIdentity);
   if (holdTagRegion) HeldTagRegion = HoldWithinBudget(id3v2.LastRead().Region);
   if (!opened.Ok()) {
     LoadFailure = opened.Error(path);

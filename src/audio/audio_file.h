@@ -1,6 +1,9 @@
 #pragma once
 
 #include "base/core_error.h"
+#include "base/file_identity.h"
+
+#include <QByteArray>
 
 #include <QString>
 
@@ -50,6 +53,15 @@ class TAudioFile {
   // write starts from it (TID3v2Tag::ReadFromRegion, which reads the file
   // instead once it has changed) rather than read the file a second time.
   std::shared_ptr<const TTagRegion> HeldTagRegion;
+  // The file's identity when the load opened it (invalid when it could
+  // not), so that what a job later learns from the file can be told to
+  // describe the same content as the record.
+  TFileIdentity LoadedIdentity;
+  // Set only for a record taken from an earlier embed's findings instead of
+  // a read (TVerifiedFiles): the digest of the front cover that embed found
+  // the file to hold exactly as it would write it; the file is unchanged
+  // since (LoadedIdentity).
+  QByteArray VerifiedCoverDigest;
 };
 
 // The owning, ordered audio file list.

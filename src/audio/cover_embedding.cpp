@@ -217,7 +217,9 @@ TFileOutcome EmbedCover(const TAudioFile& record, const TCoverSupplier& supply) 
   } else {
     AppendPicture(tag, mimeType, pictureBytes, description);
   }
-  return WriteBack(tag, record.FileName, readCode);
+  TFileOutcome outcome = WriteBack(tag, record.FileName, readCode);
+  if (outcome.Code == rc::NothingToDo) outcome.ReadIdentity = tag.LastRead().Identity;
+  return outcome;
 }
 
 TFileOutcome RemoveAllPictures(const TAudioFile& record) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace jz {
 
@@ -21,8 +22,15 @@ constexpr quint8 kFrontCoverType = 3;
 // a read that does not allow writing; the system's error for a file that
 // could not be opened); no error when the code says it all.
 struct TFileOutcome {
+  TFileOutcome() = default;
+  TFileOutcome(TResultCode code, TCoreError reason = TCoreError(), TFileIdentity readIdentity = TFileIdentity())
+      : Code(code), Reason(std::move(reason)), ReadIdentity(readIdentity) {}
+
   TResultCode Code = rc::Success;
   TCoreError Reason;
+  // For NothingToDo from EmbedCover: the identity of the file whose content
+  // was found to hold exactly what would be written.
+  TFileIdentity ReadIdentity;
 };
 
 // Puts the picture into the file's ID3v2 tag as its front cover. Only a front

@@ -15,11 +15,12 @@
 namespace jz {
 
 TOpenOutcome ReadTagSnapshot(const QString& path, TMpegInfo& mpegInfo, TID3v2Tag& id3v2, TID3v1Tag& id3v1,
-                             bool holdRegion) {
+                             bool holdRegion, TFileIdentity* identity) {
   TOpenOutcome opened;
   struct stat info {};
   const int fd = OpenRegularDescriptor(path, false, info, opened);
   if (fd < 0) return opened;
+  if (identity != nullptr) *identity = TFileIdentity::FromStat(info);
   try {
     // Reads are preads at the view's position; neither size() nor seek()
     // is a system call.

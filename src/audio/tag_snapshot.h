@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/file_identity.h"
 #include "base/regular_file.h"
 
 #include <QString>
@@ -23,8 +24,9 @@ class TMpegInfo;
 // holdRegion: the ID3v2 tag's region is read into memory at once and kept in
 // the tag's read state (TReadState::Region), a read from the file as
 // ReadFromFile makes it, for a write that follows (ReadFromRegion).
+// identity, when given, receives the open file's identity (its fstat).
 TOpenOutcome ReadTagSnapshot(const QString& path, TMpegInfo& mpegInfo, TID3v2Tag& id3v2, TID3v1Tag& id3v1,
-                             bool holdRegion = false);
+                             bool holdRegion = false, TFileIdentity* identity = nullptr);
 
 // The track number of a track text such as "7" or "7/12": the text before
 // the first "/" (trimmed of characters up to U+0020), or the whole text

@@ -19,8 +19,10 @@
 #include "covers/cover_cache.h"
 #include "covers/cover_candidates.h"
 #include "folder/cover_name_setting.h"
+#include "folder/verified_files.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace jz::cli {
 namespace {
@@ -88,7 +90,16 @@ class TEmbedCommand : public TDeclaredCommand {
     return RunWriteCommand("embed", parsed.Positionals, run, json, dryRun, only, [&](const QString& folder) -> int {
       TFolderState state;
       TRecordChoice choice;
-      if (!LoadFolderToWrite("embed", folder, allFiles, dryRun, only, state, choice)) return kExitUsage;
+      // What the last embed here found, taken before the listing begins: the
+      // files unchanged since need not be read again. Only for a plain embed;
+      // the dry run and --if-missing read every file.
+      std::optional<TVerifiedFiles> verified;
+      if (!dryRun && !ifMissing) {
+        verified.emplace(TVerifiedFiles::DefaultFolder(),
+                         folder.endsWith(PathDelimiter()) ? folder : folder + PathDelimiter());
+      }
+      TVerifiedFiles* const known = verified ? &*verified : nullptr;
+      if (!LoadFolderToWrite("embed", folder, allFiles, dryRun, only, state, choice, known)) return kExitUsage;
       const QString shown = DisplayFileName(state.CurrentFolder());
       TCoverChoice chosen{givenCover ? cover : state.ChosenCandidatePath(),
                           givenCover ? QStringLiteral("given with --cover") : QString()};
@@ -113,11 +124,12 @@ class TEmbedCommand : public TDeclaredCommand {
       QStringList holding;
       if (ifMissing) choice = WithoutFrontCover(state.AudioFiles(), choice, holding);
       TCoreResult<TFileJobReport> report =
-          EmbedCoverJob(state.AudioFiles(), chosen.Path, sizeIndex, choice, nullptr, &cache);
+          EmbedCoverJob(state.AudioFiles(), chosen.Path, sizeIndex, choice, nullptr, &cache, known);
       if (!report) {
         ComplainAbout("embed", shown, CannotUseCoverText(chosen.Path));
         return failFolder();
       }
+      if (known != nullptr) known->Save();
       if (!holding.isEmpty()) AddUnchanged(state.AudioFiles(), holding, report.Value());
       return ReportJob(state.CurrentFolder(), state.AudioFiles(), report.Value(), json);
     });

@@ -39,10 +39,10 @@ TOption AllFilesOption() {
 }
 
 void LoadAlbumFolder(const char* command, const QString& folder, bool allFiles, const char* verb, TFolderState& state,
-                     bool holdTagRegions, const QStringList* listed) {
+                     bool holdTagRegions, const QStringList* listed, const TVerifiedFiles* verified) {
   // One scan without the limit tells how many files there are; the records
   // beyond the window's 101 are dropped again unless all are wanted.
-  state.LoadFolder(folder, -1, nullptr, holdTagRegions, listed);
+  state.LoadFolder(folder, -1, nullptr, holdTagRegions, listed, verified);
   const int count = state.AudioFileCount();
   if (allFiles || count <= kMaxListedFiles) {
     CountFiles(count);
@@ -131,7 +131,7 @@ std::optional<int> ParseFolderCommandArgs(const TCommand& command, const std::ve
 }
 
 bool LoadFolderToWrite(const char* command, const QString& folder, bool allFiles, bool dryRun, TOnlyNames& only,
-                       TFolderState& state, TRecordChoice& choice) {
+                       TFolderState& state, TRecordChoice& choice, const TVerifiedFiles* verified) {
   // Unless dryRun the writes of interrupted jobs whose journals lie beside
   // the files are finished or undone first (those of the state folder were,
   // at the start of the run); the folder's listing tells whether there are
@@ -145,7 +145,7 @@ bool LoadFolderToWrite(const char* command, const QString& folder, bool allFiles
   }
   // The records hold their tag regions: the job's writes start from them
   // instead of reading every file a second time.
-  LoadAlbumFolder(command, folder, allFiles, "handled", state, true, names ? &*names : nullptr);
+  LoadAlbumFolder(command, folder, allFiles, "handled", state, true, names ? &*names : nullptr, verified);
   QString error;
   if (only.Choose(state.AudioFiles(), choice, error)) return true;
   Complain(command, error);

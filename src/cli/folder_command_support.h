@@ -20,6 +20,10 @@
 #include <optional>
 #include <vector>
 
+namespace jz {
+class TVerifiedFiles;
+}
+
 namespace jz::cli {
 
 // The folder made absolute and clean, so that playlist entries and reported
@@ -34,8 +38,10 @@ TOption AllFilesOption();
 // warning "<folder>: N MP3 files, only the first 101 are <verb> (--all takes
 // every one)" on stderr.
 // listed: the folder's names, when the caller has just listed it.
+// verified: what an earlier embed found there (TFolderState::LoadFolder).
 void LoadAlbumFolder(const char* command, const QString& folder, bool allFiles, const char* verb, TFolderState& state,
-                     bool holdTagRegions = false, const QStringList* listed = nullptr);
+                     bool holdTagRegions = false, const QStringList* listed = nullptr,
+                     const TVerifiedFiles* verified = nullptr);
 
 // The records that "--only" names, by their file name (as the File column
 // shows it) or their full path; every record without "--only". A name that no
@@ -94,7 +100,7 @@ int RunOverFolders(const char* command, const QStringList& positionals, const TF
 // --only names are chosen. False after the complaint when --only names a
 // file that the folder does not list; the job then ends with kExitUsage.
 bool LoadFolderToWrite(const char* command, const QString& folder, bool allFiles, bool dryRun, TOnlyNames& only,
-                       TFolderState& state, TRecordChoice& choice);
+                       TFolderState& state, TRecordChoice& choice, const TVerifiedFiles* verified = nullptr);
 // RunOverFolders with work (counting outcomes unless dryRun), then the names
 // of --only that no folder had, which make the status at least 1.
 int RunWriteCommand(const char* command, const QStringList& positionals, const TFolderRunOptions& run, bool json,

@@ -6,6 +6,7 @@
 #include "base/write_journal.h"
 #include "covers/cover_cache.h"
 #include "covers/cover_preparation.h"
+#include "folder/verified_files.h"
 
 #include <algorithm>
 #include <functional>
@@ -117,7 +118,7 @@ std::vector<std::size_t> ChosenIndices(const TAudioFileList& files, const TRecor
 
 TCoreResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString& coverPath, int coverSizeIndex,
                                           const TRecordChoice& choice, const TJobProgress* progress,
-                                          const TCoverCache* cache) {
+                                          const TCoverCache* cache, TVerifiedFiles* verified) {
   // The picture file is read before any file is looked at (a cover that
   // cannot be read fails the command at once); it is decoded and prepared
   // only for the first file that does not hold it already, and the job stops
@@ -127,12 +128,14 @@ TCoreResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QSt
   TLazyCover cover(coverPath, coverSizeIndex, cache);
   if (!cover.Read()) return TCoreResult<TFileJobReport>::Failure(cover.Read().Error());
   bool coverFailed = false;
+  const TPreparedCover* supplied = nullptr;  // what the supplier gave the current file
   const TCoverSupplier supply = [&](const TFrontCoverState& current, QByteArray& mime, QByteArray& bytes) {
     if (current.Present && current.SameDescription && !cover.WasPrepared()) {
       const TPreparedCover* known = cover.Known();
       if (known != nullptr && known->MimeType == current.MimeType && known->Bytes == current.Bytes) {
         mime = known->MimeType;
         bytes = known->Bytes;
+        supplied = known;
         return true;
       }
     }
@@ -143,12 +146,44 @@ TCoreResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QSt
     }
     mime = prepared.Value().MimeType;
     bytes = prepared.Value().Bytes;
+    supplied = &prepared.Value();
     return true;
   };
-  TFileJobReport report = RunWriteJob(
-      files, choice, false, progress, [&](const TAudioFile& record) { return EmbedCover(record, supply); },
-      &coverFailed);
+  // The digests of the (at most two) covers handed out, each made once.
+  std::vector<std::pair<const TPreparedCover*, QByteArray>> digests;
+  const auto digestOf = [&digests](const TPreparedCover* which) -> const QByteArray& {
+    for (const auto& [handedOut, digest] : digests)
+      if (handedOut == which) return digest;
+    digests.emplace_back(which, TVerifiedFiles::CoverDigest(which->MimeType, which->Bytes));
+    return digests.back().second;
+  };
+  const auto write = [&](const TAudioFile& record) {
+    if (verified != nullptr && !record.VerifiedCoverDigest.isEmpty()) {
+      // An earlier embed found this unchanged file to hold a cover: when it
+      // is this one, nothing would change, and the file need not be read.
+      const TPreparedCover* now = cover.WasPrepared() ? (cover.Prepared() ? &cover.Prepared().Value() : nullptr)
+                                                      : cover.Known();
+      if (now != nullptr && digestOf(now) == record.VerifiedCoverDigest) {
+        verified->Verified(record, record.LoadedIdentity, record.VerifiedCoverDigest);
+        return TFileOutcome{rc::NothingToDo, TCoreError(), record.LoadedIdentity};
+      }
+    }
+    supplied = nullptr;
+    TFileOutcome outcome = EmbedCover(record, supply);
+    if (verified != nullptr && outcome.Code == rc::NothingToDo && supplied != nullptr)
+      verified->Verified(record, outcome.ReadIdentity, digestOf(supplied));
+    return outcome;
+  };
+  TFileJobReport report = RunWriteJob(files, choice, false, progress, write, &coverFailed);
   if (coverFailed) return TCoreResult<TFileJobReport>::Failure(cover.Prepared().Error());
+  if (verified != nullptr && choice) {
+    // What was known of the files left out stays known.
+    const std::vector<std::size_t> chosen = ChosenIndices(files, choice);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (!files[i]->VerifiedCoverDigest.isEmpty() && !std::binary_search(chosen.begin(), chosen.end(), i))
+        verified->Verified(*files[i], files[i]->LoadedIdentity, files[i]->VerifiedCoverDigest);
+    }
+  }
   return report;
 }
 

@@ -16,6 +16,7 @@
 namespace jz {
 
 class TCoverCache;
+class TVerifiedFiles;
 
 // A file that the embed or remove command could not change.
 // Each front end words the reason in its own language.
@@ -54,10 +55,16 @@ std::vector<std::size_t> ChosenIndices(const TAudioFileList& files, const TRecor
 // does not decode fails the whole command there, before it is written
 // anywhere. A progress hears of each file before it and can stop the job
 // there; the files not reached are listed as not done.
+//
+// verified, when given, is what an earlier embed found in this folder: a
+// record taken from it (TAudioFile::VerifiedCoverDigest) whose digest is the
+// cover's is left alone without opening its file; and it learns, for the
+// next run, each file found to hold exactly the cover (and, for records
+// taken from it that were not chosen, what it knew). The caller saves it.
 TCoreResult<TFileJobReport> EmbedCoverJob(const TAudioFileList& files, const QString& coverPath, int coverSizeIndex,
                                           const TRecordChoice& choice = std::nullopt,
                                           const TJobProgress* progress = nullptr,
-                                          const TCoverCache* cache = nullptr);
+                                          const TCoverCache* cache = nullptr, TVerifiedFiles* verified = nullptr);
 
 // Removes every picture from the tag of each chosen record's file.
 TFileJobReport RemovePicturesJob(const TAudioFileList& files, const TRecordChoice& choice = std::nullopt,

@@ -4,6 +4,7 @@
 #include "base/safe_file.h"
 #include "covers/cover_candidates.h"
 #include "folder/cover_name_setting.h"
+#include "folder/verified_files.h"
 
 #include <algorithm>
 
@@ -14,7 +15,7 @@ void TFolderState::LoadFolder(const QString& folder, const TJobProgress* progres
 }
 
 void TFolderState::LoadFolder(const QString& folder, int fileLimit, const TJobProgress* progress,
-                              bool holdTagRegions, const QStringList* listed) {
+                              bool holdTagRegions, const QStringList* listed, const TVerifiedFiles* verified) {
   CurrentFolder_ = folder;
   if (!CurrentFolder_.endsWith(PathDelimiter())) CurrentFolder_ += PathDelimiter();
   // One listing serves the files and the cover candidates. A killed
@@ -31,10 +32,36 @@ void TFolderState::LoadFolder(const QString& folder, int fileLimit, const TJobPr
   }
   const QStringList none;
   const QStringList& entries = names ? *names : none;
-  AudioFiles_ = ScanListedAudioFiles(
-      CurrentFolder_, entries, fileLimit,
-      [progress](int done, int total, const QString& path) { return ContinueJob(progress, done, total, path); },
-      holdTagRegions);
+  const TScanStep step = [progress](int done, int total, const QString& path) {
+    return ContinueJob(progress, done, total, path);
+  };
+  if (verified == nullptr || verified->KeptCount() == 0) {
+    AudioFiles_ = ScanListedAudioFiles(CurrentFolder_, entries, fileLimit, step, holdTagRegions);
+  } else {
+    // The files an earlier embed verified and nobody changed since come
+    // from its findings; the others are read, and the two merge in listing
+    // order.
+    QStringList toRead;
+    std::vector<std::unique_ptr<TAudioFile>> pending;  // null: to be read
+    for (const QString& name : entries) {
+      if (fileLimit >= 0 && static_cast<int>(pending.size()) >= fileLimit) break;
+      if (!name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) continue;
+      pending.push_back(verified->KnownRecord(CurrentFolder_ + name));
+      if (!pending.back()) toRead.append(name);
+    }
+    TAudioFileList read = ScanListedAudioFiles(CurrentFolder_, toRead, -1, step, holdTagRegions);
+    AudioFiles_.clear();
+    std::size_t next = 0;
+    for (std::unique_ptr<TAudioFile>& record : pending) {
+      if (record) {
+        AudioFiles_.push_back(std::move(record));
+      } else if (next < read.size()) {
+        AudioFiles_.push_back(std::move(read[next++]));
+      } else {
+        break;  // the progress stopped the reads here
+      }
+    }
+  }
   Candidates_ = CoverCandidatesAmong(CurrentFolder_, entries);
   ChosenCandidate_ = PreferredCoverIndex(Candidates_, CoverPreferenceWordsSetting());
 }

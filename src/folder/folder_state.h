@@ -8,6 +8,8 @@
 
 namespace jz {
 
+class TVerifiedFiles;
+
 // What is known about the one open folder: its path, the records of its MP3
 // files in listing order (the list owns them) and the cover candidates.
 // The window and the CLI share it; the commands that work on it live beside
@@ -27,8 +29,13 @@ class TFolderState {
   // writing job that follows (ScanAudioFiles).
   // listed: the folder's names (ListFolderNames) when the caller has just
   // listed it, which saves listing it again.
+  // verified: what an earlier embed found in this folder; the records of
+  // files unchanged since are taken from it without reading the files
+  // (TVerifiedFiles::KnownRecord). Its progress steps then count only the
+  // files that are read.
   void LoadFolder(const QString& folder, int fileLimit, const TJobProgress* progress = nullptr,
-                  bool holdTagRegions = false, const QStringList* listed = nullptr);
+                  bool holdTagRegions = false, const QStringList* listed = nullptr,
+                  const TVerifiedFiles* verified = nullptr);
 
   // Empty before the first load; afterwards it ends with the path delimiter.
   const QString& CurrentFolder() const { return CurrentFolder_; }
