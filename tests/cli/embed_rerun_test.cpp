@@ -26,10 +26,17 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 namespace jz {
 namespace {
@@ -330,6 +337,61 @@ TEST_F(EmbedRerunTest, ACoverThatDoesNotDecodeFailsOnlyWhereAFileNeedsIt) {
   EXPECT_EQ(PictureDecodeCount() - decodes, 1);
   ExpectUnwritten(before);
 }
+
+#ifdef __linux__
+// Once a run has verified what the files hold, the next one takes their
+// records from its findings: it opens no MP3 file and says what the run
+// before it said. A file changed in between is read again.
+TEST_F(EmbedRerunTest, AThirdRunOpensOnlyTheFilesChangedSince) {
+  WriteCovers("front.jpg", [](int d) { return Jpeg(640 + d, 480); });
+  EmbedDecodes({}, 6, 0);
+  // Only files whose times lie a moment before the listing are trusted.
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  const auto second = RunInProcess({"embed", "-r", "-q", "--json", Root()});
+  ASSERT_EQ(second.Exit, 0) << second.Err.toStdString();
+  EXPECT_EQ(QDir(home_.Path() + "/jacketizer/folders").entryList(QDir::Files).size(), 2);
+
+  const auto opened = [this](const std::function<void()>& work) {
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(watcher, 0);
+    std::map<int, QString> albums;
+    for (const char* album : {"One", "Two"})
+      albums[::inotify_add_watch(watcher, QFile::encodeName(lib_.File(album)).constData(), IN_OPEN | IN_CLOSE)] =
+          album;
+    work();
+    QStringList names;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = ::read(watcher, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        const QString name = albums[event->wd] + "/" + QString::fromUtf8(event->len > 0 ? event->name : "");
+        if ((event->mask & IN_OPEN) && name.endsWith(".mp3") && !names.contains(name)) names.append(name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    ::close(watcher);
+    names.sort();
+    return names;
+  };
+  test::TCliRun third;
+  EXPECT_EQ(opened([&] { third = RunInProcess({"embed", "-r", "-q", "--json", Root()}); }), QStringList());
+  EXPECT_EQ(third.Exit, 0) << third.Err.toStdString();
+  EXPECT_EQ(third.Out, second.Out);
+
+  // Another writer puts the old picture back into one file: only that file
+  // is read, and it gets the cover again.
+  const QString oldCover = lib_.Write("old.png", Png(8, 8));
+  const auto other =
+      RunInProcess({"embed", "-q", "--cover", oldCover, "--size", "original", lib_.File("Two"), "--only", "01 Room.mp3"});
+  ASSERT_EQ(other.Exit, 0) << other.Err.toStdString();
+  test::TCliRun fourth;
+  EXPECT_EQ(opened([&] { fourth = RunInProcess({"embed", "-r", "-q", "--json", Root()}); }),
+            QStringList({"Two/01 Room.mp3"}));
+  EXPECT_EQ(fourth.Exit, 0) << fourth.Err.toStdString();
+  EXPECT_EQ(fourth.Out.count("\"event\":\"changed\""), 1) << fourth.Out.toStdString();
+  EXPECT_EQ(fourth.Out.count("\"event\":\"unchanged\""), 5) << fourth.Out.toStdString();
+}
+#endif
 
 }  // namespace
 }  // namespace jz
