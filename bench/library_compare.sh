@@ -22,8 +22,10 @@
 #   front covers);
 # - kid3-cli 3.9: one process per album, `kid3-cli -c 'set
 #   picture:"front.jpg" ""' *.mp3` in the album's folder (kid3_library.sh);
-# - the re-run: `jacketizer-cli embed -r` again on our embedded copy (time
-#   and the number of files written, by mtime and size), and as diagnostics
+# - the re-run: `jacketizer-cli embed -r` again on our embedded copy, once
+#   right after the embed (it verifies what the embed wrote) and then the
+#   re-runs after it (time and the number of files written, by mtime and
+#   size, over both), and as diagnostics
 #   a dry run there (`-n`, default and original size) and `list -r`;
 # - `list` of one album as whole processes: ours against taglib_list, on the
 #   101-file bench album (make_album) and on one album of the library (11
@@ -93,6 +95,11 @@ hf_more() { hyperfine --style basic --runs "$reruns" "$@" >&2; }
 hf --prepare "$fresh" --export-json "$out/ours.json" -n ours "$pin '$cli' embed -r '$copy'"
 check compare "$out/before.json" "$copy" ours --json "$out/check-ours.json" | tee "$out/check-ours.txt" >&2
 check snapshot "$copy" "$out/embedded.json"
+# The first re-run reads every file once more: what the embed wrote is
+# verified by the next run, which keeps what it found for the runs after it
+# (the cache folder was emptied with the fresh copy). Those read no MP3 file
+# that nobody changed since.
+hyperfine --style basic --runs 1 --export-json "$out/rerun-verify.json" -n rerun-verify "$pin '$cli' embed -r '$copy'" >&2
 hf_more --export-json "$out/rerun.json" -n rerun "$pin '$cli' embed -r '$copy'"
 check compare "$out/embedded.json" "$copy" ours-rerun --json "$out/check-rerun.json" | tee "$out/check-rerun.txt" >&2
 # What the re-run costs besides writing: a dry run on the embedded copy
@@ -174,7 +181,7 @@ def t(r):  # median seconds, and the range
 def fmt(s):
     return f"{s * 1000:7.1f} ms" if s < 1 else f"{s:7.2f} s "
 rows = {}
-for n in ("ours", "rerun", "ours-j2", "ours-original", "beets", "eyed3", "kid3"):
+for n in ("ours", "rerun-verify", "rerun", "ours-j2", "ours-original", "beets", "eyed3", "kid3"):
     rows[n] = t(load(n)[n])
 for n in ("dry", "dry-original", "list-r"):
     rows[n] = t(load("dry")[n])
@@ -195,6 +202,9 @@ m = rows["rerun"][0]
 w = checks["rerun"]["written"]
 print(f"  re-run on the embedded library {fmt(m)}: {ours / m:.1f}x faster than the first run "
       f"{'met' if ours / m >= 20 else 'NOT MET'} (>= 20x); files written {w} {'met' if w == 0 else 'NOT MET'} (0)")
+m = rows["rerun-verify"][0]
+print(f"  the first re-run after the embed {fmt(m)}: {ours / m:.1f}x (it reads every file once more to verify "
+      f"what the embed wrote)")
 for n, label in (("dry", "dry run (-n), embedded library"), ("dry-original", "dry run, --size original"),
                  ("list-r", "list -r, embedded library")):
     m, lo, hi = rows[n]

@@ -13,10 +13,12 @@ int main(int argc, char** argv) {
   // No QCoreApplication: the commands need neither an event loop nor the
   // application object (they run in-process without one in the tests), and
   // making one (event dispatcher, locale set-up, library paths) was a sixth
-  // of the start-up of a short command such as listing one album. The C
-  // library's locale is taken from the environment as the application
-  // object would take it.
-  std::setlocale(LC_ALL, "");
+  // of the start-up of a short command such as listing one album. Of the
+  // C library's locale only the character type is taken from the
+  // environment: the CLI speaks English, so the system's error texts stay
+  // English too, and loading the other categories cost a tenth of such a
+  // start.
+  std::setlocale(LC_CTYPE, "");
 #if defined(__GLIBC__)
   // A run over a library allocates and frees a tag's worth of memory per
   // file on several threads. With the C library's defaults every thread's
