@@ -120,6 +120,16 @@ QString DisplayFileName(const QString& path) {
 
 QChar PathDelimiter() { return QDir::separator(); }
 
+QString UserCacheFolder() {
+  QString base = qEnvironmentVariable("XDG_CACHE_HOME");
+  if (base.isEmpty() || !base.startsWith(u'/')) {
+    const QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty()) return {};
+    base = home + QStringLiteral("/.cache");
+  }
+  return base + QStringLiteral("/jacketizer");
+}
+
 QString FileNamePart(const QString& path) {
   const qsizetype delimiter = qMax(path.lastIndexOf(PathDelimiter()), path.lastIndexOf(u'/'));
   return path.mid(delimiter + 1);

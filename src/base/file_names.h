@@ -31,6 +31,11 @@ bool HasEscapedBytes(const QString& path);
 
 // The platform's path delimiter ('/' here, '\\' on Windows).
 QChar PathDelimiter();
+
+// The program's folder among the user's caches: $XDG_CACHE_HOME/jacketizer,
+// or ~/.cache/jacketizer when XDG_CACHE_HOME is unset or not absolute; empty
+// when neither is known.
+QString UserCacheFolder();
 // The file name part of a path: the text after its last '/' or platform
 // delimiter, the whole path when it holds neither.
 QString FileNamePart(const QString& path);

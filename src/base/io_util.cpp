@@ -3,9 +3,11 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace jz {
@@ -93,6 +95,35 @@ int SyncFolder(const QByteArray& folder) {
   const int result = ::fsync(dirFd) == 0 ? 0 : errno;
   ::close(dirFd);
   return result;
+}
+
+QByteArray ReadWholeRegularFile(const QByteArray& path, qint64 cap, struct stat* info) {
+  const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  QByteArray bytes;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= cap) {
+    bytes.resize(static_cast<qsizetype>(st.st_size));
+    if (PreadFully(fd, bytes.data(), bytes.size(), 0) != bytes.size()) bytes.clear();
+    if (info != nullptr) *info = st;
+  }
+  ::close(fd);
+  return bytes;
+}
+
+bool ReplaceFileUnsynced(const QByteArray& path, const QByteArray& bytes) {
+  static std::atomic<unsigned> counter{0};
+  const QByteArray temp = path + ".tmp-" + QByteArray::number(::getpid()) + '-' +
+                          QByteArray::number(counter.fetch_add(1, std::memory_order_relaxed));
+  const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written = WriteFully(fd, bytes.constData(), bytes.size());
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed || ::rename(temp.constData(), path.constData()) != 0) {
+    ::unlink(temp.constData());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace jz

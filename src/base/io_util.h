@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 class QIODevice;
+struct stat;
 
 namespace jz {
 
@@ -31,5 +32,17 @@ bool WriteFullyAt(int fd, const char* data, qint64 size, qint64 offset);
 // Syncs the folder's entries (after a rename or a new entry in it). 0, or
 // the errno of the failed open or fsync.
 int SyncFolder(const QByteArray& folder);
+
+// The whole of a regular file of 1 to cap bytes, opened without blocking and
+// without following a symbolic link at its end; empty when it is no such
+// file or a read fails. info, when given, receives its fstat.
+QByteArray ReadWholeRegularFile(const QByteArray& path, qint64 cap, struct stat* info = nullptr);
+
+// Replaces the file at path with bytes: written to a new file beside it
+// (mode 0600, named path + ".tmp-" and a number) and renamed over it, so that
+// a reader finds the old content or the new. Not synced: for caches, whose
+// readers check what they read. False when a step failed; nothing was
+// replaced then, and the temporary file is gone.
+bool ReplaceFileUnsynced(const QByteArray& path, const QByteArray& bytes);
 
 }  // namespace jz

@@ -59,37 +59,13 @@ bool IsEntryName(const char* name) {
   return true;
 }
 
-// The whole of a regular file no larger than the cap; empty when it is not
-// one. used: when it was last used (its mtime).
-QByteArray ReadEntryFile(const QByteArray& path, time_t& used) {
-  const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {};
-  QByteArray bytes;
-  struct stat st {};
-  used = 0;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMaxEntryBytes) {
-    bytes.resize(static_cast<qsizetype>(st.st_size));
-    if (PreadFully(fd, bytes.data(), bytes.size(), 0) != bytes.size()) bytes.clear();
-    used = st.st_mtime;
-  }
-  ::close(fd);
-  return bytes;
-}
-
-std::atomic<unsigned> tempCounter{0};
-
 }  // namespace
 
 TCoverCache::TCoverCache(QString folder, qint64 limit) : folder_(std::move(folder)), limit_(limit) {}
 
 QString TCoverCache::DefaultFolder() {
-  QString base = qEnvironmentVariable("XDG_CACHE_HOME");
-  if (base.isEmpty() || !base.startsWith(u'/')) {
-    const QString home = qEnvironmentVariable("HOME");
-    if (home.isEmpty()) return {};
-    base = home + QStringLiteral("/.cache");
-  }
-  return base + QStringLiteral("/jacketizer/covers");
+  const QString base = UserCacheFolder();
+  return base.isEmpty() ? QString() : base + QStringLiteral("/covers");
 }
 
 QByteArray TCoverCache::Key(const QByteArray& sourceBytes, int coverSize, const QByteArray& extensionMimeType) {
@@ -107,8 +83,9 @@ QString TCoverCache::EntryPath(const QByteArray& key) const {
 std::optional<TPreparedCover> TCoverCache::Find(const QByteArray& key) const {
   if (folder_.isEmpty() || key.size() != kHashSize) return std::nullopt;
   const QByteArray path = EncodeFileName(EntryPath(key));
-  time_t used = 0;
-  const QByteArray entry = ReadEntryFile(path, used);
+  struct stat info {};
+  const QByteArray entry = ReadWholeRegularFile(path, kMaxEntryBytes, &info);
+  const time_t used = info.st_mtime;
   // magic, key, width, height, MIME length, MIME, bytes length, bytes, hash
   if (entry.size() < qsizetype(sizeof kMagic) + 2 * kHashSize + 16) return std::nullopt;
   const qsizetype body = entry.size() - kHashSize;
@@ -155,18 +132,7 @@ void TCoverCache::Store(const QByteArray& key, const TPreparedCover& cover) cons
   // Written beside its place and renamed over it, so that a reader sees the
   // old entry or the new one; not synced: an entry cut short by a crash
   // fails its hash and is ignored.
-  const QString path = EntryPath(key);
-  const QByteArray temp = EncodeFileName(path + QStringLiteral(".tmp-%1-%2")
-                                                     .arg(::getpid())
-                                                     .arg(tempCounter.fetch_add(1, std::memory_order_relaxed)));
-  const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  const bool written = WriteFully(fd, entry.constData(), entry.size());
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temp.constData(), EncodeFileName(path).constData()) != 0) {
-    ::unlink(temp.constData());
-    return;
-  }
+  if (!ReplaceFileUnsynced(EncodeFileName(EntryPath(key)), entry)) return;
   const std::lock_guard<std::mutex> guard(lock_);
   if (scanned_) bytes_ += entry.size();
   if (!scanned_ || bytes_ > limit_) Trim();

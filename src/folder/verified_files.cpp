@@ -7,7 +7,6 @@
 #include <QDir>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include <fcntl.h>
@@ -21,8 +20,6 @@ constexpr char kMagic[8] = {'J', 'Z', 'V', 'E', 'R', 'I', 'F', '1'};
 constexpr qsizetype kHashSize = 32;
 // A folder's file: anything larger is not one of ours.
 constexpr qint64 kMaxFileBytes = 64ll << 20;
-
-std::atomic<unsigned> tempCounter{0};
 
 void PutU64(QByteArray& out, quint64 value) {
   char bytes[8];
@@ -73,20 +70,6 @@ class TReader {
   qsizetype at_ = sizeof kMagic;
 };
 
-// The whole of a regular file no larger than the cap; empty when it is not one.
-QByteArray ReadWholeFile(const QByteArray& path) {
-  const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {};
-  QByteArray bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMaxFileBytes) {
-    bytes.resize(static_cast<qsizetype>(st.st_size));
-    if (PreadFully(fd, bytes.data(), bytes.size(), 0) != bytes.size()) bytes.clear();
-  }
-  ::close(fd);
-  return bytes;
-}
-
 qint64 Nanoseconds(std::int64_t sec, std::int64_t nsec) { return sec * 1'000'000'000 + nsec; }
 
 struct timespec Now() {
@@ -98,13 +81,8 @@ struct timespec Now() {
 }  // namespace
 
 QString TVerifiedFiles::DefaultFolder() {
-  QString base = qEnvironmentVariable("XDG_CACHE_HOME");
-  if (base.isEmpty() || !base.startsWith(u'/')) {
-    const QString home = qEnvironmentVariable("HOME");
-    if (home.isEmpty()) return {};
-    base = home + QStringLiteral("/.cache");
-  }
-  return base + QStringLiteral("/jacketizer/folders");
+  const QString base = UserCacheFolder();
+  return base.isEmpty() ? QString() : base + QStringLiteral("/folders");
 }
 
 TVerifiedFiles::TVerifiedFiles(QString cacheFolder, QString folder)
@@ -113,7 +91,7 @@ TVerifiedFiles::TVerifiedFiles(QString cacheFolder, QString folder)
 TVerifiedFiles::TVerifiedFiles(QString cacheFolder, QString folder, struct timespec listingStart)
     : cacheFolder_(std::move(cacheFolder)), folder_(std::move(folder)), listingStart_(listingStart) {
   if (cacheFolder_.isEmpty()) return;
-  const QByteArray bytes = ReadWholeFile(EncodeFileName(FilePath()));
+  const QByteArray bytes = ReadWholeRegularFile(EncodeFileName(FilePath()), kMaxFileBytes);
   Parse(bytes);
   if (!kept_.isEmpty()) keptBytes_ = bytes;
 }
@@ -253,13 +231,7 @@ void TVerifiedFiles::Save() const {
   if (!QDir().mkpath(cacheFolder_)) return;
   // Written beside its place and renamed over it, so that a reader sees the
   // old file or the new one; one cut short by a crash fails its hash.
-  const QByteArray temp = path + QByteArray(".tmp-") + QByteArray::number(::getpid()) + '-' +
-                          QByteArray::number(tempCounter.fetch_add(1, std::memory_order_relaxed));
-  const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  const bool written = WriteFully(fd, bytes.constData(), bytes.size());
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temp.constData(), path.constData()) != 0) ::unlink(temp.constData());
+  ReplaceFileUnsynced(path, bytes);
 }
 
 }  // namespace jz
