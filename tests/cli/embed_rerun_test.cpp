@@ -12,6 +12,7 @@
 #include "support/audio_fixture.h"
 #include "support/cli_run.h"
 #include "support/id3_builder.h"
+#include "support/open_watch.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -33,10 +34,6 @@
 #include <thread>
 #include <vector>
 
-#ifdef __linux__
-#include <sys/inotify.h>
-#include <unistd.h>
-#endif
 
 namespace jz {
 namespace {
@@ -338,7 +335,6 @@ TEST_F(EmbedRerunTest, ACoverThatDoesNotDecodeFailsOnlyWhereAFileNeedsIt) {
   ExpectUnwritten(before);
 }
 
-#ifdef __linux__
 // Once a run has verified what the files hold, the next one takes their
 // records from its findings: it opens no MP3 file and says what the run
 // before it said. A file changed in between is read again.
@@ -351,26 +347,11 @@ TEST_F(EmbedRerunTest, AThirdRunOpensOnlyTheFilesChangedSince) {
   ASSERT_EQ(second.Exit, 0) << second.Err.toStdString();
   EXPECT_EQ(QDir(home_.Path() + "/jacketizer/folders").entryList(QDir::Files).size(), 2);
 
-  const auto opened = [this](const std::function<void()>& work) {
-    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    EXPECT_GE(watcher, 0);
-    std::map<int, QString> albums;
-    for (const char* album : {"One", "Two"})
-      albums[::inotify_add_watch(watcher, QFile::encodeName(lib_.File(album)).constData(), IN_OPEN | IN_CLOSE)] =
-          album;
-    work();
-    QStringList names;
-    alignas(inotify_event) char buffer[8192];
-    for (ssize_t n; (n = ::read(watcher, buffer, sizeof buffer)) > 0;) {
-      for (ssize_t at = 0; at < n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        const QString name = albums[event->wd] + "/" + QString::fromUtf8(event->len > 0 ? event->name : "");
-        if ((event->mask & IN_OPEN) && name.endsWith(".mp3") && !names.contains(name)) names.append(name);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-    ::close(watcher);
-    names.sort();
+  const std::map<QString, QString> albums{{"One", lib_.File("One")}, {"Two", lib_.File("Two")}};
+  const auto opened = [&albums](const std::function<void()>& work) {
+    bool watched = false;
+    QStringList names = test::OpenedDuring(albums, ".mp3", work, &watched);
+    if (!watched) names.append("(cannot watch the folders here)");
     return names;
   };
   test::TCliRun third;
@@ -391,7 +372,6 @@ TEST_F(EmbedRerunTest, AThirdRunOpensOnlyTheFilesChangedSince) {
   EXPECT_EQ(fourth.Out.count("\"event\":\"changed\""), 1) << fourth.Out.toStdString();
   EXPECT_EQ(fourth.Out.count("\"event\":\"unchanged\""), 5) << fourth.Out.toStdString();
 }
-#endif
 
 }  // namespace
 }  // namespace jz

@@ -11,6 +11,7 @@
 #include "folder/folder_state.h"
 #include "support/audio_fixture.h"
 #include "support/id3_builder.h"
+#include "support/open_watch.h"
 #include "support/temp_dir.h"
 
 #include <QFile>
@@ -21,11 +22,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-
-#ifdef __linux__
-#include <sys/inotify.h>
-#include <unistd.h>
-#endif
 
 namespace jz {
 namespace {
@@ -87,28 +83,10 @@ class VerifiedFilesTest : public ::testing::Test {
 
   // The names of the MP3 files that were opened while work ran.
   QStringList OpenedDuring(const std::function<void()>& work) {
-#ifdef __linux__
-    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    EXPECT_GE(watcher, 0);
-    EXPECT_GE(::inotify_add_watch(watcher, EncodeFileName(dir_.Path()).constData(), IN_OPEN | IN_CLOSE), 0);
-    work();
-    QStringList opened;
-    alignas(inotify_event) char buffer[8192];
-    for (ssize_t n; (n = ::read(watcher, buffer, sizeof buffer)) > 0;) {
-      for (ssize_t at = 0; at < n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        const QString name = event->len > 0 ? QString::fromUtf8(event->name) : QString();
-        if ((event->mask & IN_OPEN) && name.endsWith(".mp3") && !opened.contains(name)) opened.append(name);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-    ::close(watcher);
-    opened.sort();
+    bool watched = false;
+    const QStringList opened = test::OpenedDuring({{QString(), dir_.Path()}}, ".mp3", work, &watched);
+    if (!watched) return {"(cannot watch the folder here)"};
     return opened;
-#else
-    work();
-    return {"(no inotify)"};
-#endif
   }
 
   int KeptCount() const { return TVerifiedFiles(cache_.Path(), folder_).KeptCount(); }
