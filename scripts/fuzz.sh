@@ -28,6 +28,7 @@ seed_dir() {  # target -> folder of seed inputs (a copy: libFuzzer adds to it)
     fuzz_png) cp "$root"/fuzz/seeds/png/* "$dir/" ;;
     fuzz_bmp) cp "$root"/fuzz/seeds/bmp/* "$dir/" ;;
     fuzz_cover_url) cp "$root"/fuzz/seeds/cover_url/* "$dir/" ;;
+    fuzz_verified_files) cp "$root"/fuzz/seeds/verified_files/* "$dir/" ;;
     *) find "$root/tests/data" \( -iname '*.mp3' -o -iname '*.id3' \) -size -200k -exec cp {} "$dir/" \; ;;
   esac
   echo "$dir"
@@ -37,9 +38,9 @@ seed_dir() {  # target -> folder of seed inputs (a copy: libFuzzer adds to it)
 declare -A RUNS=(
   [fuzz_id3v2_read]=1000000 [fuzz_id3v2_short_reads]=1000000 [fuzz_id3v2_rewrite]=800000
   [fuzz_id3v1]=1500000 [fuzz_mpeg]=500000 [fuzz_jpeg]=4000000 [fuzz_png]=8000000
-  [fuzz_bmp]=250000 [fuzz_cover_url]=1200000)
+  [fuzz_bmp]=250000 [fuzz_cover_url]=1200000 [fuzz_verified_files]=100000)
 
-targets=(fuzz_id3v2_read fuzz_id3v2_short_reads fuzz_id3v2_rewrite fuzz_id3v1 fuzz_mpeg fuzz_jpeg fuzz_png fuzz_bmp fuzz_cover_url)
+targets=(fuzz_id3v2_read fuzz_id3v2_short_reads fuzz_id3v2_rewrite fuzz_id3v1 fuzz_mpeg fuzz_jpeg fuzz_png fuzz_bmp fuzz_cover_url fuzz_verified_files)
 run_one() {
   local t="$1" corpus
   corpus="$(seed_dir "$t")"
