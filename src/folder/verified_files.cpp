@@ -70,7 +70,12 @@ class TReader {
   qsizetype at_ = sizeof kMagic;
 };
 
-qint64 Nanoseconds(std::int64_t sec, std::int64_t nsec) { return sec * 1'000'000'000 + nsec; }
+// Since the epoch; seconds beyond about 270 years either way are clamped
+// there, so that no time read from a file can overflow.
+qint64 Nanoseconds(std::int64_t sec, std::int64_t nsec) {
+  constexpr std::int64_t kLimit = std::int64_t(1) << 33;
+  return std::clamp(sec, -kLimit, kLimit) * 1'000'000'000 + std::clamp<std::int64_t>(nsec, 0, 999'999'999);
+}
 
 struct timespec Now() {
   struct timespec now {};

@@ -278,6 +278,7 @@ TEST(VerifiedFilesSettled, TimesMustLieAMarginBeforeTheMoment) {
       {"whole seconds, 3.5 s before", identity(1700000007, 0, 1700000007, 0), true},
       {"after the moment", identity(1700000011, 1, 1700000011, 1), false},
       {"no identity", TFileIdentity(), false},
+      {"times far beyond any clock", identity(std::int64_t(1) << 62, 0, std::int64_t(1) << 62, 0), false},
   };
   for (const TCase& c : cases) EXPECT_EQ(TVerifiedFiles::Settled(c.Identity, moment), c.Settled) << c.Name;
 }
