@@ -7,7 +7,6 @@
 #include <QDir>
 
 #include <algorithm>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -189,10 +188,9 @@ QByteArray TVerifiedFiles::Serialise(const std::vector<std::pair<QByteArray, TEn
 void TVerifiedFiles::Parse(const QByteArray& bytes) {
   if (bytes.size() < qsizetype(sizeof kMagic) + kHashSize) return;
   const qsizetype body = bytes.size() - kHashSize;
-  if (std::memcmp(bytes.constData(), kMagic, sizeof kMagic) != 0) return;
-  if (std::memcmp(Sha256(QByteArrayView(bytes.constData(), body)).constData(), bytes.constData() + body,
-                  kHashSize) != 0)
-    return;
+  const QByteArrayView all(bytes);
+  if (!all.startsWith(QByteArrayView(kMagic, sizeof kMagic))) return;
+  if (Sha256(all.first(body)) != all.sliced(body)) return;
   TReader in(bytes, body);
   QByteArray folder;
   std::uint64_t count = 0;
