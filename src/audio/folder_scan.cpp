@@ -359,17 +359,11 @@ class TParallelLoad final : public THelperJob {
   std::condition_variable wake_;
 };
 
-// The entries' paths, the first `limit` names ending in ".mp3".
+// The entries' paths (AudioEntryNames). The names are taken first, so that
+// the step knows how many records follow.
 QStringList ScanPaths(const QString& folder, const QStringList& listed, int limit) {
-  QStringList paths;
-  // Every kind of entry counts (hidden, system, broken links, sub-folders,
-  // FIFOs), matched without regard to letter case; the record load tells
-  // the ones that cannot be read. The names are taken first, so that the
-  // step knows how many records follow.
-  for (const QString& name : listed) {
-    if (limit >= 0 && paths.size() >= limit) break;
-    if (name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) paths.append(folder + name);
-  }
+  QStringList paths = AudioEntryNames(listed, limit);
+  for (QString& name : paths) name.prepend(folder);
   return paths;
 }
 
@@ -395,6 +389,18 @@ TAudioFileList LoadRecords(const QStringList& paths, const TScanStep& beforeFile
 }
 
 }  // namespace
+
+QStringList AudioEntryNames(const QStringList& listed, int limit) {
+  QStringList names;
+  // Every kind of entry counts (hidden, system, broken links, sub-folders,
+  // FIFOs), matched without regard to letter case; the record load tells
+  // the ones that cannot be read.
+  for (const QString& name : listed) {
+    if (limit >= 0 && names.size() >= limit) break;
+    if (name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) names.append(name);
+  }
+  return names;
+}
 
 TAudioFileList ScanAudioFiles(const QString& folder, int limit, const TScanStep& beforeFile, bool holdTagRegions) {
   const std::optional<QStringList> listed = ListFolderNames(folder);

@@ -44,6 +44,10 @@ bool FolderOrderLess(const QString& a, const QString& b);
 // What the tag library reports while loading is passed on from the calling
 // thread in the records' order.
 using TScanStep = std::function<bool(int index, int total, const QString& path)>;
+// The names among listed that a scan takes records of: those ending in
+// ".mp3" (any letter case), the first `limit` of them (below 0: all), in
+// listed order.
+QStringList AudioEntryNames(const QStringList& listed, int limit);
 // holdTagRegions: each record holds its tag region for a write that follows
 // (TAudioFile::LoadFile).
 TAudioFileList ScanAudioFiles(const QString& folder, int limit = kMaxListedFiles, const TScanStep& beforeFile = {},

@@ -94,10 +94,7 @@ class TEmbedCommand : public TDeclaredCommand {
       // files unchanged since need not be read again. Only for a plain embed;
       // the dry run and --if-missing read every file.
       std::optional<TVerifiedFiles> verified;
-      if (!dryRun && !ifMissing) {
-        verified.emplace(TVerifiedFiles::DefaultFolder(),
-                         folder.endsWith(PathDelimiter()) ? folder : folder + PathDelimiter());
-      }
+      if (!dryRun && !ifMissing) verified.emplace(TVerifiedFiles::DefaultFolder(), folder);
       TVerifiedFiles* const known = verified ? &*verified : nullptr;
       if (!LoadFolderToWrite("embed", folder, allFiles, dryRun, only, state, choice, known)) return kExitUsage;
       const QString shown = DisplayFileName(state.CurrentFolder());

@@ -8,9 +8,6 @@
 #include <QDir>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>

@@ -43,9 +43,7 @@ void TFolderState::LoadFolder(const QString& folder, int fileLimit, const TJobPr
     // order.
     QStringList toRead;
     std::vector<std::unique_ptr<TAudioFile>> pending;  // null: to be read
-    for (const QString& name : entries) {
-      if (fileLimit >= 0 && static_cast<int>(pending.size()) >= fileLimit) break;
-      if (!name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) continue;
+    for (const QString& name : AudioEntryNames(entries, fileLimit)) {
       pending.push_back(verified->KnownRecord(CurrentFolder_ + name));
       if (!pending.back()) toRead.append(name);
     }

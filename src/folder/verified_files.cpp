@@ -8,8 +8,6 @@
 
 #include <algorithm>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace jz {
@@ -94,6 +92,7 @@ TVerifiedFiles::TVerifiedFiles(QString cacheFolder, QString folder)
 
 TVerifiedFiles::TVerifiedFiles(QString cacheFolder, QString folder, struct timespec listingStart)
     : cacheFolder_(std::move(cacheFolder)), folder_(std::move(folder)), listingStart_(listingStart) {
+  if (!folder_.endsWith(PathDelimiter())) folder_ += PathDelimiter();
   if (cacheFolder_.isEmpty()) return;
   const QByteArray bytes = ReadWholeRegularFile(EncodeFileName(FilePath()), kMaxFileBytes);
   Parse(bytes);
@@ -226,9 +225,6 @@ void TVerifiedFiles::Save() const {
   }
   std::vector<std::pair<QByteArray, TEntry>> entries = fresh_;
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const auto& a, const auto& b) { return a.first == b.first; }),
-                entries.end());
   const QByteArray bytes = Serialise(entries);
   if (bytes == keptBytes_ || bytes.size() > kMaxFileBytes) return;
   if (!QDir().mkpath(cacheFolder_)) return;

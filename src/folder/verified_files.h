@@ -55,8 +55,8 @@ class TVerifiedFiles {
   // when XDG_CACHE_HOME is unset or not absolute; empty when neither is known.
   static QString DefaultFolder();
 
-  // The entries kept for folder (ending with the path delimiter) in
-  // cacheFolder; none when cacheFolder is empty or holds no sound file for
+  // The entries kept for folder (the path delimiter is appended when it
+  // does not end with one) in cacheFolder; none when cacheFolder is empty or holds no sound file for
   // it. listingStart: when the listing that the new entries come from began
   // (now by default); only files settled before it get an entry.
   TVerifiedFiles(QString cacheFolder, QString folder);
